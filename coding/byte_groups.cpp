@@ -1,0 +1,56 @@
+#include "coding/byte_groups.h"
+
+namespace morvane {
+namespace {
+
+bool IsHexDigit(char16_t unit) {
+  return (unit >= u'0' && unit <= u'9') || (unit >= u'A' && unit <= u'F') ||
+         (unit >= u'a' && unit <= u'f');
+}
+
+// The end of the group that starts at `begin` (a "["), or 0 when none does.
+// `stop` is set to where the attempt failed, so the caller can resume there.
+std::size_t GroupEnd(std::u16string_view text, std::size_t begin,
+                     std::size_t& stop) {
+  std::size_t i = begin + 1;
+  for (;;) {
+    if (i + 1 >= text.size() || !IsHexDigit(text[i]) ||
+        !IsHexDigit(text[i + 1]))
+      break;
+    i += 2;
+    if (i < text.size() && text[i] == u']') return i + 1;
+    if (i >= text.size() || text[i] != u' ') break;
+    ++i;
+  }
+  stop = i;
+  return 0;
+}
+
+}  // namespace
+
+std::vector<Stretch> FindByteGroups(std::u16string_view text) {
+  std::vector<Stretch> groups;
+  std::size_t i = text.find(u'[');
+  while (i != std::u16string_view::npos) {
+    std::size_t stop = i + 1;
+    if (const std::size_t end = GroupEnd(text, i, stop); end != 0) {
+      groups.push_back({i, end});
+      stop = end;
+    }
+    // What a failed attempt read holds no "[", so the next may start at `stop`.
+    i = text.find(u'[', stop);
+  }
+  return groups;
+}
+
+std::size_t GameByteSize(std::u16string_view text) {
+  std::size_t size = text.size();
+  for (const Stretch& group : FindByteGroups(text)) {
+    // "[" + 2 digits per byte + 1 separator per further byte + "]".
+    const std::size_t bytes = (group.end - group.begin - 1) / 3;
+    size -= (group.end - group.begin) - bytes;
+  }
+  return size;
+}
+
+}  // namespace morvane

@@ -1,0 +1,30 @@
+// Bracketed byte groups: the game's bytes written as hexadecimal text.
+//
+// A group is "[", two hexadecimal digits of either case, any number of
+// further groups of a blank and two hexadecimal digits, and "]":
+// "[15 BE]", "[1C 02 01]", "[1f 21 be]".  Dictionary codes are groups of
+// two bytes; control codes are groups of any length.  The compress pass
+// never matches a phrase over a stretch that overlaps a group.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+namespace morvane {
+
+// A stretch of a text: code units [begin, end), 0-based.
+struct Stretch {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  friend bool operator==(const Stretch&, const Stretch&) = default;
+};
+
+// Every group in `text`, left to right.  Groups never overlap.
+std::vector<Stretch> FindByteGroups(std::u16string_view text);
+
+// The size of `text` in the game's bytes: each group counts as the bytes
+// it writes, every other character as one.
+std::size_t GameByteSize(std::u16string_view text);
+
+}  // namespace morvane

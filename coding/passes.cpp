@@ -1,0 +1,45 @@
+#include "coding/passes.h"
+
+#include <vector>
+
+#include "coding/byte_groups.h"
+#include "coding/dictionary.h"
+#include "coding/replace_all.h"
+
+namespace morvane {
+
+std::u16string cmp(InString& search, std::u16string_view str) {
+  std::u16string working(str);
+  // The groups change only by the codes the rows write, which ReplaceAll
+  // adds as it goes, so they are found once.
+  std::vector<Stretch> groups = FindByteGroups(working);
+  std::u16string scratch;
+  for (const Row& row : kDictionary)
+    ReplaceAll(search, working, row.phrase, row.code, groups, true, scratch);
+  return working;
+}
+
+std::u16string decmp(InString& search, std::u16string_view str) {
+  std::u16string working(str);
+  std::vector<Stretch> none;
+  std::u16string scratch;
+  for (const Row& row : kDictionary)
+    ReplaceAll(search, working, row.code, row.phrase, none, false, scratch);
+  return working;
+}
+
+void Compress(InString& search, std::u16string& txt,
+              std::u16string_view txtLook, std::u16string_view txtReplace) {
+  std::vector<Stretch> groups = FindByteGroups(txt);
+  std::u16string scratch;
+  ReplaceAll(search, txt, txtLook, txtReplace, groups, false, scratch);
+}
+
+void Decompress(InString& search, std::u16string& txt,
+                std::u16string_view txtReplace, std::u16string_view txtLook) {
+  std::vector<Stretch> none;
+  std::u16string scratch;
+  ReplaceAll(search, txt, txtLook, txtReplace, none, false, scratch);
+}
+
+}  // namespace morvane

@@ -1,0 +1,36 @@
+// The replace-all engine: one row of a pass, in one left-to-right scan.
+//
+// The result is what searching again from position 1 after every splice
+// would give, but each row costs time linear in the text: after a splice at
+// window start s, a scan from position 1 would retrace the previous scan up
+// to its first window end at or past s, so the scan resumes there, and the
+// row's new text is built once, by appending.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "coding/byte_groups.h"
+#include "search/InString.h"
+
+namespace morvane {
+
+// Replaces, in `txt`, every match that `search` finds of `look` by
+// `replace`.  An empty `look` finds nothing.
+//
+// No match may overlap a stretch listed in `guarded` (sorted, disjoint
+// stretches of `txt`), nor begin before the end of the last replacement
+// this call inserted: such a window counts as failed and the scan moves on
+// by one.  The second rule changes nothing for the dictionary's rows, whose
+// strings never match over their own counterpart, and makes every call end.
+//
+// On return `guarded` lists the same stretches in the new `txt`, merged in
+// text order with the inserted replacements when `guardInserted` is set.
+// `scratch` is storage the call may swap with `txt`'s, to spare allocations
+// across calls.
+void ReplaceAll(InString& search, std::u16string& txt, std::u16string_view look,
+                std::u16string_view replace, std::vector<Stretch>& guarded,
+                bool guardInserted, std::u16string& scratch);
+
+}  // namespace morvane

@@ -1,0 +1,15 @@
+// Random texts built to find where an engine and the literal model part:
+// phrases and codes in mixed case, bracketed byte groups, the characters
+// the search's loose comparison confuses, runs of blanks and line breaks.
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+namespace morvane::oracle {
+
+// A text of about `pieces` pieces drawn with `random`.
+std::u16string TrickyText(std::mt19937& random, int pieces);
+
+}  // namespace morvane::oracle
