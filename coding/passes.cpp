@@ -8,23 +8,29 @@
 
 namespace morvane {
 
-std::u16string cmp(InString& search, std::u16string_view str) {
+std::u16string cmp(InString& search, std::u16string_view str,
+                   std::size_t* replaced) {
   std::u16string working(str);
   // The groups change only by the codes the rows write, which ReplaceAll
   // adds as it goes, so they are found once.
   std::vector<Stretch> groups = FindByteGroups(working);
   std::u16string scratch;
+  std::size_t count = 0;
   for (const Row& row : kDictionary)
-    ReplaceAll(search, working, row.phrase, row.code, groups, true, scratch);
+    count += ReplaceAll(search, working, row.phrase, row.code, groups, true, scratch);
+  if (replaced != nullptr) *replaced = count;
   return working;
 }
 
-std::u16string decmp(InString& search, std::u16string_view str) {
+std::u16string decmp(InString& search, std::u16string_view str,
+                     std::size_t* replaced) {
   std::u16string working(str);
   std::vector<Stretch> none;
   std::u16string scratch;
+  std::size_t count = 0;
   for (const Row& row : kDictionary)
-    ReplaceAll(search, working, row.code, row.phrase, none, false, scratch);
+    count += ReplaceAll(search, working, row.code, row.phrase, none, false, scratch);
+  if (replaced != nullptr) *replaced = count;
   return working;
 }
 

@@ -8,6 +8,7 @@
 // splice would.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -19,11 +20,15 @@ namespace morvane {
 // phrase is matched over a stretch that overlaps a bracketed byte group
 // ("[15 BE]", "[1C 02 01]"), neither one the text held nor a code an
 // earlier row wrote, so codes and control codes pass through intact.
-std::u16string cmp(InString& search, std::u16string_view str);
+// `replaced`, when given, receives the number of codes written.
+std::u16string cmp(InString& search, std::u16string_view str,
+                   std::size_t* replaced = nullptr);
 
 // The decompress pass: every row's code, its hexadecimal digits in either
 // case, gives way to the row's phrase as the dictionary writes it.
-std::u16string decmp(InString& search, std::u16string_view str);
+// `replaced`, when given, receives the number of codes expanded.
+std::u16string decmp(InString& search, std::u16string_view str,
+                     std::size_t* replaced = nullptr);
 
 // The replace-all of the compress pass: every match of `txtLook` in `txt`
 // not overlapping a bracketed byte group becomes `txtReplace`.

@@ -52,10 +52,10 @@ class RecentEnds {
 
 }  // namespace
 
-void ReplaceAll(InString& search, std::u16string& txt, std::u16string_view look,
+std::size_t ReplaceAll(InString& search, std::u16string& txt, std::u16string_view look,
                 std::u16string_view replace, std::vector<Stretch>& guarded,
                 bool guardInserted, std::u16string& scratch) {
-  if (txt.empty() || look.empty()) return;
+  if (txt.empty() || look.empty()) return 0;
   search.Prepare(look);
   const std::size_t length = look.size();
 
@@ -65,7 +65,7 @@ void ReplaceAll(InString& search, std::u16string& txt, std::u16string_view look,
   std::size_t pos = 0;        // the old text is copied up to here
   std::size_t nextGuard = 0;  // the first of `guarded` not yet copied
   std::vector<Stretch> moved;  // the guards copied, in new coordinates
-  bool spliced = false;
+  std::size_t replaced = 0;
 
   // Copies the old text up to `end`, with the guards that lie in it.
   auto copyOldUpTo = [&](std::size_t end) {
@@ -104,16 +104,17 @@ void ReplaceAll(InString& search, std::u16string& txt, std::u16string_view look,
     if (guardInserted && !replace.empty())
       moved.push_back({out.size(), out.size() + replace.size()});
     out.append(replace);
-    spliced = true;
+    ++replaced;
 
     e = recent.FirstAtOrPast(begin);
     recent.Forget();
   }
-  if (!spliced) return;
+  if (replaced == 0) return 0;
 
   copyOldUpTo(old.size());
   txt.swap(out);
   guarded.swap(moved);
+  return replaced;
 }
 
 }  // namespace morvane

@@ -7,6 +7,7 @@
 // row's new text is built once, by appending.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,8 +29,8 @@ namespace morvane {
 // On return `guarded` lists the same stretches in the new `txt`, merged in
 // text order with the inserted replacements when `guardInserted` is set.
 // `scratch` is storage the call may swap with `txt`'s, to spare allocations
-// across calls.
-void ReplaceAll(InString& search, std::u16string& txt, std::u16string_view look,
+// across calls.  Returns the number of replacements made.
+std::size_t ReplaceAll(InString& search, std::u16string& txt, std::u16string_view look,
                 std::u16string_view replace, std::vector<Stretch>& guarded,
                 bool guardInserted, std::u16string& scratch);
 

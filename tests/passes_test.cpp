@@ -96,6 +96,16 @@ TEST(PassesTest, Decompress) {
   }
 }
 
+TEST(PassesTest, CountsReplacements) {
+  InString search;
+  std::size_t replaced = 0;
+  const std::u16string compressed = cmp(search, u"[15 BE] @Do you want to go?", &replaced);
+  EXPECT_EQ(compressed, u"[15 BE] [15 1E]go?");
+  EXPECT_EQ(replaced, 1u);
+  EXPECT_EQ(decmp(search, u"[15 1E][17[17 77]]", &replaced), u"@Do you want to  sa");
+  EXPECT_EQ(replaced, 3u);
+}
+
 TEST(PassesTest, InputIsLeftAlone) {
   InString search;
   const std::u16string text = u"@Do you want to go?";
