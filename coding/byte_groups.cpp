@@ -45,11 +45,8 @@ std::vector<Stretch> FindByteGroups(std::u16string_view text) {
 
 std::size_t GameByteSize(std::u16string_view text) {
   std::size_t size = text.size();
-  for (const Stretch& group : FindByteGroups(text)) {
-    // "[" + 2 digits per byte + 1 separator per further byte + "]".
-    const std::size_t bytes = (group.end - group.begin - 1) / 3;
-    size -= (group.end - group.begin) - bytes;
-  }
+  for (const Stretch& group : FindByteGroups(text))
+    size -= (group.end - group.begin) - ByteCount(group);
   return size;
 }
 

@@ -23,6 +23,12 @@ struct Stretch {
 // Every group in `text`, left to right.  Groups never overlap.
 std::vector<Stretch> FindByteGroups(std::u16string_view text);
 
+// The number of bytes `group`, a group found by FindByteGroups, writes.
+inline std::size_t ByteCount(const Stretch& group) {
+  // "[" + 2 digits per byte + 1 separator per further byte + "]".
+  return (group.end - group.begin - 1) / 3;
+}
+
 // The size of `text` in the game's bytes: each group counts as the bytes
 // it writes, every other character as one.
 std::size_t GameByteSize(std::u16string_view text);

@@ -1,0 +1,20 @@
+// Plain models of compressing with exact-case phrases only, to measure the
+// lossless pass against: no automaton, every phrase tried at every place.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace morvane::oracle {
+
+// Row by row in dictionary order, longest phrase first, every occurrence
+// of the phrase exactly as written, from left to right, that overlaps
+// neither a bracketed byte group nor a code an earlier row wrote.
+std::u16string GreedyExactCompress(std::u16string_view text);
+
+// The most game bytes that codes for such occurrences, none overlapping
+// another, can save: a code takes 2 bytes in place of its phrase.
+std::size_t MostBytesSaved(std::u16string_view text);
+
+}  // namespace morvane::oracle
