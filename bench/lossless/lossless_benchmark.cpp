@@ -1,0 +1,49 @@
+// The lossless compress pass against the default one on 10 MB of dialogue.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+
+#include "coding/lossless.h"
+#include "coding/passes.h"
+#include "oracle/dialogue_text.h"
+
+namespace morvane {
+namespace {
+
+const std::u16string& TenMegabytesOfDialogue() {
+  static const std::u16string text = [] {
+    std::mt19937 random(5);
+    std::u16string out;
+    while (out.size() < 10'000'000) out += oracle::DialogueText(random, 1000);
+    return out;
+  }();
+  return text;
+}
+
+// Items are code units, one per character of the text.
+void Report(benchmark::State& state, std::size_t units) {
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * units));
+}
+
+void BM_DefaultCompress(benchmark::State& state) {
+  const std::u16string& text = TenMegabytesOfDialogue();
+  InString search;
+  for (auto _ : state) benchmark::DoNotOptimize(cmp(search, text));
+  Report(state, text.size());
+}
+
+void BM_LosslessCompress(benchmark::State& state) {
+  const std::u16string& text = TenMegabytesOfDialogue();
+  InString search;
+  for (auto _ : state) benchmark::DoNotOptimize(CompressLossless(search, text));
+  Report(state, text.size());
+}
+
+BENCHMARK(BM_DefaultCompress)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LosslessCompress)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace morvane
+
+BENCHMARK_MAIN();
