@@ -3,19 +3,17 @@
 #include <algorithm>
 #include <vector>
 
+#include "coding/byte_groups.h"
 #include "coding/dictionary.h"
-#include "oracle/literal_passes.h"
 
 namespace morvane::oracle {
 namespace {
 
-bool PhraseAt(std::u16string_view text, std::size_t i, std::u16string_view phrase) {
-  return text.substr(i).starts_with(phrase);
-}
-
 std::vector<bool> InByteGroup(std::u16string_view text) {
   std::vector<bool> in(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) in[i] = OverlapsByteGroup(text, i, i);
+  for (const Stretch& group : FindByteGroups(text))
+    std::fill(in.begin() + static_cast<std::ptrdiff_t>(group.begin),
+              in.begin() + static_cast<std::ptrdiff_t>(group.end), true);
   return in;
 }
 
@@ -32,14 +30,15 @@ std::u16string GreedyExactCompress(std::u16string_view text) {
   std::vector<const Row*> codeAt(text.size(), nullptr);
   for (const Row& row : kDictionary) {
     const std::size_t length = row.phrase.size();
-    for (std::size_t i = 0; i + length <= text.size();) {
-      if (PhraseAt(text, i, row.phrase) && !AnyTaken(taken, i, i + length)) {
-        std::fill_n(taken.begin() + static_cast<std::ptrdiff_t>(i), length, true);
-        codeAt[i] = &row;
-        i += length;
-      } else {
+    for (std::size_t i = text.find(row.phrase); i != std::u16string_view::npos;
+         i = text.find(row.phrase, i)) {
+      if (AnyTaken(taken, i, i + length)) {
         ++i;
+        continue;
       }
+      std::fill_n(taken.begin() + static_cast<std::ptrdiff_t>(i), length, true);
+      codeAt[i] = &row;
+      i += length;
     }
   }
   std::u16string out;
@@ -56,15 +55,19 @@ std::u16string GreedyExactCompress(std::u16string_view text) {
 
 std::size_t MostBytesSaved(std::u16string_view text) {
   const std::vector<bool> inGroup = InByteGroup(text);
+  // Every occurrence of every phrase, by where it begins.
+  std::vector<std::vector<std::size_t>> lengthsAt(text.size());
+  for (const Row& row : kDictionary)
+    for (std::size_t i = text.find(row.phrase); i != std::u16string_view::npos;
+         i = text.find(row.phrase, i + 1))
+      if (!AnyTaken(inGroup, i, i + row.phrase.size()))
+        lengthsAt[i].push_back(row.phrase.size());
   // most[i]: for text[i..].  A code takes 2 bytes for its phrase's length.
   std::vector<std::size_t> most(text.size() + 1, 0);
   for (std::size_t i = text.size(); i-- > 0;) {
     most[i] = most[i + 1];
-    for (const Row& row : kDictionary) {
-      const std::size_t end = i + row.phrase.size();
-      if (PhraseAt(text, i, row.phrase) && !AnyTaken(inGroup, i, end))
-        most[i] = std::max(most[i], row.phrase.size() - 2 + most[end]);
-    }
+    for (std::size_t length : lengthsAt[i])
+      most[i] = std::max(most[i], length - 2 + most[i + length]);
   }
   return most[0];
 }

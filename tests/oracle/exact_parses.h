@@ -1,5 +1,5 @@
 // Plain models of compressing with exact-case phrases only, to measure the
-// lossless pass against: no automaton, every phrase tried at every place.
+// lossless pass against: no automaton, every phrase looked for on its own.
 #pragma once
 
 #include <cstddef>
