@@ -2,7 +2,7 @@
 //
 // The decompress pass looks for each row's code with InString's loose
 // comparison, so it takes for "[15 1E]" not only the code itself but also
-// "[15 1e]", "{15 1E]", "[\x11\x15 1E]" or "[15\0" "1E]": the last unit must
+// "[15 1e]", "{15 1E]", "[\x11\x15 1E]" or "[15", U+0000, "1E]": the last unit must
 // be "]" (no other unit maps to it), every other unit need only agree with
 // the code's in its low byte, bit 5 aside.  Such a window is a lookalike of
 // the row's code.  No lookalike holds a "]" before its last unit, so two
@@ -35,7 +35,8 @@ std::vector<CodeLookalike> FindCodeLookalikes(std::u16string_view text);
 // The leftmost stretch of `text` that the decompress pass's search finds
 // for a row's code, or nothing when the pass leaves `text` as it is.  Each
 // row's search runs on `text` as given, so the stretch is one the pass
-// takes unless an earlier row has changed the text before it.
+// takes unless an earlier row has changed the text before it.  `text` must
+// hold fewer than 2^31 code units, as for InString.
 std::optional<Stretch> FindExpandableCode(InString& search,
                                           std::u16string_view text);
 

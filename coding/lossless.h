@@ -40,6 +40,8 @@ struct LosslessCompression {
   std::size_t replaced = 0;  // the codes written
 };
 
+// `str` must hold fewer than 2^31 code units, as for InString.  Time and
+// memory grow linearly with it.
 LosslessCompression CompressLossless(InString& search, std::u16string_view str);
 
 }  // namespace morvane
