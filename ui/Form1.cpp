@@ -54,7 +54,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
   Command2->setObjectName(QStringLiteral("Command2"));
   Command1->setObjectName(QStringLiteral("Command1"));
 
-  //                          Left   Top  Width  Height
+  // The layout table in twips: left, top, width, height.
   resize(Twips(0, 0, 5400, 4200).size());
   txtMain->setGeometry(Twips(0, 0, 5415, 3735));
   Command1->setGeometry(Twips(0, 3720, 2655, 495));
@@ -77,8 +77,8 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
   setWindowTitle(QStringLiteral("Morvane"));
   setWindowIcon(QIcon(QStringLiteral(":/icon/morvane.png")));
 
-  // The filter is connected first so that the caption counts the Text the
-  // passes will see.
+  // The filter sees every change before textChanged runs the caption
+  // refresh, so the caption counts the Text that the passes will see.
   connect(txtMain->document(), &QTextDocument::contentsChange, this,
           [this](int position, int, int charsAdded) {
             KeepWindows1252(position, charsAdded);

@@ -13,8 +13,6 @@
 
 #include "Form1.h"
 
-Q_DECLARE_METATYPE(std::u16string)
-
 namespace {
 
 QString Caption(qsizetype length) {
