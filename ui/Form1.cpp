@@ -152,35 +152,24 @@ void Form1::KeepWindows1252(int position, int charsAdded) {
   const QString units = added.selectedText();
   if (std::none_of(units.cbegin(), units.cend(), OutsideWindows1252)) return;
 
-  // Joined to the edit that brought the characters in, so that one undo
-  // takes both back instead of restoring what is being replaced here.
-  QTextCursor edit(document);
-  edit.joinPreviousEditBlock();
-  int shrink = 0;  // units dropped so far, one per surrogate pair
-  for (qsizetype first = 0; first < units.size();) {
-    if (!OutsideWindows1252(units[first])) {
-      ++first;
-      continue;
+  // The whole range is written again in one edit, however many characters
+  // in it are replaced.  It is joined to the edit that brought them in, so
+  // that one undo takes both back instead of restoring what is replaced.
+  QString kept;
+  kept.reserve(units.size());
+  for (qsizetype i = 0; i < units.size(); ++i) {
+    if (units[i] == QChar::LineSeparator) {
+      kept += QChar::LineFeed;
+    } else if (!OutsideWindows1252(units[i])) {
+      kept += units[i];
+    } else {
+      kept += QLatin1Char('?');
+      if (units[i].isHighSurrogate() && i + 1 < units.size() &&
+          units[i + 1].isLowSurrogate())
+        ++i;
     }
-    QString replacement;
-    qsizetype last = first;
-    for (; last < units.size() && OutsideWindows1252(units[last]); ++last) {
-      if (units[last] == QChar::LineSeparator) {
-        replacement += QChar::LineFeed;
-      } else {
-        replacement += QLatin1Char('?');
-        if (units[last].isHighSurrogate() && last + 1 < units.size() &&
-            units[last + 1].isLowSurrogate())
-          ++last;
-      }
-    }
-    const int from = position + static_cast<int>(first) - shrink;
-    edit.setPosition(from);
-    edit.setPosition(position + static_cast<int>(last) - shrink,
-                     QTextCursor::KeepAnchor);
-    edit.insertText(replacement);
-    shrink += static_cast<int>((last - first) - replacement.size());
-    first = last;
   }
-  edit.endEditBlock();
+  added.joinPreviousEditBlock();
+  added.insertText(kept);
+  added.endEditBlock();
 }
