@@ -66,6 +66,15 @@ std::string FollowLinks(const std::string& path) {
   return real ? std::string(real.get()) : path;
 }
 
+// Names of an open file of this process (/dev/stdout, /proc/self/fd/1)
+// lead through /proc to whatever the descriptor is open on, possibly a
+// regular file that a shell redirection made.  Replacing that file would
+// cut the link to the descriptor, so such a name is written directly.
+bool NamesAnOpenDescriptor(const std::string& path) {
+  return path == "/dev/stdout" || path == "/dev/stderr" ||
+         path.starts_with("/dev/fd/") || path.starts_with("/proc/");
+}
+
 mode_t PermissionsForNewFiles() {
   const mode_t mask = umask(0);
   umask(mask);
@@ -79,8 +88,9 @@ AtomicFile::AtomicFile(const std::string& target)
   const std::string what = "'" + target_ + "'";
   struct stat existing {};
   const bool exists = stat(replaced_.c_str(), &existing) == 0;
-  if (exists && !S_ISREG(existing.st_mode)) {
-    fd_ = open(replaced_.c_str(), O_WRONLY | O_CLOEXEC);
+  if (NamesAnOpenDescriptor(target_) || (exists && !S_ISREG(existing.st_mode))) {
+    // Appending is what a shell's ">" and ">>" both leave right.
+    fd_ = open(target_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd_ < 0) ThrowSystemFailure("write", what, errno);
     return;
   }

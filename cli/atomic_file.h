@@ -7,8 +7,8 @@
 //
 // A target that is a symbolic link is followed, so the link stays and the
 // file it names is replaced.  A target that exists but is not a regular
-// file (a terminal, a pipe, /dev/null) cannot be replaced and is written
-// directly.
+// file (a terminal, a pipe, /dev/null), or that names a descriptor of the
+// tool's own (/dev/stdout), cannot be replaced and is written directly.
 #pragma once
 
 #include <string>

@@ -157,6 +157,20 @@ TEST_F(CliTest, InPlaceThroughASymbolicLinkRewritesTheFileItNames) {
   EXPECT_EQ(ReadFile("real/script.txt"), kCompressed);
 }
 
+TEST_F(CliTest, OutputNamedDevStdoutGoesThroughTheRedirectionNotOverIt) {
+  const fs::path redirected = work() / "redirected.txt";
+  WriteFile("redirected.txt", "");
+  struct stat was {};
+  stat(redirected.c_str(), &was);
+  const Outcome run = Run({"compress", "-o", "/dev/stdout"}, kPlain, redirected.string());
+  EXPECT_EQ(run.status, 0) << run.err;
+  struct stat is {};
+  stat(redirected.c_str(), &is);
+  EXPECT_EQ(is.st_ino, was.st_ino);
+  EXPECT_EQ(ReadFile("redirected.txt"), kCompressed);
+  EXPECT_EQ(Files(), (std::set<std::string>{"redirected.txt"}));
+}
+
 TEST_F(CliTest, StatsReportCharactersCodesAndGameBytes) {
   const struct {
     std::string command, in, out, stats;
