@@ -1,0 +1,72 @@
+#include "cli/file_descriptor_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "cli/command_line.h"
+#include "cli/failure.h"
+
+namespace morvane::cli {
+namespace {
+
+constexpr std::size_t kReadBlock = 1 << 20;
+
+}  // namespace
+
+std::string ReadAll(int fd, const std::string& what, std::size_t sizeHint) {
+  std::string bytes;
+  // One byte more than the hint, so a file of the expected size is read
+  // to its end without the buffer doubling.
+  bytes.reserve(sizeHint + 1);
+  std::size_t filled = 0;
+  for (;;) {
+    if (filled == bytes.size())
+      bytes.resize(std::max(bytes.capacity(), filled + kReadBlock));
+    const ssize_t got = read(fd, bytes.data() + filled, bytes.size() - filled);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      ThrowSystemFailure("read", what, errno);
+    }
+    filled += static_cast<std::size_t>(got);
+  }
+  bytes.resize(filled);
+  return bytes;
+}
+
+void WriteAll(int fd, std::string_view bytes, const std::string& what) {
+  while (!bytes.empty()) {
+    const ssize_t put = write(fd, bytes.data(), bytes.size());
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      ThrowSystemFailure("write", what, errno);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+std::string ReadInput(const std::string& path) {
+  if (path == kStandardStream) return ReadAll(STDIN_FILENO, "standard input");
+  const std::string what = "'" + path + "'";
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) ThrowSystemFailure("read", what, errno);
+  struct stat status {};
+  const std::size_t size =
+      fstat(fd, &status) == 0 && S_ISREG(status.st_mode)
+          ? static_cast<std::size_t>(status.st_size)
+          : 0;
+  try {
+    std::string bytes = ReadAll(fd, what, size);
+    close(fd);
+    return bytes;
+  } catch (...) {
+    close(fd);
+    throw;
+  }
+}
+
+}  // namespace morvane::cli

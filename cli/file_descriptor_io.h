@@ -1,0 +1,18 @@
+// Whole reads and writes on file descriptors, retried over short transfers
+// and interruptions.  Failures throw Failure naming `what`.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace morvane::cli {
+
+// Reads until end of file.  `sizeHint` bytes are reserved up front.
+std::string ReadAll(int fd, const std::string& what, std::size_t sizeHint = 0);
+
+void WriteAll(int fd, std::string_view bytes, const std::string& what);
+
+// The bytes of the file at `path`, or of standard input for "-".
+std::string ReadInput(const std::string& path);
+
+}  // namespace morvane::cli

@@ -1,0 +1,51 @@
+// Line breaks: the passes see every break as CR LF, the way the text box
+// holds them, while a script file may end its lines with LF, CR LF or a
+// lone CR, or a mix of them.  The file's own endings are kept aside and
+// put back afterwards.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace morvane::text {
+
+enum class LineEnding : unsigned char { CrLf, Lf, Cr };
+
+// The endings of a text's line breaks, in order.  They are kept as runs of
+// one kind, so a file with a single kind of ending costs one entry however
+// long it is.
+class LineEndings {
+ public:
+  // Rewrites every line break of `text` (LF, CR LF, or a CR not followed by
+  // LF) as CR LF, in place, and returns the endings it had.
+  static LineEndings Unify(std::u16string& text);
+
+  // Breaks written as a single LF or CR, each one code unit shorter than
+  // the CR LF that Unify made of it.
+  std::size_t singleUnitBreaks() const { return singleUnitBreaks_; }
+
+  // Hands `write` consecutive pieces that together form `text` with its
+  // k-th CR LF written as the k-th ending recorded.  `text` must hold the
+  // recorded number of CR LF; a text with fewer throws std::logic_error.
+  void Restore(std::u16string_view text,
+               const std::function<void(std::u16string_view)>& write) const;
+
+  friend bool operator==(const LineEndings&, const LineEndings&) = default;
+
+ private:
+  struct Run {
+    std::size_t count = 0;
+    LineEnding ending = LineEnding::CrLf;
+    friend bool operator==(const Run&, const Run&) = default;
+  };
+
+  void Add(LineEnding ending);
+
+  std::vector<Run> runs_;
+  std::size_t singleUnitBreaks_ = 0;
+};
+
+}  // namespace morvane::text
