@@ -11,11 +11,12 @@ constexpr int kUsageError = 2;
 
 constexpr const char* kUsage =
     "Usage: morvane-cli compress|decompress [FILE] [-o OUT | --in-place]\n"
-    "                   [--encoding utf-8|windows-1252] [--stats]\n";
+    "                   [--encoding utf-8|windows-1252] [--lossless] [--stats]\n";
 
 constexpr const char* kExamples = R"(
 Examples:
   morvane-cli compress script.txt -o script.cmp.txt
+  morvane-cli compress --lossless script.txt -o script.cmp.txt
   morvane-cli decompress --in-place script.txt
   morvane-cli compress --encoding windows-1252 < old.txt > old.cmp.txt
   cat script.txt | morvane-cli compress --stats > /dev/null
@@ -76,6 +77,11 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       "decompress", "Replace the dictionary's codes by their phrases");
   AddPassOptions(*compress, options);
   AddPassOptions(*decompress, options);
+  bool lossless = false;
+  compress->add_flag("--lossless", lossless,
+                     "Replace only phrases written exactly as the dictionary "
+                     "has them, so that decompress gives the text back as it "
+                     "was; a text that holds a code is refused");
 
   try {
     app.parse(argc, argv);
@@ -90,7 +96,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     return UsageError(error.what());
   }
 
-  options.pass = decompress->parsed() ? Pass::Decompress : Pass::Compress;
+  options.pass = decompress->parsed() ? Pass::Decompress
+                 : lossless           ? Pass::LosslessCompress
+                                      : Pass::Compress;
   if (options.inPlace && options.input == kStandardStream)
     return UsageError("--in-place needs a FILE to rewrite");
   if (options.output == kStandardStream) options.output.reset();

@@ -8,7 +8,9 @@
 
 namespace morvane::cli {
 
-enum class Pass { Compress, Decompress };
+// LosslessCompress is compress --lossless: only phrases written exactly as
+// the dictionary writes them, so that decompress gives the text back.
+enum class Pass { Compress, LosslessCompress, Decompress };
 
 // "-" names standard input, as FILE and as the argument of -o.
 inline constexpr const char* kStandardStream = "-";

@@ -12,7 +12,7 @@ TextFigures Measure(std::u16string_view text, const text::LineEndings& endings) 
 std::string FormatStats(Pass pass, const TextFigures& in,
                         const TextFigures& out, std::size_t codes) {
   const char* codesName =
-      pass == Pass::Compress ? "codes written:  " : "codes expanded: ";
+      pass == Pass::Decompress ? "codes expanded: " : "codes written:  ";
   return "characters in:  " + std::to_string(in.characters) + "\n" +
          "characters out: " + std::to_string(out.characters) + "\n" +
          codesName + std::to_string(codes) + "\n" +

@@ -92,6 +92,21 @@ class CliTest : public ::testing::Test {
     return Wait(Start(args, input, standardOutput));
   }
 
+  // Runs `args` with bad.txt holding `bytes` beside out.txt, and expects
+  // a refusal that prints `err` and leaves both files as they were.
+  void ExpectRefused(const std::vector<std::string>& args, const std::string& bytes,
+                     const std::string& err) const {
+    WriteFile("bad.txt", bytes);
+    WriteFile("out.txt", "old");
+    const Outcome refused = Run(args);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, err);
+    EXPECT_EQ(ReadFile("bad.txt"), bytes);
+    EXPECT_EQ(ReadFile("out.txt"), "old");
+    EXPECT_EQ(Files(), (std::set<std::string>{"bad.txt", "out.txt"}));
+  }
+
  private:
   fs::path root_;
 };
@@ -202,24 +217,48 @@ TEST_F(CliTest, RefusedInputLeavesEveryFileAsItWas) {
       {"\xEF\xBB\xBFwhile \xE2\x86\x92 here", "1:7: character U+2192 is not in Windows-1252\n"},
   };
   for (const auto& c : cases) {
-    WriteFile("bad.txt", c.bytes);
-    WriteFile("out.txt", "old");
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"compress", "bad.txt", "-o", "out.txt"},
-          {"decompress", "--in-place", "bad.txt"}}) {
-      const Outcome refused = Run(args);
-      EXPECT_EQ(refused.status, 1);
-      EXPECT_EQ(refused.out, "");
-      EXPECT_EQ(refused.err, "morvane-cli: bad.txt:" + c.message);
-      EXPECT_EQ(ReadFile("bad.txt"), c.bytes);
-      EXPECT_EQ(ReadFile("out.txt"), "old");
-      EXPECT_EQ(Files(), (std::set<std::string>{"bad.txt", "out.txt"}));
-    }
+          {"decompress", "--in-place", "bad.txt"}})
+      ExpectRefused(args, c.bytes, "morvane-cli: bad.txt:" + c.message);
     const Outcome fromStandardInput = Run({"compress"}, c.bytes);
     EXPECT_EQ(fromStandardInput.status, 1);
     EXPECT_EQ(fromStandardInput.out, "");
     EXPECT_EQ(fromStandardInput.err, "morvane-cli: <stdin>:" + c.message);
   }
+}
+
+TEST_F(CliTest, LosslessCompressGivesTheTextBackAsWritten) {
+  // The default pass ignores letter case: "MAN" and "Man" come back "man".
+  const std::string plain = "MAN\nman\r\nMan";
+  EXPECT_EQ(Run({"compress"}, plain).out, "[17 D2]\n[17 D2]\r\n[17 D2]");
+  const Outcome compressed = Run({"compress", "--lossless", "--stats"}, plain);
+  EXPECT_EQ(compressed.status, 0) << compressed.err;
+  EXPECT_EQ(compressed.out, "MAN\n[17 D2]\r\n[17 B6]");
+  EXPECT_EQ(compressed.err,
+            "characters in:  12\ncharacters out: 20\ncodes written:  2\n"
+            "game bytes in:  12\ngame bytes out: 10\n");
+  EXPECT_EQ(Run({"decompress"}, compressed.out).out, plain);
+}
+
+TEST_F(CliTest, LosslessCompressRefusesATextThatHoldsACode) {
+  const struct {
+    std::string bytes;
+    std::string message;  // after "morvane-cli: NAME:"
+  } cases[] = {
+      {"fine\nsee [15 1e] here", "2:5: \"[15 1e]\""},
+      {"\xEF\xBB\xBF\xC3\xA9t\xC3\xA9 {15 1E]", "1:5: \"{15 1E]\""},
+      {"x[\x11\x15 1E]", "1:2: \"[<U+0011><U+0015> 1E]\""},
+  };
+  for (const auto& c : cases)
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"compress", "--lossless", "bad.txt", "-o", "out.txt"},
+          {"compress", "--lossless", "--in-place", "bad.txt"},
+          {"compress", "--lossless", "--stats", "bad.txt"}})
+      ExpectRefused(args, c.bytes,
+                    "morvane-cli: bad.txt:" + c.message +
+                        " reads as a code when decompressed, so the text has no "
+                        "lossless form\n");
 }
 
 TEST_F(CliTest, UnreadableInputOrUnwritableOutputGivesTheSystemsReason) {
@@ -265,6 +304,8 @@ TEST_F(CliTest, UsageErrorsExitTwoWithAUsageLineAndTouchNothing) {
        "--encoding: latin-1 not in {utf-8,windows-1252}"},
       {{"decompress", "script.txt", "more.txt"}, "The following argument was not expected: more.txt"},
       {{"decompress", "--fast", "script.txt"}, "The following argument was not expected: --fast"},
+      {{"decompress", "--lossless", "script.txt"},
+       "The following argument was not expected: --lossless"},
   };
   for (const auto& c : cases) {
     const Outcome misused = Run(c.args);
