@@ -21,9 +21,9 @@ constexpr std::size_t kPieceTarget = 1 << 14;
 
 // A piece should start with this many units free of confusable ones: by
 // then the scans from the different entries have met, in all but rare
-// texts, before any loose window.  Past kCutSearch units the first cut
-// point will do.
-constexpr std::size_t kCleanLead = 64;
+// texts, before any loose window (a hundred units are not always enough
+// for a 7-unit row).  Past kCutSearch units the first cut point will do.
+constexpr std::size_t kCleanLead = 2048;
 constexpr std::size_t kCutSearch = 4 * kPieceTarget;
 
 constexpr std::size_t kMaxThreads = 16;
@@ -273,6 +273,19 @@ std::vector<std::u16string_view> Pieces(const PassRows& rows, std::u16string_vie
   return pieces;
 }
 
+// Makes room in `out` for what the next `units` code units of input can
+// become, `consumed` of `total` being done: a piece grows less than three
+// times (a code for a 3-unit phrase, a 16-unit phrase for a code).  Once
+// some input is done, the room is made for the whole text at the ratio
+// seen so far, so the text is rarely moved and seldom held twice.
+void MakeRoom(std::u16string& out, std::size_t consumed, std::size_t total, std::size_t units) {
+  const std::size_t needed = out.size() + 3 * units;
+  if (out.capacity() >= needed || consumed == 0) return;
+  const double ratio = static_cast<double>(out.size()) / static_cast<double>(consumed);
+  const auto projected = static_cast<std::size_t>(ratio * 1.02 * static_cast<double>(total));
+  out.reserve(std::max(needed, projected + 3 * units));
+}
+
 // What one attempt at a pass made: the text, the count, and a row that
 // needs tracking when the attempt failed.
 struct Attempt {
@@ -284,28 +297,34 @@ struct Attempt {
 // Every piece in order, with tracked rows: their scans run through the
 // pieces one after the other.
 Attempt RewriteInTurn(const PassRows& rows, InString& search, RowSet tracked,
-                      const std::vector<std::u16string_view>& pieces, std::u16string& out) {
+                      const std::vector<std::u16string_view>& pieces, std::size_t total,
+                      std::u16string& out) {
   PieceRewriter rewriter(rows, search, tracked);
   Attempt attempt;
-  for (std::size_t k = 0; k < pieces.size(); ++k)
+  std::size_t consumed = 0;
+  for (std::size_t k = 0; k < pieces.size(); consumed += pieces[k++].size()) {
+    MakeRoom(out, consumed, total, pieces[k].size());
     if (!rewriter.Rewrite(pieces[k], k == 0, out)) {
       attempt.finished = false;
       attempt.needsTracking = rewriter.needsTracking();
       return attempt;
     }
+  }
   attempt.replaced = rewriter.replaced();
   return attempt;
 }
 
 // Without tracked rows the pieces are independent: batches of them are
 // rewritten side by side, each thread with its own search object, and
-// appended in order, so that only one batch's results are held at a time.
+// appended in order, so that only one batch's results are held at a time:
+// memory bounded by the threads and the piece size, not the text.
 Attempt RewriteSideBySide(const PassRows& rows, const std::vector<std::u16string_view>& pieces,
-                          unsigned threads, std::u16string& out) {
-  const std::size_t batch = std::size_t{threads} * 8;
+                          std::size_t total, unsigned threads, std::u16string& out) {
+  const std::size_t batch = std::size_t{threads} * 4;
   std::vector<std::u16string> results(batch);
   std::vector<Attempt> made(threads);
   Attempt attempt;
+  std::size_t consumed = 0;
   for (std::size_t first = 0; first < pieces.size(); first += batch) {
     const std::size_t count = std::min(batch, pieces.size() - first);
     std::atomic<std::size_t> next{0};
@@ -332,6 +351,10 @@ Attempt RewriteSideBySide(const PassRows& rows, const std::vector<std::u16string
       attempt.replaced += mine.replaced;
       mine.replaced = 0;
     }
+    std::size_t units = 0;
+    for (std::size_t k = 0; k < count; ++k) units += pieces[first + k].size();
+    MakeRoom(out, consumed, total, units);
+    consumed += units;
     for (std::size_t k = 0; k < count; ++k) out.append(results[k]);
   }
   return attempt;
@@ -347,10 +370,9 @@ std::u16string RunPass(const PassRows& rows, InString& search, std::u16string_vi
   RowSet tracked;
   for (int round = 0;; ++round) {
     out.clear();
-    out.reserve(str.size() + str.size() / 2);
     const Attempt attempt = tracked.none() && threads > 1
-                                ? RewriteSideBySide(rows, pieces, threads, out)
-                                : RewriteInTurn(rows, search, tracked, pieces, out);
+                                ? RewriteSideBySide(rows, pieces, str.size(), threads, out)
+                                : RewriteInTurn(rows, search, tracked, pieces, str.size(), out);
     if (attempt.finished) {
       if (replaced != nullptr) *replaced = attempt.replaced;
       return out;
