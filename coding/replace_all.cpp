@@ -106,10 +106,11 @@ std::size_t ReplaceAll(InString& search, std::u16string& txt, std::u16string_vie
         admissible);
     if (found >= size) {
       // Where the scan went from its last window: a candidate moves on by one.
-      if (scanEnd != nullptr) {
+      if (scanEnd != nullptr && !visited) *scanEnd = e;
+      if (scanEnd != nullptr && visited) {
         const std::int32_t k = search.Skip(
             SplicedText{out.data(), outSize, old.data(), shift}(lastVisited));
-        *scanEnd = !visited ? e : lastVisited + (k == 0 ? 1 : static_cast<std::size_t>(k));
+        *scanEnd = lastVisited + (k == 0 ? 1 : static_cast<std::size_t>(k));
       }
       break;
     }

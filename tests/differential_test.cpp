@@ -102,10 +102,11 @@ TEST(DifferentialTest, LongTextsMatchTheRowByRowEngine) {
       u"@Do you want to go?\r\n", u"`Thank you for coming.\r\n", u"@It's me. I don't\x07t know!\r\n",
       u"{15 1E]{17[17 77]]\r\n",  u"@(That was it.)\r\n",        u"\x08hey man, what a day\r\n",
   };
-  for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+  const int trickyPercents[] = {1, 2, 8, 16, 32, 48};
+  for (std::uint32_t seed = 1; seed <= std::size(trickyPercents); ++seed) {
     std::mt19937 random(seed);
     std::u16string text;
-    const int trickyPercent = static_cast<int>(seed) * 8;
+    const int trickyPercent = trickyPercents[seed - 1];
     while (text.size() < 150000) {
       if (std::uniform_int_distribution<int>(0, 99)(random) < trickyPercent) {
         text += oracle::TrickyText(random, 8);
