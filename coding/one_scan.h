@@ -21,9 +21,18 @@
 //     piece is rebuilt and searched again for the later rows;
 //   * a row's own matches never overlap the strings it puts in.
 //
-// Rows that may meet a loose window run the per-row engine on each piece as
-// the earlier rows left it, resuming the scan where the previous piece
-// left it, so they visit the window ends a scan of the whole text visits.
+// A row that may meet a loose window in a piece runs the per-row engine on
+// the piece as the earlier rows left it.  Whether the search takes a loose
+// window depends on the window ends its scan visits, so on where the scan
+// enters the piece: less than the row's length into it, behind a unit no
+// window holds.  The engine runs from each such entry; as the scans meet
+// long before any loose window (pieces start with a stretch free of
+// confusable units where the text allows), they agree.  Where they do
+// not, the row is tracked: the pass starts over with the row run by the
+// per-row engine in every piece, its scan handed from piece to piece.
+//
+// Pieces without tracked rows are independent and are rewritten on
+// several threads; the result is the same on one.
 #pragma once
 
 #include <cstddef>

@@ -6,7 +6,6 @@
 #include <random>
 #include <string>
 
-#include "coding/one_scan.h"
 #include "coding/passes.h"
 #include "oracle/literal_passes.h"
 #include "oracle/tricky_text.h"
@@ -40,7 +39,7 @@ struct Engine {
 
 const Engine kEngines[] = {
     {"row by row", CompressRowByRow, DecompressRowByRow},
-    {"one scan", CompressInOneScan, DecompressInOneScan},
+    {"one scan (cmp, decmp)", cmp, decmp},
 };
 
 // Checks both passes of every engine on `text`, and the decompress pass
@@ -119,11 +118,11 @@ TEST(DifferentialTest, LongTextsMatchTheRowByRowEngine) {
     InString search;
     std::size_t expectedCount = 0, count = 0;
     const std::u16string compressed = CompressRowByRow(search, text, &expectedCount);
-    ASSERT_TRUE(SameText(CompressInOneScan(search, text, &count), compressed));
+    ASSERT_TRUE(SameText(cmp(search, text, &count), compressed));
     EXPECT_EQ(count, expectedCount);
     for (const std::u16string& input : {text, compressed}) {
       const std::u16string decompressed = DecompressRowByRow(search, input, &expectedCount);
-      ASSERT_TRUE(SameText(DecompressInOneScan(search, input, &count), decompressed));
+      ASSERT_TRUE(SameText(decmp(search, input, &count), decompressed));
       EXPECT_EQ(count, expectedCount);
     }
   }
