@@ -1,7 +1,7 @@
 // Both passes side by side in one run: the Perl baseline, the per-row
 // engine and the one-scan engine on the same generated dialogue, plain and
 // with units the loose comparison confuses; with the one-scan engine's
-// peak heap use.
+// peak heap use.  Input bytes are UTF-16, two a character.
 //
 // Usage: morvane_perl_comparison PERL_BASELINE [UNITS]   (default 2500000)
 #include <malloc.h>
@@ -140,14 +140,27 @@ int main(int argc, char** argv) {
     Report(name, "row by row", Time(CompressRowByRow, DecompressRowByRow, text, 1), perl);
     Report(name, "one scan", Time(CompressInOneScan, DecompressInOneScan, text, 3), perl);
 
-    InString search;
-    const std::u16string compressed = CompressInOneScan(search, text);
-    const double textBytes = 2.0 * static_cast<double>(text.size());  // UTF-16
-    std::printf("%-10s one scan peak heap: compress %.2f, decompress %.2f times the text's %.0f bytes\n",
-                name, static_cast<double>(PeakHeap(CompressInOneScan, text)) / textBytes,
-                static_cast<double>(PeakHeap(DecompressInOneScan, compressed)) /
-                    (2.0 * static_cast<double>(compressed.size())),
-                textBytes);
+    // Peak heap as a multiple of the input's bytes plus a constant (the
+    // threads' piece buffers and one batch of pieces), from this text and
+    // one four times its size.
+    for (bool compress : {true, false}) {
+      const Pass pass = compress ? Pass(CompressInOneScan) : Pass(DecompressInOneScan);
+      auto input = [&](std::size_t n) {
+        std::u16string t = bench::DialogueText(n, confusable);
+        InString search;
+        return compress ? t : CompressInOneScan(search, t);
+      };
+      const std::u16string small = input(units), large = input(4 * units);
+      const double largeBytes = 2.0 * static_cast<double>(large.size());
+      const double smallBytes = 2.0 * static_cast<double>(small.size());
+      const double largePeak = static_cast<double>(PeakHeap(pass, large));
+      const double smallPeak = static_cast<double>(PeakHeap(pass, small));
+      const double slope = (largePeak - smallPeak) / (largeBytes - smallBytes);
+      std::printf("%-10s one scan %-10s peak heap %.1f MB for %.1f MB of input, %.1f MB for %.1f MB:"
+                  " %.2f x input + %.1f MB\n",
+                  name, compress ? "compress" : "decompress", smallPeak / 1e6, smallBytes / 1e6,
+                  largePeak / 1e6, largeBytes / 1e6, slope, (largePeak - slope * largeBytes) / 1e6);
+    }
   }
   std::filesystem::remove_all(dir);
   return 0;

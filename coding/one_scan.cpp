@@ -32,6 +32,45 @@ constexpr std::size_t kMaxThreads = 16;
 // the cut point that ended the previous piece; no window can hold it.
 constexpr char16_t kBarrier = u'\n';
 
+// Whether the scans of the prepared pattern from the window ends `first`
+// to `last` of `text` meet at one window end, and go on a pattern's length
+// past it, before any of them finds a window that passes both tests.  Then
+// they are the same scan from there on, and resume alike after every
+// splice (at the first end they visited at or past the match), so they
+// give the same result.
+bool ScansMeet(const InString& search, std::u16string_view text, std::size_t first,
+               std::size_t last) {
+  const std::u16string_view pattern = search.pattern();
+  const std::size_t length = pattern.size();
+  // Moves on from `e`; false when the window ending at `e` passes.
+  auto step = [&](std::size_t& e) {
+    const std::int32_t k = search.Skip(text[e]);
+    if (k != 0) {
+      e += static_cast<std::size_t>(k);
+      return true;
+    }
+    for (std::size_t i = 1; i < length; ++i)
+      if (!InString::LowByteEqual(text[e - i], pattern[length - 1 - i])) {
+        e += 1;
+        return true;
+      }
+    return false;
+  };
+  std::vector<std::size_t> ends;
+  for (std::size_t e = first; e <= last; ++e) ends.push_back(e);
+  // The scan furthest behind moves; scans that land on one end merge.
+  while (ends.size() > 1) {
+    std::size_t& behind = *std::min_element(ends.begin(), ends.end());
+    if (behind >= text.size()) return true;  // all ran off, finding nothing
+    if (!step(behind)) return false;
+    std::sort(ends.begin(), ends.end());
+    ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+  }
+  for (std::size_t e = ends[0], met = ends[0]; e < text.size() && e < met + length;)
+    if (!step(e)) return false;
+  return true;
+}
+
 // Runs every row over one piece after another.
 //
 // A row with a loose window in a piece runs the per-row engine there.  Its
@@ -147,6 +186,11 @@ class PieceRewriter {
     AppendRewritten(rewritten_, &plain_);
     guarded_.clear();
     if (rows_.guardsGroups()) guarded_ = FindByteGroups(rewritten_);
+    if (entries.first != entries.last) {
+      search_.Prepare(rows_.look(row));
+      if (ScansMeet(search_, rewritten_, entries.first + 1, entries.last + 1))
+        entries.last = entries.first;
+    }
     std::size_t made = 0;
     for (std::size_t entry = entries.first; entry <= entries.last; ++entry) {
       work_ = rewritten_;
