@@ -4,12 +4,23 @@
 
 #include "coding/byte_groups.h"
 #include "coding/dictionary.h"
+#include "coding/one_scan.h"
 #include "coding/replace_all.h"
 
 namespace morvane {
 
 std::u16string cmp(InString& search, std::u16string_view str,
                    std::size_t* replaced) {
+  return CompressInOneScan(search, str, replaced);
+}
+
+std::u16string decmp(InString& search, std::u16string_view str,
+                     std::size_t* replaced) {
+  return DecompressInOneScan(search, str, replaced);
+}
+
+std::u16string CompressRowByRow(InString& search, std::u16string_view str,
+                                std::size_t* replaced) {
   std::u16string working(str);
   // The groups change only by the codes the rows write, which ReplaceAll
   // adds as it goes, so they are found once.
@@ -22,8 +33,8 @@ std::u16string cmp(InString& search, std::u16string_view str,
   return working;
 }
 
-std::u16string decmp(InString& search, std::u16string_view str,
-                     std::size_t* replaced) {
+std::u16string DecompressRowByRow(InString& search, std::u16string_view str,
+                                  std::size_t* replaced) {
   std::u16string working(str);
   std::vector<Stretch> none;
   std::u16string scratch;

@@ -30,6 +30,15 @@ std::u16string cmp(InString& search, std::u16string_view str,
 std::u16string decmp(InString& search, std::u16string_view str,
                      std::size_t* replaced = nullptr);
 
+// The same two passes run row by row: one replace-all (replace_all.h) for
+// each row in turn.  The one-scan engine behind cmp and decmp gives the
+// same results and falls back on this engine's replace-all where the
+// search's loose comparison could matter.
+std::u16string CompressRowByRow(InString& search, std::u16string_view str,
+                                std::size_t* replaced = nullptr);
+std::u16string DecompressRowByRow(InString& search, std::u16string_view str,
+                                  std::size_t* replaced = nullptr);
+
 // The replace-all of the compress pass: every match of `txtLook` in `txt`
 // not overlapping a bracketed byte group becomes `txtReplace`.
 void Compress(InString& search, std::u16string& txt,

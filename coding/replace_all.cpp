@@ -54,7 +54,8 @@ class RecentEnds {
 
 std::size_t ReplaceAll(InString& search, std::u16string& txt, std::u16string_view look,
                 std::u16string_view replace, std::vector<Stretch>& guarded,
-                bool guardInserted, std::u16string& scratch) {
+                bool guardInserted, std::u16string& scratch,
+                std::size_t* scanEnd, std::vector<std::size_t>* replacedAt) {
   if (txt.empty() || look.empty()) return 0;
   search.Prepare(look);
   const std::size_t length = look.size();
@@ -79,7 +80,9 @@ std::size_t ReplaceAll(InString& search, std::u16string& txt, std::u16string_vie
   };
 
   RecentEnds recent(length);
-  std::size_t e = length - 1;
+  std::size_t e = scanEnd != nullptr ? *scanEnd : length - 1;
+  std::size_t lastVisited = e;
+  bool visited = false;
   for (;;) {
     const std::size_t outSize = out.size();
     const std::size_t shift = pos - outSize;
@@ -95,10 +98,25 @@ std::size_t ReplaceAll(InString& search, std::u16string& txt, std::u16string_vie
     };
     const std::size_t found = search.Scan(
         e, size, SplicedText{out.data(), outSize, old.data(), shift},
-        [&](std::size_t visited) { recent.Push(visited); }, admissible);
-    if (found >= size) break;
+        [&](std::size_t end) {
+          recent.Push(end);
+          lastVisited = end;
+          visited = true;
+        },
+        admissible);
+    if (found >= size) {
+      // Where the scan went from its last window: a candidate moves on by one.
+      if (scanEnd != nullptr && !visited) *scanEnd = e;
+      if (scanEnd != nullptr && visited) {
+        const std::int32_t k = search.Skip(
+            SplicedText{out.data(), outSize, old.data(), shift}(lastVisited));
+        *scanEnd = lastVisited + (k == 0 ? 1 : static_cast<std::size_t>(k));
+      }
+      break;
+    }
 
     const std::size_t begin = found + 1 - length;
+    if (replacedAt != nullptr) replacedAt->push_back(begin + shift);
     copyOldUpTo(begin + shift);
     pos += length;
     if (guardInserted && !replace.empty())
@@ -108,6 +126,7 @@ std::size_t ReplaceAll(InString& search, std::u16string& txt, std::u16string_vie
 
     e = recent.FirstAtOrPast(begin);
     recent.Forget();
+    visited = false;
   }
   if (replaced == 0) return 0;
 

@@ -30,8 +30,18 @@ namespace morvane {
 // text order with the inserted replacements when `guardInserted` is set.
 // `scratch` is storage the call may swap with `txt`'s, to spare allocations
 // across calls.  Returns the number of replacements made.
+//
+// `scanEnd`, when given, lets a scan run over a text in pieces: on entry it
+// is the first window end to visit (instead of the end of the first
+// window), on return the window end, at or past the end of the new `txt`,
+// at which the scan left the text.  Where the piece before `txt` ends in a
+// code unit that no window can hold, the scan then visits what it would
+// visit in the whole text.  `replacedAt`, when given, receives where the
+// replaced stretches began in `txt` as it was on entry, in text order.
 std::size_t ReplaceAll(InString& search, std::u16string& txt, std::u16string_view look,
                 std::u16string_view replace, std::vector<Stretch>& guarded,
-                bool guardInserted, std::u16string& scratch);
+                bool guardInserted, std::u16string& scratch,
+                std::size_t* scanEnd = nullptr,
+                std::vector<std::size_t>* replacedAt = nullptr);
 
 }  // namespace morvane

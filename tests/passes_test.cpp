@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "coding/replace_all.h"
 #include "oracle/literal_passes.h"
 
 namespace morvane {
@@ -140,6 +141,29 @@ TEST(PassesTest, ReplaceAll) {
   std::u16string code = u"[15 BE] be";
   Compress(search, code, u" be", u"#");
   EXPECT_EQ(code, u"[15 BE]#");
+}
+
+// A scan handed over from an earlier piece of text: where it enters
+// decides what it finds, as in the whole text.  "{" matches "[" only when
+// the scan compares it, not when it lands on it.
+TEST(PassesTest, ReplaceAllResumesAScan) {
+  InString search;
+  std::vector<Stretch> none;
+  std::u16string scratch;
+  struct Case {
+    std::size_t entry;
+    std::u16string expected;
+    std::size_t leftAt;
+  };
+  for (const Case& c : {Case{2, u"\n#", 2}, Case{1, u"\n{a", 3}}) {
+    std::u16string text = u"\n{a";
+    std::size_t end = c.entry;
+    std::vector<std::size_t> at;
+    ReplaceAll(search, text, u"[a", u"#", none, false, scratch, &end, &at);
+    EXPECT_EQ(text, c.expected);
+    EXPECT_EQ(end, c.leftAt);
+    EXPECT_EQ(at, c.expected.size() == 2 ? std::vector<std::size_t>{1} : std::vector<std::size_t>{});
+  }
 }
 
 }  // namespace
