@@ -9,7 +9,7 @@
 
 #include "coding/one_scan.h"
 #include "coding/passes.h"
-#include "dialogue_text.h"
+#include "oracle/dialogue_text.h"
 #include "oracle/literal_passes.h"
 
 namespace morvane::bench {
@@ -20,7 +20,7 @@ using Pass = std::function<std::u16string(std::u16string_view)>;
 const std::u16string& Text(std::size_t units, bool confusable) {
   static std::map<std::pair<std::size_t, bool>, std::u16string> texts;
   auto [at, added] = texts.try_emplace({units, confusable});
-  if (added) at->second = DialogueText(units, confusable);
+  if (added) at->second = oracle::DialogueText(units, confusable);
   return at->second;
 }
 

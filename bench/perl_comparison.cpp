@@ -21,7 +21,7 @@
 #include "coding/dictionary.h"
 #include "coding/one_scan.h"
 #include "coding/passes.h"
-#include "dialogue_text.h"
+#include "oracle/dialogue_text.h"
 #include "text/windows1252.h"
 
 // Heap in use, counted by this program's allocation functions.
@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
   std::printf("%zu characters of dialogue; seconds, best of 3 (Perl and row by row: one run)\n", units);
   std::printf("%-10s %-10s %9s %9s %9s %10s\n", "text", "engine", "compress", "decomp.", "both", "vs Perl");
   for (bool confusable : {false, true}) {
-    const std::u16string text = bench::DialogueText(units, confusable);
+    const std::u16string text = oracle::DialogueText(units, confusable);
     const std::filesystem::path file = dir / (confusable ? "confusable.txt" : "plain.txt");
     std::ofstream(file, std::ios::binary) << text::EncodeWindows1252(text);
     const char* name = confusable ? "confusable" : "plain";
@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
     for (bool compress : {true, false}) {
       const Pass pass = compress ? Pass(CompressInOneScan) : Pass(DecompressInOneScan);
       auto input = [&](std::size_t n) {
-        std::u16string t = bench::DialogueText(n, confusable);
+        std::u16string t = oracle::DialogueText(n, confusable);
         InString search;
         return compress ? t : CompressInOneScan(search, t);
       };

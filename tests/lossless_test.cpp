@@ -141,7 +141,7 @@ TEST(LosslessTest, RoundTripIsExactOnDialogue) {
   for (std::uint32_t seed = 1; seed <= 40; ++seed) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     std::mt19937 random(seed);
-    const std::u16string text = oracle::DialogueText(random, 20);
+    const std::u16string text = oracle::DialogueText(random, 1200);
     CheckLossless(search, text);
     if (HasFatalFailure()) return;
   }

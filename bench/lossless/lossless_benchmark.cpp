@@ -1,7 +1,6 @@
 // The lossless compress pass against the default one on 10 MB of dialogue.
 #include <benchmark/benchmark.h>
 
-#include <random>
 #include <string>
 
 #include "coding/lossless.h"
@@ -12,12 +11,7 @@ namespace morvane {
 namespace {
 
 const std::u16string& TenMegabytesOfDialogue() {
-  static const std::u16string text = [] {
-    std::mt19937 random(5);
-    std::u16string out;
-    while (out.size() < 10'000'000) out += oracle::DialogueText(random, 1000);
-    return out;
-  }();
+  static const std::u16string text = oracle::DialogueText(10'000'000, false, 5);
   return text;
 }
 

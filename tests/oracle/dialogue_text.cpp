@@ -40,29 +40,54 @@ std::u16string Capitalised(std::u16string_view word, bool all) {
   return out;
 }
 
+std::u16string Line(std::mt19937& random) {
+  std::u16string text = u"@";
+  const int sentences = std::uniform_int_distribution<int>(1, 3)(random);
+  for (int s = 0; s < sentences; ++s) {
+    if (s > 0) text += u' ';
+    const int words = std::uniform_int_distribution<int>(2, 12)(random);
+    for (int w = 0; w < words; ++w) {
+      if (w > 0) text += u' ';
+      if (Chance(random, 5)) {
+        text += Pick(random, kNames);
+      } else {
+        const bool shouted = Chance(random, 4);
+        const std::u16string_view word = Pick(random, kWords);
+        text += w == 0 || shouted ? Capitalised(word, shouted) : std::u16string(word);
+      }
+    }
+    text += Pick(random, kEnds);
+  }
+  if (Chance(random, 30)) text += Pick(random, kControls);
+  return text;
+}
+
+// One unit the loose comparison confuses, put in the line.
+void Confuse(std::mt19937& random, std::u16string& line) {
+  const auto replaceFirst = [&line](char16_t what, char16_t by) {
+    if (const auto at = line.find(what); at != std::u16string::npos) line[at] = by;
+  };
+  switch (std::uniform_int_distribution<int>(0, 3)(random)) {
+    case 0: line[0] = u'`'; return;
+    case 1: replaceFirst(u'\'', u'\x07'); return;
+    case 2: replaceFirst(u' ', u'\x08'); return;
+    default:
+      if (const auto at = line.find(u' '); at != std::u16string::npos)
+        line.insert(at + 1, 1, u'{');
+      return;
+  }
+}
+
 }  // namespace
 
-std::u16string DialogueText(std::mt19937& random, int lines) {
+std::u16string DialogueText(std::mt19937& random, std::size_t units,
+                            bool confusable) {
   std::u16string text;
-  for (int line = 0; line < lines; ++line) {
-    text += u'@';
-    const int sentences = std::uniform_int_distribution<int>(1, 3)(random);
-    for (int s = 0; s < sentences; ++s) {
-      if (s > 0) text += u' ';
-      const int words = std::uniform_int_distribution<int>(2, 12)(random);
-      for (int w = 0; w < words; ++w) {
-        if (w > 0) text += u' ';
-        if (Chance(random, 5)) {
-          text += Pick(random, kNames);
-        } else {
-          const bool shouted = Chance(random, 4);
-          const std::u16string_view word = Pick(random, kWords);
-          text += w == 0 || shouted ? Capitalised(word, shouted) : std::u16string(word);
-        }
-      }
-      text += Pick(random, kEnds);
-    }
-    if (Chance(random, 30)) text += Pick(random, kControls);
+  text.reserve(units + 256);
+  while (text.size() < units) {
+    std::u16string line = Line(random);
+    if (confusable && Chance(random, 5)) Confuse(random, line);
+    text += line;
     text += u"\r\n";
   }
   return text;
