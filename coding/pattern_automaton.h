@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -27,30 +28,54 @@ class PatternAutomaton {
   void Scan(std::u16string_view text, Found found) const;
 
  private:
-  using State = std::uint16_t;
+  // A state is held as the offset of its row in next_, so that one lookup
+  // and one addition make a step.  States that report come last: a state
+  // reports exactly when its offset is at least firstReporting_.
+  using Offset = std::uint16_t;
 
   std::uint8_t ClassOf(char16_t unit) const {
     return unit < kAscii ? classOf_[unit] : 0;
   }
 
   static constexpr std::size_t kAscii = 128;
+  // Hits are collected this many units at a time, without a branch per
+  // unit on whether the state reports (which the text makes unpredictable).
+  static constexpr std::size_t kBlock = 256;
+
   std::uint8_t classOf_[kAscii] = {};  // 0: in no pattern
   std::size_t classes_ = 1;
-  std::vector<State> next_;              // next_[state * classes_ + class]
-  std::vector<std::uint32_t> outFirst_;  // outputs of s: out_[outFirst_[s], outFirst_[s + 1])
+  std::vector<Offset> next_;             // next_[offset + class]
+  std::size_t firstReporting_ = 0;
+  // The outputs of the reporting state at offset s:
+  // out_[outFirst_[r], outFirst_[r + 1]) with r = (s - firstReporting_) / classes_.
+  std::vector<std::uint32_t> outFirst_;
   std::vector<std::uint16_t> out_;
   std::vector<std::uint8_t> length_;     // of each pattern
 };
 
 template <class Found>
 void PatternAutomaton::Scan(std::u16string_view text, Found found) const {
-  const State* next = next_.data();
+  const Offset* next = next_.data();
   const std::uint32_t* outFirst = outFirst_.data();
+  struct Hit {
+    std::uint32_t end;
+    Offset state;
+  };
+  Hit hits[kBlock];
   std::size_t state = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    state = next[state * classes_ + ClassOf(text[i])];
-    for (std::uint32_t o = outFirst[state]; o != outFirst[state + 1]; ++o)
-      found(out_[o], i + 1 - length_[out_[o]]);
+  for (std::size_t block = 0; block < text.size(); block += kBlock) {
+    const std::size_t blockEnd = std::min(text.size(), block + kBlock);
+    std::size_t count = 0;
+    for (std::size_t i = block; i < blockEnd; ++i) {
+      state = next[state + ClassOf(text[i])];
+      hits[count] = {static_cast<std::uint32_t>(i + 1), static_cast<Offset>(state)};
+      count += state >= firstReporting_;
+    }
+    for (std::size_t h = 0; h < count; ++h) {
+      const std::size_t reporting = (hits[h].state - firstReporting_) / classes_;
+      for (std::uint32_t o = outFirst[reporting]; o != outFirst[reporting + 1]; ++o)
+        found(out_[o], hits[h].end - length_[out_[o]]);
+    }
   }
 }
 

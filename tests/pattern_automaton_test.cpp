@@ -55,7 +55,8 @@ TEST(PatternAutomatonTest, AgreesWithANaiveSearchOnTheDictionary) {
     const PatternAutomaton automaton(patterns);
     for (std::uint32_t seed = 1; seed <= 30; ++seed) {
       std::mt19937 random(seed);
-      const std::u16string text = oracle::TrickyText(random, 60);
+      // A few texts long enough to cross the scan's blocks of hits.
+      const std::u16string text = oracle::TrickyText(random, seed <= 3 ? 700 : 60);
       ASSERT_EQ(Found(automaton, text), NaivelyFound(patterns, text)) << "seed " << seed;
     }
   }
