@@ -1,9 +1,14 @@
 #include "coding/one_scan.h"
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -16,8 +21,9 @@ namespace morvane {
 namespace {
 
 // Pieces are cut at a cut point past this many code units, which keeps
-// each piece's bookkeeping in the cache.
-constexpr std::size_t kPieceTarget = 1 << 14;
+// each piece's bookkeeping in the cache and bounds the cost of a row with a
+// loose window, which runs the per-row engine over its whole piece.
+constexpr std::size_t kPieceTarget = 1 << 13;
 
 // A piece should start with this many units free of confusable ones: by
 // then the scans from the different entries have met, in all but rare
@@ -123,15 +129,16 @@ class PieceRewriter {
     takenAt_.assign(size, 0);
     covered_.assign(size, 0);
     pending_ = false;
-    if (rows_.guardsGroups())
-      for (const Stretch& group : FindByteGroups(base_))
-        std::fill(covered_.begin() + static_cast<std::ptrdiff_t>(group.begin),
-                  covered_.begin() + static_cast<std::ptrdiff_t>(group.end), 1);
+    groups_.clear();
+    if (rows_.guardsGroups()) groups_ = FindByteGroups(base_);
+    for (const Stretch& group : groups_)
+      std::fill(covered_.begin() + static_cast<std::ptrdiff_t>(group.begin),
+                covered_.begin() + static_cast<std::ptrdiff_t>(group.end), 1);
 
-    // Counting sort by row; the automaton reports each row's matches in
-    // text order, which the sort keeps.
+    // Counting sort by row; each row's matches are found in text order,
+    // which the sort keeps.
     found_.clear();
-    rows_.automaton().Scan(base_, [&](std::size_t row, std::size_t begin) {
+    rows_.FindAll(base_, [&](std::size_t row, std::size_t begin) {
       if (row >= first)
         found_.push_back({static_cast<std::uint16_t>(row), static_cast<std::uint32_t>(begin)});
     });
@@ -183,9 +190,7 @@ class PieceRewriter {
   // rebuilds the piece.
   bool RunRowByRow(std::size_t row, Entries entries) {
     rewritten_.assign(1, kBarrier);
-    AppendRewritten(rewritten_, &plain_);
-    guarded_.clear();
-    if (rows_.guardsGroups()) guarded_ = FindByteGroups(rewritten_);
+    AppendRewritten(rewritten_, &plain_, &guarded_);
     if (entries.first != entries.last) {
       search_.Prepare(rows_.look(row));
       if (ScansMeet(search_, rewritten_, entries.first + 1, entries.last + 1))
@@ -237,29 +242,54 @@ class PieceRewriter {
 
   // The base with the stretches taken since the last rebase replaced.
   // `plain`, when given, receives where the base's own text lies in what
-  // was appended.
-  void AppendRewritten(std::u16string& out,
-                       std::vector<PlainStretch>* plain = nullptr) const {
+  // was appended; `groups`, when given, the byte groups of what was
+  // appended, as positions in `out`, if the pass guards them.
+  //
+  // Those groups are the base's groups and the codes put in.  A code is a
+  // group; a taking overlaps no group, so each base group is still there
+  // whole; and an attempt at a group that reaches a code fails at its "[",
+  // as it failed in the base before reaching the taken stretch (else its
+  // group would overlap the taking), so no group forms across a code's edge.
+  void AppendRewritten(std::u16string& out, std::vector<PlainStretch>* plain = nullptr,
+                       std::vector<Stretch>* groups = nullptr) const {
     const std::size_t origin = out.size();
     if (plain != nullptr) plain->assign(1, {0, 0});
-    if (!pending_) {
-      out.append(base_);
-      return;
-    }
-    std::size_t copied = 0;
-    for (std::size_t i = 0; i < base_.size();) {
-      if (takenAt_[i] == 0) {
-        ++i;
-        continue;
+    if (groups != nullptr) groups->clear();
+    auto nextGroup = groups_.begin();
+    // Appends the base's own text from `copied` to `end`, with its groups.
+    auto appendPlain = [&](std::size_t copied, std::size_t end) {
+      for (; groups != nullptr && nextGroup != groups_.end() && nextGroup->begin < end;
+           ++nextGroup) {
+        const std::size_t at = out.size() - copied;
+        groups->push_back({nextGroup->begin + at, nextGroup->end + at});
       }
+      out.append(base_.substr(copied, end - copied));
+    };
+    std::size_t copied = 0;
+    for (std::size_t i = pending_ ? NextTaking(0) : base_.size(); i < base_.size();
+         i = NextTaking(i)) {
       const std::size_t row = takenAt_[i] - 1u;
-      out.append(base_.substr(copied, i - copied));
+      appendPlain(copied, i);
+      if (groups != nullptr && rows_.guardsGroups())
+        groups->push_back({out.size(), out.size() + rows_.put(row).size()});
       out.append(rows_.put(row));
       i += rows_.look(row).size();
       copied = i;
       if (plain != nullptr) plain->push_back({out.size() - origin, copied});
     }
-    out.append(base_.substr(copied));
+    appendPlain(copied, base_.size());
+  }
+
+  // The first taking at or past `i`, or the base's size.  Takings are
+  // sparse, so the units are tested four at a time.
+  std::size_t NextTaking(std::size_t i) const {
+    const std::size_t size = base_.size();
+    for (std::uint64_t four; i + 4 <= size; i += 4) {
+      std::memcpy(&four, takenAt_.data() + i, sizeof four);
+      if (four != 0) break;
+    }
+    while (i < size && takenAt_[i] == 0) ++i;
+    return i;
   }
 
   struct Found {
@@ -280,6 +310,7 @@ class PieceRewriter {
   std::u16string owned_;       // holds base_ once the piece is rebuilt
   std::vector<std::uint16_t> takenAt_;  // row + 1 where a taken stretch begins
   std::vector<std::uint8_t> covered_;   // by a taken stretch or a group
+  std::vector<Stretch> groups_;         // of the base, when the pass guards them
   bool pending_ = false;                // takenAt_ holds a taking
   std::vector<Found> found_;
   std::array<std::uint32_t, kRowCount + 1> rowFirst_;  // row's matches in begins_
@@ -404,11 +435,22 @@ Attempt RewriteSideBySide(const PassRows& rows, const std::vector<std::u16string
   return attempt;
 }
 
+// The cores this process may run on: more threads than that only add the
+// cost of starting and switching them.
+unsigned UsableCores() {
+#ifdef __linux__
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+    return std::max(1, CPU_COUNT(&allowed));
+#endif
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 std::u16string RunPass(const PassRows& rows, InString& search, std::u16string_view str,
                        std::size_t* replaced) {
   const std::vector<std::u16string_view> pieces = Pieces(rows, str);
   const unsigned threads = static_cast<unsigned>(
-      std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), kMaxThreads,
+      std::min<std::size_t>({UsableCores(), kMaxThreads,
                              pieces.size()}));
   std::u16string out;
   RowSet tracked;

@@ -4,7 +4,7 @@
 //
 // The text is cut behind units that no match and no byte group can hold
 // (line breaks, among others) into pieces that the rows rewrite
-// independently.  In each piece one automaton finds every row's case-
+// independently.  In each piece one scan finds every row's case-
 // insensitive matches at once; then, row by row in dictionary order, a row
 // takes its matches from left to right that no earlier taking overlaps and,
 // compressing, that overlap no byte group.  That is what the row's replace-

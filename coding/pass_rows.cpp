@@ -32,21 +32,29 @@ bool IsGroupUnit(char16_t unit) {
 PassRows::PassRows(bool compress)
     : look_(Column(compress)),
       put_(Column(!compress)),
-      guardsGroups_(compress),
-      automaton_(look_) {
+      guardsGroups_(compress) {
+  if (compress) {
+    automaton_.emplace(look_);
+  } else {
+    codes_.emplace(look_);
+  }
+  std::array<bool, 128> caseClosure{};
   for (std::size_t r = 0; r < kRowCount; ++r) {
     const std::u16string_view look = look_[r];
     for (std::size_t i = 0; i < look.size(); ++i) {
       const char16_t unit = look[i];
       usedKeys_[LowKey(unit)] = true;
-      caseClosure_[unit] = true;
-      caseClosure_[Folded(unit)] = true;
-      if (unit >= u'a' && unit <= u'z') caseClosure_[unit - 32] = true;
+      caseClosure[unit] = true;
+      caseClosure[Folded(unit)] = true;
+      if (unit >= u'a' && unit <= u'z') caseClosure[unit - 32] = true;
       if (i + 1 < look.size())
         places_[LowKey(unit)].push_back({static_cast<std::uint16_t>(r),
                                          static_cast<std::uint8_t>(i)});
     }
   }
+  for (char16_t unit = 0; unit < 128; ++unit)
+    confusable_[unit] = usedKeys_[LowKey(unit)] && !caseClosure[unit];
+  for (unsigned key = 0; key < 256; ++key) confusable_[128 + key] = usedKeys_[key];
   if (compress) return;
   for (std::size_t r = 0; r < kRowCount; ++r)
     for (std::size_t later = r + 1; later < kRowCount; ++later)

@@ -1,5 +1,5 @@
 // The rows of one pass as the one-scan engine sees them: what each row
-// looks for and puts in, the automaton that finds every row at once, and
+// looks for and puts in, what finds every row at once, and
 // the facts about the rows' characters that tell where finding them at once
 // gives what the search would find row by row.
 #pragma once
@@ -7,9 +7,11 @@
 #include <array>
 #include <bitset>
 #include <cstddef>
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "coding/code_finder.h"
 #include "coding/dictionary.h"
 #include "coding/pattern_automaton.h"
 
@@ -27,7 +29,19 @@ class PassRows {
   std::u16string_view look(std::size_t row) const { return look_[row]; }
   std::u16string_view put(std::size_t row) const { return put_[row]; }
   bool guardsGroups() const { return guardsGroups_; }
-  const PatternAutomaton& automaton() const { return automaton_; }
+
+  // Calls found(row, begin) for every occurrence of every row's `look` in
+  // `text`, ignoring ASCII case, in order of their end, and for one end in
+  // an unspecified order.  (The search's looser equalities are not
+  // modelled: loose_windows.h finds where they could matter.)
+  template <class Found>
+  void FindAll(std::u16string_view text, Found found) const {
+    if (codes_) {
+      codes_->Scan(text, found);
+    } else {
+      automaton_->Scan(text, found);
+    }
+  }
 
   // Rows whose inserted string can become part of a later row's match, and
   // the later rows it can complete.  Only a string put in whole inside a
@@ -45,7 +59,7 @@ class PassRows {
   // while the case-insensitive comparison does not ("`" for "@", U+0000 for
   // a blank, "{" for "[", U+0141 for "A").
   bool IsConfusable(char16_t unit) const {
-    return usedKeys_[LowKey(unit)] && !(unit < 128 && caseClosure_[unit]);
+    return confusable_[unit < 128 ? unit : 128 + LowKey(unit)];
   }
 
   // A unit that no window of any row can hold, under either comparison,
@@ -66,10 +80,13 @@ class PassRows {
 
   std::array<std::u16string_view, kRowCount> look_, put_;
   bool guardsGroups_;
-  PatternAutomaton automaton_;
+  // The decompress pass looks for codes, which one lookup finds.
+  std::optional<PatternAutomaton> automaton_;
+  std::optional<CodeFinder> codes_;
   RowSet feedsLater_, fedByEarlier_;
   std::array<bool, 256> usedKeys_{};
-  std::array<bool, 128> caseClosure_{};
+  // IsConfusable for each ASCII unit, then for each low key of the others.
+  std::array<bool, 128 + 256> confusable_{};
   std::array<std::vector<Place>, 256> places_;
 };
 
