@@ -155,10 +155,8 @@ class PieceRewriter {
     const std::size_t length = rows_.look(row).size();
     bool took = false;
     for (std::uint32_t k = rowFirst_[row]; k != rowFirst_[row + 1]; ++k) {
-      const auto first = covered_.begin() + begins_[k];
-      const auto last = first + static_cast<std::ptrdiff_t>(length);
-      if (std::find(first, last, 1) != last) continue;
-      std::fill(first, last, 1);
+      if (Covered(begins_[k], length)) continue;
+      std::fill_n(covered_.begin() + begins_[k], length, 1);
       takenAt_[begins_[k]] = static_cast<std::uint16_t>(row + 1);
       took = true;
       ++replaced_;
@@ -172,6 +170,20 @@ class PieceRewriter {
       base_ = owned_;
       Rebase(row + 1);
     }
+  }
+
+  // Whether a taking or a group covers a unit of the stretch.  Without a
+  // branch per unit: a row's matches all have one length, so the loops'
+  // branches are predicted, unlike a test of each unit.
+  bool Covered(std::size_t begin, std::size_t length) const {
+    const std::uint8_t* unit = covered_.data() + begin;
+    std::uint64_t any = 0;
+    for (std::uint64_t eight; length >= 8; unit += 8, length -= 8) {
+      std::memcpy(&eight, unit, sizeof eight);
+      any |= eight;
+    }
+    for (; length > 0; ++unit, --length) any |= *unit;
+    return any != 0;
   }
 
   // The window ends, in the piece, from which the row's scan may enter it.
