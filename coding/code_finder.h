@@ -7,6 +7,7 @@
 // every unit.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -31,7 +32,28 @@ class CodeFinder {
   static constexpr std::size_t kLength = 7;  // "[15 1E]"
 
   // The two bytes that `code` writes, or -1 when it is not a code.
-  static std::int32_t Bytes(std::u16string_view code);
+  static std::int32_t Bytes(std::u16string_view code) {
+    if (code.size() != kLength || code[0] != u'[' || code[3] != u' ' || code[6] != u']')
+      return -1;
+    std::int32_t bytes = 0;
+    for (const std::size_t at : {1, 2, 4, 5}) {
+      const std::int32_t digit = code[at] < 128 ? kHexValue[code[at]] : -1;
+      if (digit < 0) return -1;
+      bytes = bytes * 16 + digit;
+    }
+    return bytes;
+  }
+
+  // The value of each ASCII hexadecimal digit, of either case; -1 for the
+  // other units.
+  static constexpr std::array<std::int8_t, 128> kHexValue = [] {
+    std::array<std::int8_t, 128> value{};
+    value.fill(-1);
+    for (int d = 0; d < 10; ++d) value['0' + d] = static_cast<std::int8_t>(d);
+    for (int d = 0; d < 6; ++d)
+      value['A' + d] = value['a' + d] = static_cast<std::int8_t>(10 + d);
+    return value;
+  }();
 
   std::vector<std::uint16_t> codeOf_;  // code + 1 for each two bytes, 0: none
 };
