@@ -3,10 +3,7 @@
 namespace morvane {
 namespace {
 
-bool IsHexDigit(char16_t unit) {
-  return (unit >= u'0' && unit <= u'9') || (unit >= u'A' && unit <= u'F') ||
-         (unit >= u'a' && unit <= u'f');
-}
+bool IsHexDigit(char16_t unit) { return HexDigitValue(unit) >= 0; }
 
 // The end of the group that starts at `begin` (a "["), or 0 when none does.
 // `stop` is set to where the attempt failed, so the caller can resume there.

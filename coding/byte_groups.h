@@ -7,11 +7,27 @@
 // never matches a phrase over a stretch that overlaps a group.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
 namespace morvane {
+
+// The value of each ASCII unit as a hexadecimal digit of either case, or -1.
+inline constexpr std::array<std::int8_t, 128> kHexDigitValue = [] {
+  std::array<std::int8_t, 128> value{};
+  value.fill(-1);
+  for (int d = 0; d < 10; ++d) value['0' + d] = static_cast<std::int8_t>(d);
+  for (int d = 0; d < 6; ++d)
+    value['A' + d] = value['a' + d] = static_cast<std::int8_t>(10 + d);
+  return value;
+}();
+
+constexpr int HexDigitValue(char16_t unit) {
+  return unit < kHexDigitValue.size() ? kHexDigitValue[unit] : -1;
+}
 
 // A stretch of a text: code units [begin, end), 0-based.
 struct Stretch {

@@ -7,12 +7,13 @@
 // every unit.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
 #include <vector>
+
+#include "coding/byte_groups.h"
 
 namespace morvane {
 
@@ -37,23 +38,12 @@ class CodeFinder {
       return -1;
     std::int32_t bytes = 0;
     for (const std::size_t at : {1, 2, 4, 5}) {
-      const std::int32_t digit = code[at] < 128 ? kHexValue[code[at]] : -1;
+      const std::int32_t digit = HexDigitValue(code[at]);
       if (digit < 0) return -1;
       bytes = bytes * 16 + digit;
     }
     return bytes;
   }
-
-  // The value of each ASCII hexadecimal digit, of either case; -1 for the
-  // other units.
-  static constexpr std::array<std::int8_t, 128> kHexValue = [] {
-    std::array<std::int8_t, 128> value{};
-    value.fill(-1);
-    for (int d = 0; d < 10; ++d) value['0' + d] = static_cast<std::int8_t>(d);
-    for (int d = 0; d < 6; ++d)
-      value['A' + d] = value['a' + d] = static_cast<std::int8_t>(10 + d);
-    return value;
-  }();
 
   std::vector<std::uint16_t> codeOf_;  // code + 1 for each two bytes, 0: none
 };
