@@ -7,10 +7,10 @@
 #include <string>
 #include <utility>
 
-#include "coding/one_scan.h"
+#include "coding/one_scan/one_scan.h"
 #include "coding/passes.h"
-#include "oracle/dialogue_text.h"
-#include "oracle/literal_passes.h"
+#include "support/dialogue_text.h"
+#include "support/literal_passes.h"
 
 namespace morvane::bench {
 namespace {
@@ -38,13 +38,17 @@ void Register(const std::string& name, Pass pass, bool compress, std::size_t uni
               bool confusable) {
   const std::string full = std::string(compress ? "Compress/" : "Decompress/") + name +
                            (confusable ? "/confusable/" : "/plain/") + std::to_string(units);
-  benchmark::RegisterBenchmark(full.c_str(), [=](benchmark::State& state) {
-    const std::u16string& input =
-        compress ? Text(units, confusable) : Compressed(units, confusable);
-    for (auto _ : state) benchmark::DoNotOptimize(pass(input));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(input.size()));
-  })->UseRealTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark(
+      full.c_str(),
+      [=](benchmark::State& state) {
+        const std::u16string& input =
+            compress ? Text(units, confusable) : Compressed(units, confusable);
+        for (auto _ : state) benchmark::DoNotOptimize(pass(input));
+        state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                                static_cast<std::int64_t>(input.size()));
+      })
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
 }
 
 // `sizes` for the plain text, `confusableSizes` for the text with units
@@ -73,16 +77,16 @@ int main(int argc, char** argv) {
   constexpr std::size_t k100K = 100'000, k1M = 1'000'000, k10M = 10'000'000;
   RegisterEngine(
       "OneScan", [](std::u16string_view s) { return CompressInOneScan(Search(), s); },
-      [](std::u16string_view s) { return DecompressInOneScan(Search(), s); },
-      {k100K, k1M, k10M}, {k100K, k1M, k10M});
+      [](std::u16string_view s) { return DecompressInOneScan(Search(), s); }, {k100K, k1M, k10M},
+      {k100K, k1M, k10M});
   RegisterEngine(
       "RowByRow", [](std::u16string_view s) { return CompressRowByRow(Search(), s); },
-      [](std::u16string_view s) { return DecompressRowByRow(Search(), s); },
-      {k100K, k1M, k10M}, {k100K});
+      [](std::u16string_view s) { return DecompressRowByRow(Search(), s); }, {k100K, k1M, k10M},
+      {k100K});
   // The literal model rebuilds the text for every splice: quadratic, so
   // only a small text.
-  RegisterEngine("Literal", oracle::LiteralCompressPass, oracle::LiteralDecompressPass,
-                 {10'000}, {10'000});
+  RegisterEngine("Literal", oracle::LiteralCompressPass, oracle::LiteralDecompressPass, {10'000},
+                 {10'000});
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -19,9 +19,9 @@
 #include <string>
 
 #include "coding/dictionary.h"
-#include "coding/one_scan.h"
+#include "coding/one_scan/one_scan.h"
 #include "coding/passes.h"
-#include "oracle/dialogue_text.h"
+#include "support/dialogue_text.h"
 #include "text/windows1252.h"
 
 // Heap in use, counted by this program's allocation functions.
@@ -37,15 +37,25 @@ void* Counted(void* p) {
 }
 }  // namespace
 
-void* operator new(std::size_t size) { return Counted(std::malloc(size)); }
-void* operator new[](std::size_t size) { return Counted(std::malloc(size)); }
+void* operator new(std::size_t size) {
+  return Counted(std::malloc(size));
+}
+void* operator new[](std::size_t size) {
+  return Counted(std::malloc(size));
+}
 void operator delete(void* p) noexcept {
   heapInUse -= malloc_usable_size(p);
   std::free(p);
 }
-void operator delete[](void* p) noexcept { operator delete(p); }
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
-void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete[](void* p) noexcept {
+  operator delete(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  operator delete(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  operator delete(p);
+}
 
 namespace {
 
@@ -71,8 +81,10 @@ Timing Time(const Pass& compress, const Pass& decompress, const std::u16string& 
   Timing best{1e300, 1e300};
   for (int r = 0; r < runs; ++r) {
     std::u16string compressed;
-    best.compress = std::min(best.compress, Seconds([&] { compressed = compress(search, text, nullptr); }));
-    best.decompress = std::min(best.decompress, Seconds([&] { decompress(search, compressed, nullptr); }));
+    best.compress =
+        std::min(best.compress, Seconds([&] { compressed = compress(search, text, nullptr); }));
+    best.decompress =
+        std::min(best.decompress, Seconds([&] { decompress(search, compressed, nullptr); }));
   }
   return best;
 }
@@ -88,11 +100,12 @@ std::size_t PeakHeap(const Pass& pass, const std::u16string& input) {
 
 Timing RunPerl(const std::string& script, const std::filesystem::path& rows,
                const std::filesystem::path& text) {
-  const std::string command = "perl '" + script + "' '" + rows.string() + "' '" + text.string() + "'";
+  const std::string command =
+      "perl '" + script + "' '" + rows.string() + "' '" + text.string() + "'";
   FILE* out = popen(command.c_str(), "r");
   Timing timing;
-  if (out == nullptr || std::fscanf(out, "compress %lf decompress %lf", &timing.compress,
-                                    &timing.decompress) != 2) {
+  if (out == nullptr ||
+      std::fscanf(out, "compress %lf decompress %lf", &timing.compress, &timing.decompress) != 2) {
     std::cerr << "morvane_perl_comparison: the Perl baseline did not run: " << command << "\n";
     std::exit(1);
   }
@@ -124,11 +137,14 @@ int main(int argc, char** argv) {
   {
     std::ofstream rows(dir / "rows.tsv", std::ios::binary);
     for (const Row& row : kDictionary)
-      rows << text::EncodeWindows1252(row.phrase) << '\t' << text::EncodeWindows1252(row.code) << '\n';
+      rows << text::EncodeWindows1252(row.phrase) << '\t' << text::EncodeWindows1252(row.code)
+           << '\n';
   }
 
-  std::printf("%zu characters of dialogue; seconds, best of 3 (Perl and row by row: one run)\n", units);
-  std::printf("%-10s %-10s %9s %9s %9s %10s\n", "text", "engine", "compress", "decomp.", "both", "vs Perl");
+  std::printf("%zu characters of dialogue; seconds, best of 3 (Perl and row by row: one run)\n",
+              units);
+  std::printf("%-10s %-10s %9s %9s %9s %10s\n", "text", "engine", "compress", "decomp.", "both",
+              "vs Perl");
   for (bool confusable : {false, true}) {
     const std::u16string text = oracle::DialogueText(units, confusable);
     const std::filesystem::path file = dir / (confusable ? "confusable.txt" : "plain.txt");
@@ -156,10 +172,11 @@ int main(int argc, char** argv) {
       const double largePeak = static_cast<double>(PeakHeap(pass, large));
       const double smallPeak = static_cast<double>(PeakHeap(pass, small));
       const double slope = (largePeak - smallPeak) / (largeBytes - smallBytes);
-      std::printf("%-10s one scan %-10s peak heap %.1f MB for %.1f MB of input, %.1f MB for %.1f MB:"
-                  " %.2f x input + %.1f MB\n",
-                  name, compress ? "compress" : "decompress", smallPeak / 1e6, smallBytes / 1e6,
-                  largePeak / 1e6, largeBytes / 1e6, slope, (largePeak - slope * largeBytes) / 1e6);
+      std::printf(
+          "%-10s one scan %-10s peak heap %.1f MB for %.1f MB of input, %.1f MB for %.1f MB:"
+          " %.2f x input + %.1f MB\n",
+          name, compress ? "compress" : "decompress", smallPeak / 1e6, smallBytes / 1e6,
+          largePeak / 1e6, largeBytes / 1e6, slope, (largePeak - slope * largeBytes) / 1e6);
     }
   }
   std::filesystem::remove_all(dir);

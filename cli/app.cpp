@@ -12,7 +12,7 @@
 #include "cli/file_descriptor_io.h"
 #include "cli/file_text.h"
 #include "cli/stats.h"
-#include "coding/lossless.h"
+#include "coding/lossless/lossless.h"
 #include "coding/passes.h"
 #include "search/InString.h"
 #include "text/text_position.h"
@@ -85,8 +85,8 @@ int Run(const Options& options, std::ostream& diagnostics) {
     if (file) file->Commit();
 
     if (options.stats)
-      diagnostics << FormatStats(options.pass, in,
-                                 Measure(result, input.format.lineEndings), codes);
+      diagnostics << FormatStats(options.pass, in, Measure(result, input.format.lineEndings),
+                                 codes);
     return 0;
   } catch (const RefusedText& refused) {
     diagnostics << "morvane-cli: " << inputName << ':' << refused.where.line << ':'

@@ -31,9 +31,7 @@ void RemoveOnSignals() {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
       struct sigaction current {};
       // A signal the caller chose to ignore (nohup) stays ignored.
-      if (sigaction(signal, nullptr, &current) != 0 ||
-          current.sa_handler != SIG_DFL)
-        continue;
+      if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
       struct sigaction removal {};
       removal.sa_handler = RemovePendingAndReraise;
       removal.sa_flags = SA_RESETHAND;
@@ -61,8 +59,8 @@ std::string NameOf(const std::string& path) {
 std::string FollowLinks(const std::string& path) {
   struct stat link {};
   if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
-  const std::unique_ptr<char, decltype(&std::free)> real(
-      realpath(path.c_str(), nullptr), &std::free);
+  const std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr),
+                                                         &std::free);
   return real ? std::string(real.get()) : path;
 }
 
@@ -71,8 +69,8 @@ std::string FollowLinks(const std::string& path) {
 // regular file that a shell redirection made.  Replacing that file would
 // cut the link to the descriptor, so such a name is written directly.
 bool NamesAnOpenDescriptor(const std::string& path) {
-  return path == "/dev/stdout" || path == "/dev/stderr" ||
-         path.starts_with("/dev/fd/") || path.starts_with("/proc/");
+  return path == "/dev/stdout" || path == "/dev/stderr" || path.starts_with("/dev/fd/") ||
+         path.starts_with("/proc/");
 }
 
 mode_t PermissionsForNewFiles() {
@@ -96,8 +94,7 @@ AtomicFile::AtomicFile(const std::string& target)
   }
 
   RemoveOnSignals();
-  std::string pattern =
-      DirectoryOf(replaced_) + "/." + NameOf(replaced_) + ".morvane-XXXXXX";
+  std::string pattern = DirectoryOf(replaced_) + "/." + NameOf(replaced_) + ".morvane-XXXXXX";
   fd_ = mkostemp(pattern.data(), O_CLOEXEC);
   if (fd_ < 0) ThrowSystemFailure("write", what, errno);
   temporary_ = std::move(pattern);
@@ -106,8 +103,7 @@ AtomicFile::AtomicFile(const std::string& target)
   if (exists) {
     // Only a privileged user may give the file away; others keep their own.
     // Done before fchmod, which chown could otherwise undo.
-    [[maybe_unused]] const int ignored =
-        fchown(fd_, existing.st_uid, existing.st_gid);
+    [[maybe_unused]] const int ignored = fchown(fd_, existing.st_uid, existing.st_gid);
   }
   fchmod(fd_, exists ? existing.st_mode & 07777 : PermissionsForNewFiles());
 }
@@ -131,8 +127,7 @@ void AtomicFile::Commit() {
   fd_ = -1;
   if (close(fd) != 0) ThrowSystemFailure("write", what, errno);
   if (temporary_.empty()) return;
-  if (rename(temporary_.c_str(), replaced_.c_str()) != 0)
-    ThrowSystemFailure("write", what, errno);
+  if (rename(temporary_.c_str(), replaced_.c_str()) != 0) ThrowSystemFailure("write", what, errno);
   pendingTemporary.store(nullptr);
   temporary_.clear();
 }

@@ -26,13 +26,11 @@ Exit status: 0 done, 1 input refused or a file could not be read or written,
 2 usage error.)";
 
 void AddPassOptions(CLI::App& command, Options& options) {
-  command
-      .add_option("FILE", options.input,
-                  "Input file; absent or \"-\" reads standard input")
+  command.add_option("FILE", options.input, "Input file; absent or \"-\" reads standard input")
       ->option_text(" ");
-  auto* output = command.add_option(
-      "-o,--output", options.output,
-      "Write to OUT instead of standard output (\"-\" for standard output)");
+  auto* output =
+      command.add_option("-o,--output", options.output,
+                         "Write to OUT instead of standard output (\"-\" for standard output)");
   output->option_text("OUT");
   command.add_flag("--in-place", options.inPlace, "Rewrite FILE itself")
       ->excludes(output)
@@ -42,9 +40,7 @@ void AddPassOptions(CLI::App& command, Options& options) {
   command
       .add_option_function<std::string>(
           "--encoding",
-          [&options](const std::string& name) {
-            options.encoding = encodings.at(name);
-          },
+          [&options](const std::string& name) { options.encoding = encodings.at(name); },
           "Encoding of input and output: utf-8 (default) or windows-1252")
       ->transform(CLI::IsMember(encodings, CLI::ignore_case))
       ->option_text("utf-8|windows-1252");
@@ -64,17 +60,16 @@ CommandLine UsageError(const std::string& message) {
 }  // namespace
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
-  CLI::App app("Compresses or expands dialogue text with Morvane's dictionary.",
-               "morvane-cli");
+  CLI::App app("Compresses or expands dialogue text with Morvane's dictionary.", "morvane-cli");
   app.set_version_flag("--version", "morvane-cli " MORVANE_VERSION);
   app.require_subcommand(1);
   app.footer(kExamples);
 
   Options options;
-  CLI::App* compress = app.add_subcommand(
-      "compress", "Replace the dictionary's phrases by their codes");
-  CLI::App* decompress = app.add_subcommand(
-      "decompress", "Replace the dictionary's codes by their phrases");
+  CLI::App* compress =
+      app.add_subcommand("compress", "Replace the dictionary's phrases by their codes");
+  CLI::App* decompress =
+      app.add_subcommand("decompress", "Replace the dictionary's codes by their phrases");
   AddPassOptions(*compress, options);
   AddPassOptions(*decompress, options);
   bool lossless = false;

@@ -4,8 +4,7 @@
 
 namespace morvane::cli {
 
-void ThrowSystemFailure(const std::string& action, const std::string& what,
-                        int error) {
+void ThrowSystemFailure(const std::string& action, const std::string& what, int error) {
   throw Failure("cannot " + action + " " + what + ": " + std::strerror(error));
 }
 

@@ -13,7 +13,6 @@ class Failure : public std::runtime_error {
 };
 
 // "cannot <action> <what>: <reason of errno>".
-[[noreturn]] void ThrowSystemFailure(const std::string& action,
-                                     const std::string& what, int error);
+[[noreturn]] void ThrowSystemFailure(const std::string& action, const std::string& what, int error);
 
 }  // namespace morvane::cli

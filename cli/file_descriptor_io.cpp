@@ -24,8 +24,7 @@ std::string ReadAll(int fd, const std::string& what, std::size_t sizeHint) {
   bytes.reserve(sizeHint + 1);
   std::size_t filled = 0;
   for (;;) {
-    if (filled == bytes.size())
-      bytes.resize(std::max(bytes.capacity(), filled + kReadBlock));
+    if (filled == bytes.size()) bytes.resize(std::max(bytes.capacity(), filled + kReadBlock));
     const ssize_t got = read(fd, bytes.data() + filled, bytes.size() - filled);
     if (got == 0) break;
     if (got < 0) {
@@ -55,10 +54,9 @@ std::string ReadInput(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) ThrowSystemFailure("read", what, errno);
   struct stat status {};
-  const std::size_t size =
-      fstat(fd, &status) == 0 && S_ISREG(status.st_mode)
-          ? static_cast<std::size_t>(status.st_size)
-          : 0;
+  const std::size_t size = fstat(fd, &status) == 0 && S_ISREG(status.st_mode)
+                               ? static_cast<std::size_t>(status.st_size)
+                               : 0;
   try {
     std::string bytes = ReadAll(fd, what, size);
     close(fd);

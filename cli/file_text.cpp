@@ -28,8 +28,8 @@ std::string HexBytes(std::string_view bytes) {
 
 std::string CodePoint(std::u16string_view text, std::size_t at) {
   char32_t point = text[at];
-  if (point >= 0xD800 && point <= 0xDBFF && at + 1 < text.size() &&
-      text[at + 1] >= 0xDC00 && text[at + 1] <= 0xDFFF)
+  if (point >= 0xD800 && point <= 0xDBFF && at + 1 < text.size() && text[at + 1] >= 0xDC00 &&
+      text[at + 1] <= 0xDFFF)
     point = 0x10000 + ((point - 0xD800) << 10) + (text[at + 1] - 0xDC00);
   char name[16];
   std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(point));
@@ -49,8 +49,7 @@ std::u16string DecodeUtf8File(std::string& bytes, bool& byteOrderMark) {
 
   if (const auto outside = text::FindNonWindows1252(decoded))
     throw RefusedText(text::LineColumnInUtf16(decoded, *outside),
-                      "character " + CodePoint(decoded, *outside) +
-                          " is not in Windows-1252");
+                      "character " + CodePoint(decoded, *outside) + " is not in Windows-1252");
   return decoded;
 }
 
@@ -72,8 +71,7 @@ FileText ReadFileText(std::string bytes, Encoding encoding) {
 void WriteFileText(std::u16string_view text, const FileFormat& format,
                    const std::function<void(std::string_view)>& write) {
   std::string buffer;
-  if (format.encoding == Encoding::Utf8 && format.byteOrderMark)
-    buffer = kByteOrderMark;
+  if (format.encoding == Encoding::Utf8 && format.byteOrderMark) buffer = kByteOrderMark;
 
   // Windows-1252 characters are never surrogates, so any split is safe.
   auto encode = [&](std::u16string_view piece) {

@@ -4,8 +4,7 @@
 #include "cli/command_line.h"
 
 int main(int argc, char** argv) {
-  const morvane::cli::CommandLine commandLine =
-      morvane::cli::ParseCommandLine(argc, argv);
+  const morvane::cli::CommandLine commandLine = morvane::cli::ParseCommandLine(argc, argv);
   if (!commandLine.options) {
     std::cout << commandLine.standardOutput;
     std::cerr << commandLine.standardError;

@@ -20,7 +20,7 @@ struct TextFigures {
 TextFigures Measure(std::u16string_view text, const text::LineEndings& endings);
 
 // One "name: value" line per figure.  A byte order mark is not counted.
-std::string FormatStats(Pass pass, const TextFigures& in,
-                        const TextFigures& out, std::size_t codes);
+std::string FormatStats(Pass pass, const TextFigures& in, const TextFigures& out,
+                        std::size_t codes);
 
 }  // namespace morvane::cli

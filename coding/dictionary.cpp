@@ -4,6 +4,7 @@ namespace morvane {
 
 // In dictionary order: longest phrases first, and within one length the
 // listed order, which decides between overlapping phrases.
+// clang-format off
 const std::array<Row, kRowCount> kDictionary = {{
     {u"@Do you want to ", u"[15 1E]"},  // 1
     {u"   ...Brick Road", u"[15 1A]"},  // 2
@@ -770,5 +771,6 @@ const std::array<Row, kRowCount> kDictionary = {{
     {u"'s ", u"[15 39]"},  // 763
     {u"...", u"[15 03]"},  // 764
 }};
+// clang-format on
 
 }  // namespace morvane

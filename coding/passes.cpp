@@ -2,25 +2,22 @@
 
 #include <vector>
 
-#include "coding/byte_groups.h"
 #include "coding/dictionary.h"
-#include "coding/one_scan.h"
-#include "coding/replace_all.h"
+#include "coding/notation.h"
+#include "coding/one_scan/one_scan.h"
+#include "coding/row_by_row/replace_all.h"
 
 namespace morvane {
 
-std::u16string cmp(InString& search, std::u16string_view str,
-                   std::size_t* replaced) {
+std::u16string cmp(InString& search, std::u16string_view str, std::size_t* replaced) {
   return CompressInOneScan(search, str, replaced);
 }
 
-std::u16string decmp(InString& search, std::u16string_view str,
-                     std::size_t* replaced) {
+std::u16string decmp(InString& search, std::u16string_view str, std::size_t* replaced) {
   return DecompressInOneScan(search, str, replaced);
 }
 
-std::u16string CompressRowByRow(InString& search, std::u16string_view str,
-                                std::size_t* replaced) {
+std::u16string CompressRowByRow(InString& search, std::u16string_view str, std::size_t* replaced) {
   std::u16string working(str);
   // The groups change only by the codes the rows write, which ReplaceAll
   // adds as it goes, so they are found once.
@@ -45,15 +42,15 @@ std::u16string DecompressRowByRow(InString& search, std::u16string_view str,
   return working;
 }
 
-void Compress(InString& search, std::u16string& txt,
-              std::u16string_view txtLook, std::u16string_view txtReplace) {
+void Compress(InString& search, std::u16string& txt, std::u16string_view txtLook,
+              std::u16string_view txtReplace) {
   std::vector<Stretch> groups = FindByteGroups(txt);
   std::u16string scratch;
   ReplaceAll(search, txt, txtLook, txtReplace, groups, false, scratch);
 }
 
-void Decompress(InString& search, std::u16string& txt,
-                std::u16string_view txtReplace, std::u16string_view txtLook) {
+void Decompress(InString& search, std::u16string& txt, std::u16string_view txtReplace,
+                std::u16string_view txtLook) {
   std::vector<Stretch> none;
   std::u16string scratch;
   ReplaceAll(search, txt, txtLook, txtReplace, none, false, scratch);

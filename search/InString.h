@@ -39,8 +39,8 @@ class InString {
   // An empty text or an empty pattern gives 0 and leaves the cached table
   // as it was.  Every `compare` mode behaves as mode 1, the comparison
   // described above.  `text` must hold fewer than 2^31 code units.
-  std::int32_t Find(std::int32_t start, std::u16string_view text,
-                    std::u16string_view pattern, std::int32_t compare);
+  std::int32_t Find(std::int32_t start, std::u16string_view text, std::u16string_view pattern,
+                    std::int32_t compare);
 
   // The pieces the replace-all engines scan with.  Prepare() caches
   // `pattern` (non-empty) and its skip table unless it is cached already.
@@ -49,12 +49,8 @@ class InString {
   // How far the scan moves when `unit` lies under the pattern's last code
   // unit; 0 marks a candidate window.
   std::int32_t Skip(char16_t unit) const { return skipTable[Map(unit)]; }
-  std::int32_t Map(char16_t unit) const {
-    return unit < charMap.size() ? charMap[unit] : 0;
-  }
-  static bool LowByteEqual(char16_t a, char16_t b) {
-    return ((a ^ b) & 0xDF) == 0;
-  }
+  std::int32_t Map(char16_t unit) const { return unit < charMap.size() ? charMap[unit] : 0; }
+  static bool LowByteEqual(char16_t a, char16_t b) { return ((a ^ b) & 0xDF) == 0; }
 
   // Scans the text that `at(i)` reads (0-based, `size` code units) for the
   // prepared pattern, starting with the window whose last code unit is at
@@ -63,8 +59,7 @@ class InString {
   // counts as failed.  Returns the accepted window's end, or `size` when
   // the scan runs off the text.
   template <class At, class Visit, class Accept>
-  std::size_t Scan(std::size_t end, std::size_t size, At at, Visit visit,
-                   Accept accept) const;
+  std::size_t Scan(std::size_t end, std::size_t size, At at, Visit visit, Accept accept) const;
 
  private:
   static constexpr std::size_t kMappedUnits = 8483;  // U+0000 to U+2122
@@ -76,8 +71,8 @@ class InString {
 };
 
 template <class At, class Visit, class Accept>
-std::size_t InString::Scan(std::size_t end, std::size_t size, At at,
-                           Visit visit, Accept accept) const {
+std::size_t InString::Scan(std::size_t end, std::size_t size, At at, Visit visit,
+                           Accept accept) const {
   const std::size_t last = static_cast<std::size_t>(cachedLength) - 1;
   const char16_t* pat = cachedPattern.data();
   std::size_t e = end;

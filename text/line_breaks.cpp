@@ -41,9 +41,8 @@ LineEndings LineEndings::Unify(std::u16string& text) {
   return endings;
 }
 
-void LineEndings::Restore(
-    std::u16string_view text,
-    const std::function<void(std::u16string_view)>& write) const {
+void LineEndings::Restore(std::u16string_view text,
+                          const std::function<void(std::u16string_view)>& write) const {
   std::size_t pieceBegin = 0;
   std::size_t next = 0;
   for (const Run& run : runs_) {

@@ -9,8 +9,8 @@ namespace {
 
 // The line of `offset`, and where that line begins.
 template <class Char>
-std::pair<std::size_t, std::size_t> LineAndStart(
-    std::basic_string_view<Char> text, std::size_t offset) {
+std::pair<std::size_t, std::size_t> LineAndStart(std::basic_string_view<Char> text,
+                                                 std::size_t offset) {
   std::size_t line = 1;
   std::size_t start = 0;
   for (std::size_t i = 0; i < offset; ++i) {
@@ -25,7 +25,9 @@ std::pair<std::size_t, std::size_t> LineAndStart(
   return {line, start};
 }
 
-bool IsTrailSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+bool IsTrailSurrogate(char16_t unit) {
+  return unit >= 0xDC00 && unit <= 0xDFFF;
+}
 
 }  // namespace
 
@@ -37,8 +39,7 @@ LineColumn LineColumnInUtf8(std::string_view bytes, std::size_t offset) {
 
 LineColumn LineColumnInUtf16(std::u16string_view text, std::size_t offset) {
   const auto [line, start] = LineAndStart(text, offset);
-  const auto trails = std::count_if(text.begin() + start, text.begin() + offset,
-                                    IsTrailSurrogate);
+  const auto trails = std::count_if(text.begin() + start, text.begin() + offset, IsTrailSurrogate);
   return {line, offset - start - static_cast<std::size_t>(trails) + 1};
 }
 

@@ -21,8 +21,8 @@ namespace {
 constexpr int kTwipsPerPixel = 15;
 
 QRect Twips(int left, int top, int width, int height) {
-  return QRect(left / kTwipsPerPixel, top / kTwipsPerPixel,
-               width / kTwipsPerPixel, height / kTwipsPerPixel);
+  return QRect(left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel,
+               height / kTwipsPerPixel);
 }
 
 QFont ButtonFont() {
@@ -38,8 +38,7 @@ QFont ButtonFont() {
 }
 
 bool OutsideWindows1252(QChar unit) {
-  return unit != QChar::ParagraphSeparator &&
-         !morvane::text::IsWindows1252(unit.unicode());
+  return unit != QChar::ParagraphSeparator && !morvane::text::IsWindows1252(unit.unicode());
 }
 
 }  // namespace
@@ -80,9 +79,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
   // The filter sees every change before textChanged runs the caption
   // refresh, so the caption counts the Text that the passes will see.
   connect(txtMain->document(), &QTextDocument::contentsChange, this,
-          [this](int position, int, int charsAdded) {
-            KeepWindows1252(position, charsAdded);
-          });
+          [this](int position, int, int charsAdded) { KeepWindows1252(position, charsAdded); });
   connect(txtMain, &QPlainTextEdit::textChanged, this, &Form1::txtMain_Change);
   connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
   connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
@@ -105,8 +102,7 @@ std::u16string Form1::Text() const {
 }
 
 void Form1::SetText(std::u16string_view text) {
-  txtMain->setPlainText(
-      QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+  txtMain->setPlainText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
@@ -114,9 +110,13 @@ void Form1::closeEvent(QCloseEvent* event) {
   Form_Unload();
 }
 
-void Form1::Form_Load() { objSearch = std::make_unique<morvane::InString>(); }
+void Form1::Form_Load() {
+  objSearch = std::make_unique<morvane::InString>();
+}
 
-void Form1::Form_Unload() { QCoreApplication::quit(); }
+void Form1::Form_Unload() {
+  QCoreApplication::quit();
+}
 
 void Form1::Command1_Click() {
   SetText(morvane::cmp(*objSearch, Text()));
@@ -164,9 +164,7 @@ void Form1::KeepWindows1252(int position, int charsAdded) {
       kept += units[i];
     } else {
       kept += QLatin1Char('?');
-      if (units[i].isHighSurrogate() && i + 1 < units.size() &&
-          units[i + 1].isLowSurrogate())
-        ++i;
+      if (units[i].isHighSurrogate() && i + 1 < units.size() && units[i + 1].isLowSurrogate()) ++i;
     }
   }
   added.joinPreviousEditBlock();

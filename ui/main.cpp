@@ -11,8 +11,7 @@ namespace {
 // asked for explicitly (QT_QPA_PLATFORM=offscreen, xcb, ...) is left to Qt.
 bool DisplayMissing() {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-  return qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
-         qEnvironmentVariableIsEmpty("DISPLAY") &&
+  return qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
          qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 #else
   return false;
@@ -23,9 +22,10 @@ bool DisplayMissing() {
 
 int main(int argc, char* argv[]) {
   if (DisplayMissing()) {
-    std::fputs("morvane: no display found (DISPLAY and WAYLAND_DISPLAY are unset); "
-               "for batch work use morvane-cli\n",
-               stderr);
+    std::fputs(
+        "morvane: no display found (DISPLAY and WAYLAND_DISPLAY are unset); "
+        "for batch work use morvane-cli\n",
+        stderr);
     return EXIT_FAILURE;
   }
   QApplication app(argc, argv);

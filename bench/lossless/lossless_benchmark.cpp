@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "coding/lossless.h"
+#include "coding/lossless/lossless.h"
 #include "coding/passes.h"
-#include "oracle/dialogue_text.h"
+#include "support/dialogue_text.h"
 
 namespace morvane {
 namespace {

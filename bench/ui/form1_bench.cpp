@@ -50,21 +50,27 @@ class Form1Bench : public QObject {
     form->SetText(Script());
     txtMain->setFocus();
     txtMain->moveCursor(QTextCursor::End);
-    QBENCHMARK { QTest::keyClick(txtMain, 'a'); }
+    QBENCHMARK {
+      QTest::keyClick(txtMain, 'a');
+    }
     QVERIFY(form->windowTitle().startsWith(QStringLiteral("Morvane: ")));
   }
 
   // The box's share of a click: reading the Text and writing it back.
   void rewrite() {
     form->SetText(Script());
-    QBENCHMARK { form->SetText(form->Text()); }
+    QBENCHMARK {
+      form->SetText(form->Text());
+    }
   }
 
   void compressClick() {
     const std::u16string script = Script();
     form->SetText(script);
     auto* Command1 = form->findChild<QPushButton*>(QStringLiteral("Command1"));
-    QBENCHMARK_ONCE { QTest::mouseClick(Command1, Qt::LeftButton); }
+    QBENCHMARK_ONCE {
+      QTest::mouseClick(Command1, Qt::LeftButton);
+    }
     QVERIFY(form->Text() != script);
   }
 
@@ -72,7 +78,9 @@ class Form1Bench : public QObject {
     morvane::InString search;
     form->SetText(morvane::cmp(search, Script()));
     auto* Command2 = form->findChild<QPushButton*>(QStringLiteral("Command2"));
-    QBENCHMARK_ONCE { QTest::mouseClick(Command2, Qt::LeftButton); }
+    QBENCHMARK_ONCE {
+      QTest::mouseClick(Command2, Qt::LeftButton);
+    }
     QVERIFY(form->Text().size() >= kScriptSize);
   }
 

@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "coding/one_scan.h"
+#include "coding/one_scan/one_scan.h"
 #include "coding/passes.h"
-#include "oracle/literal_passes.h"
+#include "support/literal_passes.h"
 #include "text/windows1252.h"
 
 namespace {

@@ -79,7 +79,9 @@ void Form1Test::init() {
   QVERIFY(QTest::qWaitForWindowActive(form.get()));
 }
 
-void Form1Test::cleanup() { form.reset(); }
+void Form1Test::cleanup() {
+  form.reset();
+}
 
 void Form1Test::opensEmptyWithBareCaption() {
   QCOMPARE(form->windowTitle(), QStringLiteral("Morvane"));
@@ -194,9 +196,8 @@ void Form1Test::clicks_data() {
   QTest::newRow("decompress, empty box") << false << QString() << QString();
   QTest::newRow("compress, nothing to replace")
       << true << QStringLiteral("xyz") << QStringLiteral("xyz");
-  QTest::newRow("compress, two lines")
-      << true << QStringLiteral("Hi!\r\n@Do you want to go?")
-      << QStringLiteral("Hi!\r\n[15 1E]go?");
+  QTest::newRow("compress, two lines") << true << QStringLiteral("Hi!\r\n@Do you want to go?")
+                                       << QStringLiteral("Hi!\r\n[15 1E]go?");
   QTest::newRow("decompress, two lines")
       << false << QStringLiteral("[15 1E]go?\r\n[15 1e]stay?")
       << QStringLiteral("@Do you want to go?\r\n@Do you want to stay?");
@@ -247,8 +248,7 @@ void Form1Test::keyboardPressesButtons() {
   QFETCH(QString, after);
   form->SetText(U16(before));
 
-  for (int i = 0; i < tabs; ++i)
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  for (int i = 0; i < tabs; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
 
   QCOMPARE(form->Text(), U16(after));
@@ -261,8 +261,7 @@ void Form1Test::programText_data() {
   QTest::newRow("CR LF") << QStringLiteral("a\r\nb") << QStringLiteral("a\r\nb");
   QTest::newRow("lone CR and lone LF")
       << QStringLiteral("a\rb\nc") << QStringLiteral("a\r\nb\r\nc");
-  QTest::newRow("LF CR is two breaks")
-      << QStringLiteral("a\n\rb") << QStringLiteral("a\r\n\r\nb");
+  QTest::newRow("LF CR is two breaks") << QStringLiteral("a\n\rb") << QStringLiteral("a\r\n\r\nb");
   QTest::newRow("trailing break") << QStringLiteral("a\r\n") << QStringLiteral("a\r\n");
   QTest::newRow("Windows-1252 beyond Latin-1 kept")
       << QStringLiteral("\u20AC\u2122\u0081\u00A0") << QStringLiteral("\u20AC\u2122\u0081\u00A0");
@@ -295,9 +294,9 @@ void Form1Test::foreignCharacters_data() {
     QTest::addRow("%s, euro sign kept", how)
         << QString::fromLatin1(how) << QStringLiteral("\u20AC") << QStringLiteral("a\u20ACb");
   }
-  QTest::newRow("pasted, mixed")
-      << QStringLiteral("pasted") << QStringLiteral("\u0101\u03A9\r\n\u20AC\U0001F600\u2028")
-      << QStringLiteral("a??\r\n\u20AC?\r\nb");
+  QTest::newRow("pasted, mixed") << QStringLiteral("pasted")
+                                 << QStringLiteral("\u0101\u03A9\r\n\u20AC\U0001F600\u2028")
+                                 << QStringLiteral("a??\r\n\u20AC?\r\nb");
 }
 
 void Form1Test::foreignCharacters() {

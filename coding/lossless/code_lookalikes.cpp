@@ -1,0 +1,79 @@
+#include "coding/lossless/code_lookalikes.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "coding/dictionary.h"
+
+namespace morvane {
+namespace {
+
+constexpr std::size_t kCodeLength = 7;
+
+// The units before a code's "]" as the loose comparison sees them: low
+// bytes with bit 5 cleared, packed into one number.
+std::uint64_t Fold(std::u16string_view head) {
+  std::uint64_t key = 0;
+  for (char16_t unit : head) key = key << 8 | (unit & 0xDF);
+  return key;
+}
+
+struct FoldedCode {
+  std::uint64_t key;
+  std::size_t row;
+};
+
+// Every row's code, folded and sorted.  Distinct codes differ in a digit,
+// and no two digits fold alike, so the keys are distinct.
+const std::array<FoldedCode, kRowCount>& FoldedCodes() {
+  static const std::array<FoldedCode, kRowCount> codes = [] {
+    std::array<FoldedCode, kRowCount> folded;
+    for (std::size_t row = 0; row < kRowCount; ++row)
+      folded[row] = {Fold(kDictionary[row].code.substr(0, kCodeLength - 1)), row};
+    std::sort(folded.begin(), folded.end(),
+              [](const FoldedCode& a, const FoldedCode& b) { return a.key < b.key; });
+    return folded;
+  }();
+  return codes;
+}
+
+}  // namespace
+
+std::vector<CodeLookalike> FindCodeLookalikes(std::u16string_view text) {
+  const auto& codes = FoldedCodes();
+  std::vector<CodeLookalike> found;
+  for (std::size_t end = text.find(u']', kCodeLength - 1); end != std::u16string_view::npos;
+       end = text.find(u']', end + 1)) {
+    const std::size_t begin = end + 1 - kCodeLength;
+    if ((text[begin] & 0xDF) != (u'[' & 0xDF)) continue;  // the usual case
+    const std::uint64_t key = Fold(text.substr(begin, kCodeLength - 1));
+    const auto code =
+        std::lower_bound(codes.begin(), codes.end(), key,
+                         [](const FoldedCode& c, std::uint64_t k) { return c.key < k; });
+    if (code != codes.end() && code->key == key) found.push_back({{begin, end + 1}, code->row});
+  }
+  return found;
+}
+
+std::optional<Stretch> FindExpandableCode(InString& search, std::u16string_view text) {
+  // A row's search can only find one of its own lookalikes, and its scan
+  // of a text's beginning does not depend on what follows, so each row
+  // reads only up to its last lookalike, or to the leftmost stretch found.
+  std::array<std::size_t, kRowCount> reach{};
+  for (const CodeLookalike& lookalike : FindCodeLookalikes(text))
+    reach[lookalike.row] = lookalike.stretch.end;
+  std::optional<Stretch> leftmost;
+  for (std::size_t row = 0; row < kRowCount; ++row) {
+    const std::size_t end = leftmost ? std::min(reach[row], leftmost->begin) : reach[row];
+    if (end < kCodeLength) continue;
+    const std::int32_t position = search.Find(1, text.substr(0, end), kDictionary[row].code, 1);
+    if (position > 0) {
+      const std::size_t begin = static_cast<std::size_t>(position) - 1;
+      leftmost = Stretch{begin, begin + kCodeLength};
+    }
+  }
+  return leftmost;
+}
+
+}  // namespace morvane

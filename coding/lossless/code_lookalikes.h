@@ -1,0 +1,42 @@
+// Stretches that the decompress pass may take for a dictionary code.
+//
+// The decompress pass looks for each row's code with InString's loose
+// comparison, so it takes for "[15 1E]" not only the code itself but also
+// "[15 1e]", "{15 1E]", "[\x11\x15 1E]" or "[15", U+0000, "1E]": the last unit must
+// be "]" (no other unit maps to it), every other unit need only agree with
+// the code's in its low byte, bit 5 aside.  Such a window is a lookalike of
+// the row's code.  No lookalike holds a "]" before its last unit, so two
+// never overlap and each belongs to one row.
+//
+// Whether the pass takes a lookalike also depends on the search's skips,
+// which can jump over one: "xxxxxx{15 1E]" decompresses to itself, while
+// "{15 1E]" does not.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "coding/notation.h"
+#include "search/InString.h"
+
+namespace morvane {
+
+struct CodeLookalike {
+  Stretch stretch;
+  std::size_t row = 0;  // indexes kDictionary
+  friend bool operator==(const CodeLookalike&, const CodeLookalike&) = default;
+};
+
+// Every lookalike in `text`, left to right.
+std::vector<CodeLookalike> FindCodeLookalikes(std::u16string_view text);
+
+// The leftmost stretch of `text` that the decompress pass's search finds
+// for a row's code, or nothing when the pass leaves `text` as it is.  Each
+// row's search runs on `text` as given, so the stretch is one the pass
+// takes unless an earlier row has changed the text before it.  `text` must
+// hold fewer than 2^31 code units, as for InString.
+std::optional<Stretch> FindExpandableCode(InString& search, std::u16string_view text);
+
+}  // namespace morvane

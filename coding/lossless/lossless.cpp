@@ -1,0 +1,87 @@
+#include "coding/lossless/lossless.h"
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "coding/dictionary.h"
+#include "coding/lossless/code_lookalikes.h"
+#include "coding/lossless/exact_phrases.h"
+
+namespace morvane {
+namespace {
+
+constexpr std::size_t kCodeBytes = 2;
+constexpr std::int16_t kPlain = -1;  // a piece of one character
+
+// best[i] of the parse below is needed only for the next 16 positions, the
+// longest phrase, and at a group's end, which is the last one computed.
+constexpr std::size_t kRecent = 32;
+
+}  // namespace
+
+LosslessCompression CompressLossless(InString& search, std::u16string_view str) {
+  LosslessCompression result;
+  result.expandableCode = FindExpandableCode(search, str);
+  if (result.expandableCode) return result;
+
+  const std::vector<CodeLookalike> lookalikes = FindCodeLookalikes(str);
+  const std::size_t firstCode = lookalikes.empty() ? 0 : lookalikes.back().stretch.end;
+  const std::vector<Stretch> groups = FindByteGroups(str);
+  const ExactPhrases& phrases = ExactPhrases::Get();
+
+  // From the end of the text to its start: best[i], the fewest bytes of
+  // str[i..], and the first piece of a parse that has them.
+  std::vector<std::int16_t> piece(str.size(), kPlain);
+  std::array<std::size_t, kRecent> best{};
+  auto bestAt = [&best](std::size_t i) -> std::size_t& { return best[i % kRecent]; };
+  ExactPhrases::State state = ExactPhrases::kStart;
+  std::size_t nextGroup = groups.size();  // the groups from here on are done
+  for (std::size_t i = str.size(); i-- > 0;) {
+    if (nextGroup > 0 && i < groups[nextGroup - 1].end) {
+      const Stretch& group = groups[--nextGroup];
+      bestAt(group.begin) = ByteCount(group) + bestAt(group.end);
+      i = group.begin;
+      state = ExactPhrases::kStart;  // no phrase reaches into a group
+      continue;
+    }
+    state = phrases.Next(state, str[i]);
+    std::size_t fewest = std::numeric_limits<std::size_t>::max();
+    if (i >= firstCode)
+      phrases.ForEachPhrase(state, [&](std::size_t row) {
+        const std::size_t bytes = kCodeBytes + bestAt(i + kDictionary[row].phrase.size());
+        if (bytes < fewest) {
+          fewest = bytes;
+          piece[i] = static_cast<std::int16_t>(row);
+        }
+      });
+    if (1 + bestAt(i + 1) < fewest) {
+      fewest = 1 + bestAt(i + 1);
+      piece[i] = kPlain;
+    }
+    bestAt(i) = fewest;
+  }
+
+  std::u16string& out = result.text;
+  out.reserve(str.size());
+  auto group = groups.begin();
+  for (std::size_t i = 0; i < str.size();) {
+    if (group != groups.end() && group->begin == i) {
+      out.append(str.substr(i, group->end - i));
+      i = group->end;
+      ++group;
+    } else if (piece[i] == kPlain) {
+      out += str[i];
+      ++i;
+    } else {
+      const Row& row = kDictionary[static_cast<std::size_t>(piece[i])];
+      out.append(row.code);
+      i += row.phrase.size();
+      ++result.replaced;
+    }
+  }
+  return result;
+}
+
+}  // namespace morvane

@@ -1,0 +1,61 @@
+// Finds every dictionary code in a text at once, for the decompress pass.
+//
+// A code is "[", a byte in two hexadecimal digits, a blank, a second byte,
+// "]" (dictionary.h).  So an occurrence begins at a "[", no two overlap
+// (none holds a "[" past its first unit), and the two bytes, read in
+// either case, name the code: one lookup at each "[" replaces a scan of
+// every unit.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "coding/notation.h"
+
+namespace morvane {
+
+class CodeFinder {
+ public:
+  // Throws std::invalid_argument unless every code has that form and no
+  // two codes write the same bytes.
+  explicit CodeFinder(std::span<const std::u16string_view> codes);
+
+  // Calls found(code, begin) for every occurrence, ignoring ASCII case, of
+  // every code in `text`, left to right.  `code` indexes the constructor's
+  // list.
+  template <class Found>
+  void Scan(std::u16string_view text, Found found) const;
+
+ private:
+  static constexpr std::size_t kLength = 7;  // "[15 1E]"
+
+  // The two bytes that `code` writes, or -1 when it is not a code.
+  static std::int32_t Bytes(std::u16string_view code) {
+    if (code.size() != kLength || code[0] != u'[' || code[3] != u' ' || code[6] != u']') return -1;
+    std::int32_t bytes = 0;
+    for (const std::size_t at : {1, 2, 4, 5}) {
+      const std::int32_t digit = HexDigitValue(code[at]);
+      if (digit < 0) return -1;
+      bytes = bytes * 16 + digit;
+    }
+    return bytes;
+  }
+
+  std::vector<std::uint16_t> codeOf_;  // code + 1 for each two bytes, 0: none
+};
+
+template <class Found>
+void CodeFinder::Scan(std::u16string_view text, Found found) const {
+  for (std::size_t at = text.find(u'[');
+       at != std::u16string_view::npos && at + kLength <= text.size();
+       at = text.find(u'[', at + 1)) {
+    const std::int32_t bytes = Bytes(text.substr(at, kLength));
+    if (bytes >= 0 && codeOf_[static_cast<std::size_t>(bytes)] != 0)
+      found(codeOf_[static_cast<std::size_t>(bytes)] - 1u, at);
+  }
+}
+
+}  // namespace morvane

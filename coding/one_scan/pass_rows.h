@@ -1,0 +1,93 @@
+// The rows of one pass as the one-scan engine sees them: what each row
+// looks for and puts in, what finds every row at once, and
+// the facts about the rows' characters that tell where finding them at once
+// gives what the search would find row by row.
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "coding/dictionary.h"
+#include "coding/one_scan/code_finder.h"
+#include "search/pattern_automaton.h"
+
+namespace morvane {
+
+using RowSet = std::bitset<kRowCount>;
+
+class PassRows {
+ public:
+  // The compress pass looks for phrases and guards bracketed byte groups;
+  // the decompress pass looks for codes.  Built once, on first use.
+  static const PassRows& Compress();
+  static const PassRows& Decompress();
+
+  std::u16string_view look(std::size_t row) const { return look_[row]; }
+  std::u16string_view put(std::size_t row) const { return put_[row]; }
+  bool guardsGroups() const { return guardsGroups_; }
+
+  // Calls found(row, begin) for every occurrence of every row's `look` in
+  // `text`, ignoring ASCII case, in order of their end, and for one end in
+  // an unspecified order.  (The search's looser equalities are not
+  // modelled: loose_windows.h finds where they could matter.)
+  template <class Found>
+  void FindAll(std::u16string_view text, Found found) const {
+    if (codes_) {
+      codes_->Scan(text, found);
+    } else {
+      automaton_->Scan(text, found);
+    }
+  }
+
+  // Rows whose inserted string can become part of a later row's match, and
+  // the later rows it can complete.  Only a string put in whole inside a
+  // later row's `look` can: the decompress pass's " ca" completes "[17 CA]"
+  // in "[17[17 77]]".  (A code the compress pass writes could hold a later
+  // phrase only in its middle, which the group rule forbids.)
+  const RowSet& feedsLater() const { return feedsLater_; }
+  const RowSet& fedByEarlier() const { return fedByEarlier_; }
+
+  // The search's low-byte comparison ignores bit 5 of the low byte, so
+  // units compare by this key in every position of a window but the last.
+  static unsigned LowKey(char16_t unit) { return unit & 0xDFu & 0xFFu; }
+
+  // A unit that the low-byte comparison takes for some looked-for unit
+  // while the case-insensitive comparison does not ("`" for "@", U+0000 for
+  // a blank, "{" for "[", U+0141 for "A").
+  bool IsConfusable(char16_t unit) const {
+    return confusable_[unit < 128 ? unit : 128 + LowKey(unit)];
+  }
+
+  // A unit that no window of any row can hold, under either comparison,
+  // and that no bracketed byte group holds: a text may be cut behind it
+  // into pieces that no match and no group straddles.
+  bool IsCutPoint(char16_t unit) const;
+
+  // The places (row, offset) at which a row's `look` holds, in a position
+  // other than its last, a unit of the given low key.
+  struct Place {
+    std::uint16_t row;
+    std::uint8_t offset;
+  };
+  const std::vector<Place>& PlacesOfKey(unsigned key) const { return places_[key]; }
+
+ private:
+  explicit PassRows(bool compress);
+
+  std::array<std::u16string_view, kRowCount> look_, put_;
+  bool guardsGroups_;
+  // The decompress pass looks for codes, which one lookup finds.
+  std::optional<PatternAutomaton> automaton_;
+  std::optional<CodeFinder> codes_;
+  RowSet feedsLater_, fedByEarlier_;
+  std::array<bool, 256> usedKeys_{};
+  // IsConfusable for each ASCII unit, then for each low key of the others.
+  std::array<bool, 128 + 256> confusable_{};
+  std::array<std::vector<Place>, 256> places_;
+};
+
+}  // namespace morvane

@@ -1,0 +1,104 @@
+#include "search/pattern_automaton.h"
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
+namespace morvane {
+namespace {
+
+char16_t Folded(char16_t unit) {
+  return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit + 32) : unit;
+}
+
+}  // namespace
+
+PatternAutomaton::PatternAutomaton(std::span<const std::u16string_view> patterns) {
+  // One class per unit that some pattern holds, case partners sharing it.
+  for (std::u16string_view pattern : patterns) {
+    if (pattern.empty() || pattern.size() > std::numeric_limits<std::uint8_t>::max())
+      throw std::invalid_argument("PatternAutomaton: empty or overlong pattern");
+    for (char16_t unit : pattern) {
+      if (unit >= kAscii) throw std::invalid_argument("PatternAutomaton: non-ASCII pattern");
+      const char16_t folded = Folded(unit);
+      if (classOf_[folded] == 0) classOf_[folded] = static_cast<std::uint8_t>(classes_++);
+    }
+    length_.push_back(static_cast<std::uint8_t>(pattern.size()));
+  }
+  for (char16_t upper = u'A'; upper <= u'Z'; ++upper) classOf_[upper] = classOf_[Folded(upper)];
+
+  // The trie, in state numbers; 0 in next_ stands for "no edge" until the links are made,
+  // which is unambiguous because no edge leads back to the root.
+  std::vector<std::vector<std::uint16_t>> own(1);
+  auto edge = [&](std::size_t state, std::size_t cls) -> Offset& {
+    return next_[state * classes_ + cls];
+  };
+  next_.assign(classes_, 0);
+  for (std::size_t p = 0; p < patterns.size(); ++p) {
+    std::size_t state = 0;
+    for (char16_t unit : patterns[p]) {
+      Offset& to = edge(state, ClassOf(unit));
+      if (to == 0) {
+        if (own.size() > std::numeric_limits<Offset>::max())
+          throw std::invalid_argument("PatternAutomaton: too many states");
+        to = static_cast<Offset>(own.size());
+        own.emplace_back();
+        next_.resize(own.size() * classes_, 0);
+      }
+      state = edge(state, ClassOf(unit));
+    }
+    own[state].push_back(static_cast<std::uint16_t>(p));
+  }
+
+  // Breadth first: each state's failure link is shallower, so its row of
+  // transitions and its outputs are complete when the state is reached.
+  const std::size_t states = own.size();
+  std::vector<Offset> failure(states, 0), order;
+  std::vector<std::vector<std::uint16_t>> outputs(states);
+  for (std::size_t cls = 0; cls < classes_; ++cls)
+    if (Offset to = edge(0, cls); to != 0) order.push_back(to);
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const Offset s = order[k];
+    outputs[s] = own[s];
+    outputs[s].insert(outputs[s].end(), outputs[failure[s]].begin(), outputs[failure[s]].end());
+    for (std::size_t cls = 0; cls < classes_; ++cls) {
+      Offset& to = edge(s, cls);
+      if (to != 0) {
+        failure[to] = edge(failure[s], cls);
+        order.push_back(to);
+      } else {
+        to = edge(failure[s], cls);
+      }
+    }
+  }
+
+  // Renumbered: the states that report after those that do not, the root
+  // staying first; then every transition is stored as its target's offset.
+  if (states * classes_ > std::size_t{std::numeric_limits<Offset>::max()} + 1)
+    throw std::invalid_argument("PatternAutomaton: too many states");
+  std::vector<std::size_t> renumbered(states);
+  std::size_t quiet = 0;
+  for (std::size_t s = 0; s < states; ++s)
+    if (outputs[s].empty()) renumbered[s] = quiet++;
+  firstReporting_ = quiet * classes_;
+  std::vector<Offset> offsets(states * classes_);
+  outFirst_.assign(states - quiet + 1, 0);
+  for (std::size_t s = 0, reporting = quiet; s < states; ++s) {
+    if (!outputs[s].empty()) renumbered[s] = reporting++;
+    for (std::size_t cls = 0; cls < classes_; ++cls)
+      offsets[renumbered[s] * classes_ + cls] = edge(s, cls);
+  }
+  for (Offset& to : offsets) to = static_cast<Offset>(renumbered[to] * classes_);
+  next_.swap(offsets);
+  for (std::size_t s = 0; s < states; ++s)
+    if (!outputs[s].empty())
+      outFirst_[renumbered[s] - quiet + 1] = static_cast<std::uint32_t>(outputs[s].size());
+  for (std::size_t r = 1; r < outFirst_.size(); ++r) outFirst_[r] += outFirst_[r - 1];
+  out_.resize(outFirst_.back());
+  for (std::size_t s = 0; s < states; ++s)
+    if (!outputs[s].empty())
+      std::copy(outputs[s].begin(), outputs[s].end(),
+                out_.begin() + outFirst_[renumbered[s] - quiet]);
+}
+
+}  // namespace morvane

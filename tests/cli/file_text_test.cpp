@@ -1,0 +1,82 @@
+#include "cli/file_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace morvane::cli {
+namespace {
+
+std::string Written(std::u16string_view text, const FileFormat& format) {
+  std::string bytes;
+  WriteFileText(text, format, [&](std::string_view piece) { bytes += piece; });
+  return bytes;
+}
+
+TEST(FileTextTest, ThePassesSeeWindows1252WithCrLfAndTheFileComesBackAsItWas) {
+  struct Case {
+    std::string file;
+    Encoding encoding;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {"", Encoding::Utf8, u""},
+      {"\xEF\xBB\xBF", Encoding::Utf8, u""},
+      {"\xEF\xBB\xBF"
+       "caf\xC3\xA9\n\xE2\x82\xAC"
+       "5\r\n",
+       Encoding::Utf8, u"caf\u00E9\r\n\u20AC5\r\n"},
+      {"a\rb\nc\r\n\xC2\x81", Encoding::Utf8, u"a\r\nb\r\nc\r\n\u0081"},
+      {"caf\xE9\n\x80\x81\r", Encoding::Windows1252, u"caf\u00E9\r\n\u20AC\u0081\r\n"},
+      // In Windows-1252 these three bytes are letters, not a byte order mark.
+      {"\xEF\xBB\xBFx", Encoding::Windows1252, u"\u00EF\u00BB\u00BFx"},
+  };
+  for (const Case& c : cases) {
+    const FileText read = ReadFileText(c.file, c.encoding);
+    EXPECT_EQ(read.text, c.text) << c.file;
+    EXPECT_EQ(Written(read.text, read.format), c.file);
+  }
+}
+
+TEST(FileTextTest, LargeOutputArrivesWholeInBoundedPieces) {
+  std::string file;
+  for (int line = 0; line < 300000; ++line)
+    file += line % 3 ? "\xC3\xA9t\xC3\xA9\n" : "dialogue\r\n";
+  const FileText read = ReadFileText(file, Encoding::Utf8);
+  std::string bytes;
+  std::size_t largest = 0;
+  WriteFileText(read.text, read.format, [&](std::string_view piece) {
+    bytes += piece;
+    largest = std::max(largest, piece.size());
+  });
+  EXPECT_EQ(bytes, file);
+  EXPECT_LT(largest, file.size() / 4);
+}
+
+TEST(FileTextTest, RefusesInvalidUtf8AndCharactersOutsideWindows1252WithWhere) {
+  struct Case {
+    std::string file;
+    text::LineColumn where;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"ok\nd\xC3\xA9j\xE0 vu", {2, 4}, "invalid UTF-8: bytes E0"},
+      {"\xEF\xBB\xBF\x80", {1, 1}, "invalid UTF-8: bytes 80"},
+      {"line\r\nab\xE2\x82", {2, 3}, "invalid UTF-8: bytes E2 82"},
+      {"a\rb\xE2\x86\x92", {2, 2}, "character U+2192 is not in Windows-1252"},
+      {"\xEF\xBB\xBF\xC2\x80", {1, 1}, "character U+0080 is not in Windows-1252"},
+      {"\n\xF0\x9F\x98\x80 hi", {2, 1}, "character U+1F600 is not in Windows-1252"},
+  };
+  for (const Case& c : cases) {
+    try {
+      ReadFileText(c.file, Encoding::Utf8);
+      ADD_FAILURE() << "accepted " << c.file;
+    } catch (const RefusedText& refused) {
+      EXPECT_EQ(refused.where, c.where) << c.file;
+      EXPECT_EQ(std::string(refused.what()), c.reason) << c.file;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace morvane::cli

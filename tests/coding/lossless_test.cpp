@@ -1,0 +1,153 @@
+#include "coding/lossless/lossless.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+#include <string>
+
+#include "coding/lossless/code_lookalikes.h"
+#include "coding/passes.h"
+#include "support/dialogue_text.h"
+#include "support/exact_parses.h"
+#include "support/tricky_text.h"
+
+namespace morvane {
+namespace {
+
+using namespace std::string_literals;
+
+std::string Printable(std::u16string_view text) {
+  std::string out;
+  for (char16_t c : text) out += c >= u' ' && c < 0x7F ? static_cast<char>(c) : '?';
+  return out;
+}
+
+struct Compression {
+  std::u16string text;
+  std::u16string compressed;
+};
+
+TEST(LosslessTest, CompressesExactPhrasesOnly) {
+  const Compression cases[] = {
+      {u"", u""},
+      // Letter case is kept: each case has its own row or none.
+      {u"MAN", u"MAN"},
+      {u"man", u"[17 D2]"},
+      {u"Man", u"[17 B6]"},
+      {u"@Do you want to go?", u"[15 1E]go?"},
+      // A grave accent is not an "@".
+      {u"`Do you want to ", u"`Do[15 26]"},
+      // The fewest bytes, where the longest phrase first would take 5.
+      {u" if you are", u"[17 DD][15 F4]"},
+      // Equally short: the longer piece at the first place they differ.
+      {u"se ca", u"[16 C2]ca"},
+      // Nothing inside a group, whatever the case of its digits.
+      {u"[1f 21 be]", u"[1f 21 be]"},
+      {u"[1f 21 be] be", u"[1f 21 be][15 BD]"},
+      {u"[1c ca] ca", u"[1c ca][17 77]"},
+      // Not a group: the phrase is taken.
+      {u"[1 be]", u"[1[15 BD]]"},
+      // The search jumps over this lookalike of "[15 1E]"; a code before
+      // it would move the scan onto it.
+      {u"manxxx{15 1E]", u"manxxx{15 1E]"},
+      {u"manxxx{15 1E] man", u"manxxx{15 1E][16 5F]"},
+  };
+  InString search;
+  for (const Compression& c : cases) {
+    SCOPED_TRACE(Printable(c.text));
+    const LosslessCompression result = CompressLossless(search, c.text);
+    ASSERT_FALSE(result.expandableCode);
+    EXPECT_EQ(result.text, c.compressed);
+    EXPECT_EQ(decmp(search, result.text), c.text);
+  }
+}
+
+TEST(LosslessTest, CountsTheCodesWritten) {
+  InString search;
+  EXPECT_EQ(CompressLossless(search, u"man MAN man").replaced, 2u);
+  EXPECT_EQ(CompressLossless(search, u"xyz").replaced, 0u);
+}
+
+struct Refusal {
+  std::u16string text;
+  std::optional<Stretch> stretch;
+};
+
+TEST(LosslessTest, RefusesWhatTheDecompressPassTakesForACode) {
+  const Refusal cases[] = {
+      {u"[15 1E]", Stretch{0, 7}},
+      {u"x[15 1e]y", Stretch{1, 8}},
+      {u"{15 1E]", Stretch{0, 7}},
+      {u"man x{15 1E]", Stretch{5, 12}},
+      {u"\u015B15 1E]", Stretch{0, 7}},
+      {u"[\x11\x15\0"
+       u"1E]"s,
+       Stretch{0, 7}},
+      // The leftmost, though a later row's.
+      {u"a [16 4E] [15 1E]", Stretch{2, 9}},
+      // Jumped over by the search, so the pass leaves it.
+      {u"xxxxxx{15 1E]", std::nullopt},
+      // No row's code, or not "]" last.
+      {u"[15 00] [14 2A] [15 1E} [15 1E)", std::nullopt},
+  };
+  InString search;
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(Printable(c.text));
+    EXPECT_EQ(FindExpandableCode(search, c.text), c.stretch);
+    const LosslessCompression result = CompressLossless(search, c.text);
+    EXPECT_EQ(result.expandableCode, c.stretch);
+    if (c.stretch) {
+      EXPECT_TRUE(result.text.empty());
+    }
+  }
+}
+
+// The round trip is exact where the decompress pass finds no code, and the
+// size is the fewest bytes, never above the greedy choice.
+void CheckLossless(InString& search, const std::u16string& text) {
+  const LosslessCompression result = CompressLossless(search, text);
+  ASSERT_FALSE(result.expandableCode);
+  ASSERT_EQ(decmp(search, result.text), text);
+  // Codes before a lookalike are held back; elsewhere the parse is free.
+  if (!FindCodeLookalikes(text).empty()) return;
+  EXPECT_EQ(GameByteSize(text) - GameByteSize(result.text), oracle::MostBytesSaved(text));
+  EXPECT_LE(GameByteSize(result.text), GameByteSize(oracle::GreedyExactCompress(text)));
+}
+
+// Refused exactly when the decompress pass would change the text; then,
+// with the "]" of every stretch it takes dropped, not refused any more.
+std::u16string WithoutExpandableCodes(InString& search, std::u16string text) {
+  for (;;) {
+    const std::optional<Stretch> found = FindExpandableCode(search, text);
+    EXPECT_EQ(found.has_value(), decmp(search, text) != text);
+    if (!found) return text;
+    EXPECT_EQ(CompressLossless(search, text).expandableCode, found);
+    text.erase(found->end - 1, 1);
+  }
+}
+
+TEST(LosslessTest, RoundTripIsExactOnTrickyTexts) {
+  InString search;
+  for (std::uint32_t seed = 1; seed <= 400; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 random(seed);
+    const std::u16string text = oracle::TrickyText(random, 1 + static_cast<int>(seed % 30));
+    CheckLossless(search, WithoutExpandableCodes(search, text));
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST(LosslessTest, RoundTripIsExactOnDialogue) {
+  InString search;
+  for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 random(seed);
+    const std::u16string text = oracle::DialogueText(random, 1200);
+    CheckLossless(search, text);
+    if (HasFatalFailure()) return;
+  }
+}
+
+}  // namespace
+}  // namespace morvane

@@ -1,0 +1,45 @@
+#include "coding/notation.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace morvane {
+namespace {
+
+struct GroupCase {
+  std::u16string text;
+  std::vector<Stretch> groups;
+  std::size_t gameBytes;
+};
+
+TEST(ByteGroupsTest, Table) {
+  const GroupCase cases[] = {
+      {u"", {}, 0},
+      {u"plain", {}, 5},
+      {u"[15 BE]", {{0, 7}}, 2},
+      {u"a[1C 02 01]b", {{1, 11}}, 5},
+      {u"[1f 21 be]", {{0, 10}}, 3},
+      {u"[15]", {{0, 4}}, 1},
+      {u"[[15 BE]]", {{1, 8}}, 4},
+      {u"[15 BE][16 00]", {{0, 7}, {7, 14}}, 4},
+      // Not groups: odd digits, missing bracket, stray blank, brace, non-hex.
+      {u"[1 BE]", {}, 6},
+      {u"[15 BE", {}, 6},
+      {u"[15  BE]", {}, 8},
+      {u"[15 BE ]", {}, 8},
+      {u"{15 BE]", {}, 7},
+      {u"[15 BG]", {}, 7},
+      {u"[]", {}, 2},
+      {u"[15 B[16 00]", {{5, 12}}, 7},
+  };
+  for (const GroupCase& c : cases) {
+    SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
+    EXPECT_EQ(FindByteGroups(c.text), c.groups);
+    EXPECT_EQ(GameByteSize(c.text), c.gameBytes);
+  }
+}
+
+}  // namespace
+}  // namespace morvane

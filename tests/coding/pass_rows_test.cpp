@@ -1,0 +1,43 @@
+#include "coding/one_scan/pass_rows.h"
+
+#include <gtest/gtest.h>
+
+namespace morvane {
+namespace {
+
+TEST(PassRowsTest, OnlyDecompressingCanCompleteALaterRow) {
+  EXPECT_TRUE(PassRows::Compress().feedsLater().none());
+  EXPECT_TRUE(PassRows::Compress().fedByEarlier().none());
+  // Row 583 puts in " ca", which completes row 652's "[17 CA]".
+  const PassRows& decompress = PassRows::Decompress();
+  EXPECT_EQ(decompress.feedsLater().count(), 1u);
+  EXPECT_TRUE(decompress.feedsLater().test(582));
+  EXPECT_EQ(decompress.fedByEarlier().count(), 1u);
+  EXPECT_TRUE(decompress.fedByEarlier().test(651));
+}
+
+TEST(PassRowsTest, SortsUnitsByWhatTheSearchCanMakeOfThem) {
+  struct Case {
+    char16_t unit;
+    bool compressConfusable, compressCut, decompressConfusable, decompressCut;
+  };
+  const Case cases[] = {
+      {u'a', false, false, false, false},  {u'A', false, false, false, false},
+      {u'`', true, false, false, true},    {u'@', false, false, false, true},
+      {u'\x07', true, false, false, true}, {u'{', false, true, true, false},
+      {u'[', false, false, false, false},  {u'1', false, false, false, false},
+      {u'\0', true, false, true, false},   {u'\u0141', true, false, true, false},
+      {u'\r', false, true, false, true},   {u'\n', false, true, false, true},
+      {u'?', false, true, false, true},    {u'z', false, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "unit " << int(c.unit));
+    EXPECT_EQ(PassRows::Compress().IsConfusable(c.unit), c.compressConfusable);
+    EXPECT_EQ(PassRows::Compress().IsCutPoint(c.unit), c.compressCut);
+    EXPECT_EQ(PassRows::Decompress().IsConfusable(c.unit), c.decompressConfusable);
+    EXPECT_EQ(PassRows::Decompress().IsCutPoint(c.unit), c.decompressCut);
+  }
+}
+
+}  // namespace
+}  // namespace morvane

@@ -1,0 +1,170 @@
+#include "coding/passes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "coding/row_by_row/replace_all.h"
+#include "support/literal_passes.h"
+
+namespace morvane {
+namespace {
+
+struct RoundTrip {
+  std::u16string text;
+  std::u16string compressed;
+  std::u16string decompressed;  // of `compressed`
+};
+
+const RoundTrip kRoundTrips[] = {
+    {u"", u"", u""},
+    {u"xyz", u"xyz", u"xyz"},
+    {u"ab", u"ab", u"ab"},
+    // The longest row takes its text before the shorter rows inside it.
+    {u"@Do you want to go?", u"[15 1E]go?", u"@Do you want to go?"},
+    {u"@Do you want to @Do you want to ", u"[15 1E][15 1E]", u"@Do you want to @Do you want to "},
+    // Of overlapping occurrences only the leftmost is replaced.
+    {u".....", u"[15 03]..", u"....."},
+    {u"    ", u"[16 4E] ", u"    "},
+    {std::u16string(15, u' '), u"[15 1D] ", std::u16string(15, u' ')},
+    {std::u16string(20, u' '), u"[15 1D][16 3E] ", std::u16string(20, u' ')},
+    // Letter case is ignored on the way in and not restored on the way out.
+    {u"I SAID HELLO", u"I[17 CA]ID H[16 7F]O", u"I saID HellO"},
+    {u"MAN", u"[17 D2]", u"man"},
+    {u"Man", u"[17 D2]", u"man"},
+    // A grave accent passes for "@" before a phrase's last character.
+    {u"`Do you want to ", u"[15 1E]", u"@Do you want to "},
+    // Rows of equal length: the one listed first wins.
+    {u"sell ", u"[17 4A] ", u"sell "},
+    {u"what a", u"[17 4B] a", u"what a"},
+    {u"care ", u"c[17 89]", u"care "},
+    // A line break interrupts a phrase.
+    {u"@Do you\r\n want to ", u"[17 94][15 23]\r\n[15 2F]", u"@Do you\r\n want to "},
+    // Codes that belong to no row pass both passes.
+    {u"[15 00]", u"[15 00]", u"[15 00]"},
+    {u"[15 FF]", u"[15 FF]", u"[15 FF]"},
+    {u"[16 FF]", u"[16 FF]", u"[16 FF]"},
+    {u"[17 FF]", u"[17 FF]", u"[17 FF]"},
+    {u"[14 2A]", u"[14 2A]", u"[14 2A]"},
+    // No phrase is matched inside a bracketed byte group, neither one the
+    // text held nor a code an earlier row wrote.
+    {u"while", u"[16 BE]", u"while"},
+    {u"here", u"[16 CA]", u"here"},
+    {u"there", u"[15 BE]e", u"there"},
+    {u"[15 1E]", u"[15 1E]", u"@Do you want to "},
+    {u"[17 CA]", u"[17 CA]", u" sa"},
+    {u"[1F 21 BE] be", u"[1F 21 BE][15 BD]", u"[1F 21 BE] be"},
+    {u"[1f 21 be]", u"[1f 21 be]", u"[1f 21 be]"},
+    // Not a group: the phrase inside is taken.
+    {u"[1 be]", u"[1[15 BD]]", u"[1 be]"},
+};
+
+TEST(PassesTest, CompressThenDecompress) {
+  InString search;
+  for (const RoundTrip& c : kRoundTrips) {
+    SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
+    EXPECT_EQ(cmp(search, c.text), c.compressed);
+    EXPECT_EQ(decmp(search, c.compressed), c.decompressed);
+    EXPECT_EQ(oracle::LiteralCompressPass(c.text), c.compressed);
+    EXPECT_EQ(oracle::LiteralDecompressPass(c.compressed), c.decompressed);
+  }
+}
+
+struct Expansion {
+  std::u16string text;
+  std::u16string decompressed;
+};
+
+const Expansion kExpansions[] = {
+    {u"x[15 1e]y", u"x@Do you want to y"},
+    {u"{15 1E]", u"@Do you want to "},
+    {u"[17 B6]", u"Man"},
+    {u"[17 D2]", u"man"},
+    {u"[15 1E", u"[15 1E"},
+    // Nested forms made elsewhere are still taken apart row by row.
+    {u"[16[15 BD]]", u"[16 be]"},
+    {u"[16[17 77]]", u"[16 ca]"},
+    {u"[17[17 77]]", u" sa"},
+};
+
+TEST(PassesTest, Decompress) {
+  InString search;
+  for (const Expansion& c : kExpansions) {
+    SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
+    EXPECT_EQ(decmp(search, c.text), c.decompressed);
+    EXPECT_EQ(oracle::LiteralDecompressPass(c.text), c.decompressed);
+  }
+}
+
+TEST(PassesTest, CountsReplacements) {
+  InString search;
+  std::size_t replaced = 0;
+  const std::u16string compressed = cmp(search, u"[15 BE] @Do you want to go?", &replaced);
+  EXPECT_EQ(compressed, u"[15 BE] [15 1E]go?");
+  EXPECT_EQ(replaced, 1u);
+  EXPECT_EQ(decmp(search, u"[15 1E][17[17 77]]", &replaced), u"@Do you want to  sa");
+  EXPECT_EQ(replaced, 3u);
+}
+
+TEST(PassesTest, InputIsLeftAlone) {
+  InString search;
+  const std::u16string text = u"@Do you want to go?";
+  const std::u16string copy = text;
+  (void)cmp(search, text);
+  (void)decmp(search, text);
+  EXPECT_EQ(text, copy);
+}
+
+struct ReplaceCase {
+  std::u16string text, look, replace, expected;
+};
+
+TEST(PassesTest, ReplaceAll) {
+  const ReplaceCase cases[] = {
+      {u"abcabc", u"B", u"XYZ", u"aXYZcaXYZc"},
+      {u"aaaa", u"aa", u"b", u"bb"},
+      {u"x", u"", u"y", u"x"},
+      // A replacement is never matched again: this call ends.
+      {u"aa", u"a", u"aa", u"aaaa"},
+      {u"aabb", u"ab", u"", u"ab"},
+  };
+  InString search;
+  for (const ReplaceCase& c : cases) {
+    std::u16string text = c.text;
+    Decompress(search, text, c.replace, c.look);
+    EXPECT_EQ(text, c.expected);
+    text = c.text;
+    Compress(search, text, c.look, c.replace);
+    EXPECT_EQ(text, c.expected);
+  }
+  std::u16string code = u"[15 BE] be";
+  Compress(search, code, u" be", u"#");
+  EXPECT_EQ(code, u"[15 BE]#");
+}
+
+// A scan handed over from an earlier piece of text: where it enters
+// decides what it finds, as in the whole text.  "{" matches "[" only when
+// the scan compares it, not when it lands on it.
+TEST(PassesTest, ReplaceAllResumesAScan) {
+  InString search;
+  std::vector<Stretch> none;
+  std::u16string scratch;
+  struct Case {
+    std::size_t entry;
+    std::u16string expected;
+    std::size_t leftAt;
+  };
+  for (const Case& c : {Case{2, u"\n#", 2}, Case{1, u"\n{a", 3}}) {
+    std::u16string text = u"\n{a";
+    std::size_t end = c.entry;
+    std::vector<std::size_t> at;
+    ReplaceAll(search, text, u"[a", u"#", none, false, scratch, &end, &at);
+    EXPECT_EQ(text, c.expected);
+    EXPECT_EQ(end, c.leftAt);
+    EXPECT_EQ(at,
+              c.expected.size() == 2 ? std::vector<std::size_t>{1} : std::vector<std::size_t>{});
+  }
+}
+
+}  // namespace
+}  // namespace morvane

@@ -1,0 +1,74 @@
+#include "search/pattern_automaton.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "coding/dictionary.h"
+#include "support/tricky_text.h"
+
+namespace morvane {
+namespace {
+
+using Occurrences = std::set<std::pair<std::size_t, std::size_t>>;  // (pattern, begin)
+
+Occurrences Found(const PatternAutomaton& automaton, std::u16string_view text) {
+  Occurrences found;
+  std::size_t lastEnd = 0;
+  automaton.Scan(text, [&](std::size_t pattern, std::size_t begin) {
+    found.insert({pattern, begin});
+    EXPECT_GE(begin, lastEnd > 16 ? lastEnd - 16 : 0);  // reported in order of end
+    lastEnd = std::max(lastEnd, begin);
+  });
+  return found;
+}
+
+char16_t Folded(char16_t c) {
+  return c >= u'A' && c <= u'Z' ? c + 32 : c;
+}
+
+Occurrences NaivelyFound(const std::vector<std::u16string_view>& patterns,
+                         std::u16string_view text) {
+  Occurrences found;
+  for (std::size_t p = 0; p < patterns.size(); ++p)
+    for (std::size_t b = 0; b + patterns[p].size() <= text.size(); ++b) {
+      bool equal = true;
+      for (std::size_t i = 0; i < patterns[p].size() && equal; ++i)
+        equal = Folded(text[b + i]) == Folded(patterns[p][i]);
+      if (equal) found.insert({p, b});
+    }
+  return found;
+}
+
+TEST(PatternAutomatonTest, FindsOverlappingMatchesIgnoringAsciiCase) {
+  const std::vector<std::u16string_view> patterns = {u"he", u"she", u"his", u"hers"};
+  const PatternAutomaton automaton(patterns);
+  EXPECT_EQ(Found(automaton, u"uSHErs h\u00C8 hIs"),
+            (Occurrences{{0, 2}, {1, 1}, {3, 2}, {2, 10}}));
+}
+
+TEST(PatternAutomatonTest, AgreesWithANaiveSearchOnTheDictionary) {
+  for (bool phrases : {true, false}) {
+    std::vector<std::u16string_view> patterns;
+    for (const Row& row : kDictionary) patterns.push_back(phrases ? row.phrase : row.code);
+    const PatternAutomaton automaton(patterns);
+    for (std::uint32_t seed = 1; seed <= 30; ++seed) {
+      std::mt19937 random(seed);
+      // A few texts long enough to cross the scan's blocks of hits.
+      const std::u16string text = oracle::TrickyText(random, seed <= 3 ? 700 : 60);
+      ASSERT_EQ(Found(automaton, text), NaivelyFound(patterns, text)) << "seed " << seed;
+    }
+  }
+}
+
+TEST(PatternAutomatonTest, RefusesPatternsItCannotMatch) {
+  const std::vector<std::u16string_view> empty = {u""}, wide = {u"caf\u00E9"};
+  EXPECT_THROW(PatternAutomaton{empty}, std::invalid_argument);
+  EXPECT_THROW(PatternAutomaton{wide}, std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace morvane

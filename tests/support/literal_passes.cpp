@@ -1,0 +1,120 @@
+#include "support/literal_passes.h"
+
+#include <array>
+
+#include "coding/dictionary.h"
+#include "text/windows1252.h"
+
+namespace morvane::oracle {
+namespace {
+
+int MapUnit(char16_t unit) {
+  if (unit <= 255) return unit;
+  for (int byte = 0x80; byte <= 0x9F; ++byte)
+    if (text::kWindows1252High[byte - 0x80] == unit) return byte;
+  return 0;
+}
+
+// The value of the same letter in the other case, written out as pairs.
+int Partner(int value) {
+  static const std::array<std::array<int, 2>, 4> kPairs = {
+      {{138, 154}, {140, 156}, {142, 158}, {159, 255}}};
+  for (const auto& pair : kPairs) {
+    if (value == pair[0]) return pair[1];
+    if (value == pair[1]) return pair[0];
+  }
+  const bool upper =
+      (value >= 'A' && value <= 'Z') || (value >= 0xC0 && value <= 0xDE && value != 0xD7);
+  const bool lower =
+      (value >= 'a' && value <= 'z') || (value >= 0xE0 && value <= 0xFE && value != 0xF7);
+  if (upper) return value + 32;
+  if (lower) return value - 32;
+  return -1;
+}
+
+bool IsHex(char16_t c) {
+  return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+// The length of the byte group that starts at `i`, or 0.
+std::size_t GroupLengthAt(std::u16string_view text, std::size_t i) {
+  if (text[i] != u'[') return 0;
+  std::size_t j = i + 1;
+  for (;;) {
+    if (j + 2 > text.size() || !IsHex(text[j]) || !IsHex(text[j + 1])) return 0;
+    j += 2;
+    if (j < text.size() && text[j] == u']') return j + 1 - i;
+    if (j >= text.size() || text[j] != u' ') return 0;
+    ++j;
+  }
+}
+
+void ReplaceAllLiterally(std::u16string& txt, std::u16string_view look, std::u16string_view replace,
+                         bool guardGroups) {
+  for (;;) {
+    const std::u16string& current = txt;
+    const std::int32_t c = LiteralFind(1, current, look, [&](std::size_t begin, std::size_t end) {
+      return guardGroups && OverlapsByteGroup(current, begin, end);
+    });
+    if (c <= 0) return;
+    const std::size_t head = static_cast<std::size_t>(c) - 1;
+    std::u16string next = txt.substr(0, head);
+    next += replace;
+    next += txt.substr(head + look.size());
+    txt = next;
+  }
+}
+
+}  // namespace
+
+std::int32_t LiteralFind(std::int32_t start, std::u16string_view text, std::u16string_view pattern,
+                         const Refusal& refused) {
+  const std::int64_t T = static_cast<std::int64_t>(text.size());
+  const std::int64_t L = static_cast<std::int64_t>(pattern.size());
+  if (T == 0 || L == 0) return 0;
+  std::array<std::int64_t, 256> skip;
+  skip.fill(L);
+  for (std::int64_t i = 0; i < L; ++i) {
+    const int m = MapUnit(pattern[i]);
+    skip[m] = L - 1 - i;
+    if (Partner(m) >= 0) skip[Partner(m)] = L - 1 - i;
+  }
+  std::int64_t e = L + start - 2;
+  while (e <= T - 1) {
+    const std::int64_t k = skip[MapUnit(text[e])];
+    if (k != 0) {
+      e += k;
+      continue;
+    }
+    bool equal = true;
+    for (std::int64_t i = 1; i <= L - 1 && equal; ++i)
+      equal = ((text[e - i] ^ pattern[L - 1 - i]) & 0xDF) == 0;
+    if (equal &&
+        !(refused && refused(static_cast<std::size_t>(e - L + 1), static_cast<std::size_t>(e))))
+      return static_cast<std::int32_t>(e - L + 2);
+    e += 1;
+  }
+  return 0;
+}
+
+bool OverlapsByteGroup(std::u16string_view text, std::size_t begin, std::size_t end) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::size_t length = GroupLengthAt(text, i);
+    if (length != 0 && i <= end && i + length > begin) return true;
+  }
+  return false;
+}
+
+std::u16string LiteralCompressPass(std::u16string_view str) {
+  std::u16string working(str);
+  for (const Row& row : kDictionary) ReplaceAllLiterally(working, row.phrase, row.code, true);
+  return working;
+}
+
+std::u16string LiteralDecompressPass(std::u16string_view str) {
+  std::u16string working(str);
+  for (const Row& row : kDictionary) ReplaceAllLiterally(working, row.code, row.phrase, false);
+  return working;
+}
+
+}  // namespace morvane::oracle

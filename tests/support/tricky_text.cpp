@@ -1,0 +1,96 @@
+#include "support/tricky_text.h"
+
+#include <array>
+#include <string_view>
+
+#include "coding/dictionary.h"
+
+namespace morvane::oracle {
+namespace {
+
+using namespace std::string_view_literals;
+
+// Units the loose comparison takes for a phrase's or a code's characters
+// (U+0000 for a blank, "`" for "@", "{" for "[", U+0141 for "A", ...), or
+// that the search maps in unusual ways.
+constexpr std::u16string_view kConfusable =
+    u"\0\x01\x07\x08\x0C\x0E`{}\x10\x15\x17\x1E-*\u0141\u0161\u0160"
+    u"\u20AC\u0080\u00E9\u00C9\u2122\u2192"sv;
+constexpr std::u16string_view kHex = u"0123456789ABCDEFabcdef";
+
+char16_t Pick(std::mt19937& random, std::u16string_view from) {
+  return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(random)];
+}
+
+bool Chance(std::mt19937& random, int percent) {
+  return std::uniform_int_distribution<int>(0, 99)(random) < percent;
+}
+
+char16_t FlipCase(char16_t c) {
+  if (c >= u'a' && c <= u'z') return c - 32;
+  if (c >= u'A' && c <= u'Z') return c + 32;
+  return c;
+}
+
+// A piece of a row's string, with its letters' case shuffled and now and
+// then one unit swapped for a confusable one or cut short.
+std::u16string Mangled(std::mt19937& random, std::u16string_view s) {
+  std::u16string out(s);
+  for (char16_t& c : out)
+    if (Chance(random, 30)) c = FlipCase(c);
+  if (Chance(random, 15))
+    out[std::uniform_int_distribution<std::size_t>(0, out.size() - 1)(random)] =
+        Pick(random, kConfusable);
+  if (Chance(random, 10)) out.pop_back();
+  return out;
+}
+
+std::u16string ByteGroup(std::mt19937& random) {
+  std::u16string out = u"[";
+  const int bytes = std::uniform_int_distribution<int>(1, 4)(random);
+  for (int b = 0; b < bytes; ++b) {
+    if (b > 0) out += u' ';
+    out += Pick(random, kHex);
+    out += Pick(random, kHex);
+  }
+  out += u']';
+  return out;
+}
+
+}  // namespace
+
+std::u16string TrickyText(std::mt19937& random, int pieces) {
+  std::u16string text;
+  std::uniform_int_distribution<std::size_t> row(0, kDictionary.size() - 1);
+  for (int i = 0; i < pieces; ++i) {
+    switch (std::uniform_int_distribution<int>(0, 9)(random)) {
+      case 0:
+      case 1:
+      case 2:
+        text += Mangled(random, kDictionary[row(random)].phrase);
+        break;
+      case 3:
+      case 4:
+        text += Mangled(random, kDictionary[row(random)].code);
+        break;
+      case 5:
+        text += ByteGroup(random);
+        break;
+      case 6:
+        text += Pick(random, kConfusable);
+        break;
+      case 7:
+        text.append(std::uniform_int_distribution<std::size_t>(1, 16)(random), u' ');
+        break;
+      case 8:
+        text += u"\r\n";
+        break;
+      default:
+        text += Pick(random, u"abcdefhilmnorstuBDE ,.!'(@[] 1567");
+        break;
+    }
+  }
+  return text;
+}
+
+}  // namespace morvane::oracle
