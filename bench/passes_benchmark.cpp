@@ -85,8 +85,9 @@ int main(int argc, char** argv) {
       {k100K});
   // The literal model rebuilds the text for every splice: quadratic, so
   // only a small text.
-  RegisterEngine("Literal", oracle::LiteralCompressPass, oracle::LiteralDecompressPass, {10'000},
-                 {10'000});
+  RegisterEngine(
+      "Literal", [](std::u16string_view s) { return oracle::LiteralCompressPass(s); },
+      [](std::u16string_view s) { return oracle::LiteralDecompressPass(s); }, {10'000}, {10'000});
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
