@@ -6,12 +6,11 @@
 // Texts are cut to kMaxUnits, for the literal model is quadratic.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "coding/one_scan/one_scan.h"
-#include "coding/passes.h"
-#include "support/literal_passes.h"
+#include "support/engine_checker.h"
 #include "text/windows1252.h"
 
 namespace {
@@ -32,21 +31,12 @@ std::u16string Decode(const std::uint8_t* data, std::size_t size) {
   return text;
 }
 
-void CheckAgree(const std::u16string& expected, const std::u16string& oneScan,
-                const std::u16string& rowByRow) {
-  if (oneScan != expected || rowByRow != expected) std::abort();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace morvane;
-  const std::u16string text = Decode(data, size);
-  InString search;
-  const std::u16string compressed = oracle::LiteralCompressPass(text);
-  CheckAgree(compressed, CompressInOneScan(search, text), CompressRowByRow(search, text));
-  for (const std::u16string* input : {&text, &compressed})
-    CheckAgree(oracle::LiteralDecompressPass(*input), DecompressInOneScan(search, *input),
-               DecompressRowByRow(search, *input));
+  if (const auto disagreement = morvane::oracle::CheckEngines(Decode(data, size))) {
+    std::fprintf(stderr, "%s\n", disagreement->Describe().c_str());
+    std::abort();
+  }
   return 0;
 }

@@ -1,0 +1,35 @@
+// The engines of the passes, each as a name and its two passes, and the
+// literal model in the same shape: what the differential tests, the
+// fuzzers and the benchmarks run.  engines.cpp is the one place among them
+// that calls the engines' entry points, so a change to those is made there.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace morvane::oracle {
+
+// A pass over `text`.  `replaced`, when given, receives the number of
+// codes written (compressing) or expanded (decompressing).
+using Pass = std::function<std::u16string(std::u16string_view text, std::size_t* replaced)>;
+
+struct Engine {
+  std::string_view name;
+  Pass compress;
+  Pass decompress;
+};
+
+// Every engine, the default one (the passes' cmp and decmp) first.
+std::span<const Engine> Engines();
+
+// The engine that runs the rows one by one: the reference for texts too
+// long for the literal model.
+const Engine& RowByRowEngine();
+
+// The literal model (literal_passes.h).
+const Engine& LiteralModel();
+
+}  // namespace morvane::oracle
