@@ -1,4 +1,5 @@
-// Both passes of every engine on the fuzz input, against the literal model.
+// Both passes of every engine, and the lossless mode, on the fuzz input,
+// against the literal model.
 //
 // Input bytes are Windows-1252 characters, except that 0xFF followed by two
 // bytes writes any code unit (little-endian): so a plain file of dialogue
@@ -34,9 +35,13 @@ std::u16string Decode(const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (const auto disagreement = morvane::oracle::CheckEngines(Decode(data, size))) {
-    std::fprintf(stderr, "%s\n", disagreement->Describe().c_str());
-    std::abort();
+  const std::u16string text = Decode(data, size);
+  for (const auto& disagreement :
+       {morvane::oracle::CheckEngines(text), morvane::oracle::CheckLossless(text)}) {
+    if (disagreement) {
+      std::fprintf(stderr, "%s\n", disagreement->Describe().c_str());
+      std::abort();
+    }
   }
   return 0;
 }

@@ -54,17 +54,18 @@ ReferenceRun RunReference(const Engine& reference, std::string_view pass, bool c
 }  // namespace
 
 std::string Disagreement::Describe() const {
-  std::string out = std::string(engine) + ", " + std::string(pass) + ": ";
+  std::string out = std::string(engine) + ", " + std::string(pass);
   if (actual != expected) {
     const std::size_t at = static_cast<std::size_t>(
         std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end()).first -
         actual.begin());
-    out += "texts part at code unit " + std::to_string(at) + " of " +
+    out += ": texts part at code unit " + std::to_string(at) + " of " +
            std::to_string(actual.size()) + " / " + std::to_string(expected.size()) + ": \"" +
            Shown(Around(actual, at)) + "\" instead of \"" + Shown(Around(expected, at)) + "\"";
-  } else {
-    out += "counts " + std::to_string(actualCount) + " instead of " + std::to_string(expectedCount);
   }
+  if (actualCount != expectedCount)
+    out +=
+        ": counts " + std::to_string(actualCount) + " instead of " + std::to_string(expectedCount);
   out += "\n  on input of " + std::to_string(input.size()) + " code units: \"" +
          Shown(std::u16string_view(input).substr(0, kShownInputUnits)) + "\"";
   if (input.size() > kShownInputUnits) out += "...";
@@ -90,6 +91,29 @@ std::optional<Disagreement> CheckEngines(std::u16string_view text, const Engine&
     }
   }
   return std::nullopt;
+}
+
+std::optional<Disagreement> CheckLossless(std::u16string_view text) {
+  std::size_t written = 0;
+  const std::optional<std::u16string> compressed = CompressLosslessly(text, &written);
+  const bool expandable = LiteralModel().decompress(text, nullptr) != text;
+  Disagreement disagreement;
+  disagreement.engine = "Lossless";
+  disagreement.input = text;
+  const bool refused = !compressed;
+  if (refused != expandable) {
+    disagreement.pass = refused ? "refused, though the decompress pass leaves the text as it is"
+                                : "not refused, though the decompress pass changes the text";
+    return disagreement;
+  }
+  if (refused) return std::nullopt;
+  disagreement.pass = "decompress of the compressed text";
+  disagreement.actual = LiteralModel().decompress(*compressed, &disagreement.actualCount);
+  disagreement.expected = disagreement.input;
+  disagreement.expectedCount = written;
+  if (disagreement.actual == disagreement.expected && disagreement.actualCount == written)
+    return std::nullopt;
+  return disagreement;
 }
 
 }  // namespace morvane::oracle

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "coding/lossless/lossless.h"
 #include "coding/passes.h"
 #include "search/InString.h"
 #include "support/literal_passes.h"
@@ -40,6 +41,13 @@ const Engine& RowByRowEngine() {
 const Engine& LiteralModel() {
   static const Engine model = {"Literal", LiteralCompressPass, LiteralDecompressPass};
   return model;
+}
+
+std::optional<std::u16string> CompressLosslessly(std::u16string_view text, std::size_t* replaced) {
+  LosslessCompression compression = CompressLossless(Search(), text);
+  if (replaced != nullptr) *replaced = compression.replaced;
+  if (compression.expandableCode) return std::nullopt;
+  return std::move(compression.text);
 }
 
 }  // namespace morvane::oracle

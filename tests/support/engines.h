@@ -1,11 +1,12 @@
-// The engines of the passes, each as a name and its two passes, and the
-// literal model in the same shape: what the differential tests, the
-// fuzzers and the benchmarks run.  engines.cpp is the one place among them
+// The engines of the passes, each as a name and its two passes, the
+// literal model in the same shape, and the lossless mode: what the
+// differential tests, the fuzzers and the benchmarks run.  engines.cpp is the one place among them
 // that calls the engines' entry points, so a change to those is made there.
 #pragma once
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,5 +32,11 @@ const Engine& RowByRowEngine();
 
 // The literal model (literal_passes.h).
 const Engine& LiteralModel();
+
+// The lossless compress pass: the compressed text, or nothing when the
+// text holds a code that the decompress pass would expand, for then no
+// compression of it comes back exactly.  `replaced` as for a Pass.
+std::optional<std::u16string> CompressLosslessly(std::u16string_view text,
+                                                 std::size_t* replaced = nullptr);
 
 }  // namespace morvane::oracle
