@@ -1,6 +1,7 @@
 #include "support/engines.h"
 
 #include <array>
+#include <utility>
 
 #include "coding/lossless/lossless.h"
 #include "coding/passes.h"
