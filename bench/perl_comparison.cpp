@@ -19,9 +19,8 @@
 #include <string>
 
 #include "coding/dictionary.h"
-#include "coding/one_scan/one_scan.h"
-#include "coding/passes.h"
 #include "support/dialogue_text.h"
+#include "support/engines.h"
 #include "text/windows1252.h"
 
 // Heap in use, counted by this program's allocation functions.
@@ -61,7 +60,8 @@ namespace {
 
 using namespace morvane;
 using Clock = std::chrono::steady_clock;
-using Pass = std::function<std::u16string(InString&, std::u16string_view, std::size_t*)>;
+using oracle::Engine;
+using oracle::Pass;
 
 double Seconds(const std::function<void()>& run) {
   const auto start = Clock::now();
@@ -76,25 +76,23 @@ struct Timing {
 
 // The best of `runs` runs of both passes; the decompress pass gets what
 // the compress pass made.
-Timing Time(const Pass& compress, const Pass& decompress, const std::u16string& text, int runs) {
-  InString search;
+Timing Time(const Engine& engine, const std::u16string& text, int runs) {
   Timing best{1e300, 1e300};
   for (int r = 0; r < runs; ++r) {
     std::u16string compressed;
     best.compress =
-        std::min(best.compress, Seconds([&] { compressed = compress(search, text, nullptr); }));
+        std::min(best.compress, Seconds([&] { compressed = engine.compress(text, nullptr); }));
     best.decompress =
-        std::min(best.decompress, Seconds([&] { decompress(search, compressed, nullptr); }));
+        std::min(best.decompress, Seconds([&] { engine.decompress(compressed, nullptr); }));
   }
   return best;
 }
 
 // The most heap a pass holds beyond what was in use before it.
 std::size_t PeakHeap(const Pass& pass, const std::u16string& input) {
-  InString search;
   const std::size_t before = heapInUse;
   heapPeak = before;
-  const std::u16string out = pass(search, input, nullptr);
+  const std::u16string out = pass(input, nullptr);
   return heapPeak - before;
 }
 
@@ -113,9 +111,9 @@ Timing RunPerl(const std::string& script, const std::filesystem::path& rows,
   return timing;
 }
 
-void Report(const char* text, const char* engine, const Timing& t, const Timing& perl) {
-  std::printf("%-10s %-10s %9.4f %9.4f %9.4f %9.1fx\n", text, engine, t.compress, t.decompress,
-              t.both(), perl.both() / t.both());
+void Report(const char* text, std::string_view engine, const Timing& t, const Timing& perl) {
+  std::printf("%-10s %-10.*s %9.4f %9.4f %9.4f %9.1fx\n", text, static_cast<int>(engine.size()),
+              engine.data(), t.compress, t.decompress, t.both(), perl.both() / t.both());
 }
 
 }  // namespace
@@ -153,18 +151,19 @@ int main(int argc, char** argv) {
 
     const Timing perl = RunPerl(script, dir / "rows.tsv", file);
     Report(name, "Perl", perl, perl);
-    Report(name, "row by row", Time(CompressRowByRow, DecompressRowByRow, text, 1), perl);
-    Report(name, "one scan", Time(CompressInOneScan, DecompressInOneScan, text, 3), perl);
+    for (const Engine& engine : oracle::Engines())
+      Report(name, engine.name, Time(engine, text, &engine == &oracle::RowByRowEngine() ? 1 : 3),
+             perl);
 
     // Peak heap as a multiple of the input's bytes plus a constant (the
     // threads' piece buffers and one batch of pieces), from this text and
     // one four times its size.
+    const Engine& oneScan = oracle::Engines().front();
     for (bool compress : {true, false}) {
-      const Pass pass = compress ? Pass(CompressInOneScan) : Pass(DecompressInOneScan);
+      const Pass& pass = compress ? oneScan.compress : oneScan.decompress;
       auto input = [&](std::size_t n) {
         std::u16string t = oracle::DialogueText(n, confusable);
-        InString search;
-        return compress ? t : CompressInOneScan(search, t);
+        return compress ? t : oneScan.compress(t, nullptr);
       };
       const std::u16string small = input(units), large = input(4 * units);
       const double largeBytes = 2.0 * static_cast<double>(large.size());

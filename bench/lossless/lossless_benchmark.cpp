@@ -3,9 +3,8 @@
 
 #include <string>
 
-#include "coding/lossless/lossless.h"
-#include "coding/passes.h"
 #include "support/dialogue_text.h"
+#include "support/engines.h"
 
 namespace morvane {
 namespace {
@@ -22,15 +21,14 @@ void Report(benchmark::State& state, std::size_t units) {
 
 void BM_DefaultCompress(benchmark::State& state) {
   const std::u16string& text = TenMegabytesOfDialogue();
-  InString search;
-  for (auto _ : state) benchmark::DoNotOptimize(cmp(search, text));
+  const oracle::Pass& compress = oracle::Engines().front().compress;
+  for (auto _ : state) benchmark::DoNotOptimize(compress(text, nullptr));
   Report(state, text.size());
 }
 
 void BM_LosslessCompress(benchmark::State& state) {
   const std::u16string& text = TenMegabytesOfDialogue();
-  InString search;
-  for (auto _ : state) benchmark::DoNotOptimize(CompressLossless(search, text));
+  for (auto _ : state) benchmark::DoNotOptimize(oracle::CompressLosslessly(text));
   Report(state, text.size());
 }
 

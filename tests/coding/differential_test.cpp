@@ -1,67 +1,28 @@
 // Every engine against the literal model on generated texts, fixed seeds.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <functional>
 #include <random>
 #include <string>
 
-#include "coding/passes.h"
-#include "support/literal_passes.h"
+#include "support/engine_checker.h"
 #include "support/tricky_text.h"
 
 namespace morvane {
 namespace {
 
-// Where two long texts part, instead of both texts whole.
-testing::AssertionResult SameText(const std::u16string& actual, const std::u16string& expected) {
-  if (actual == expected) return testing::AssertionSuccess();
-  const std::size_t at = static_cast<std::size_t>(
-      std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end()).first -
-      actual.begin());
-  auto around = [at](const std::u16string& s) {
-    std::string shown;
-    for (std::size_t i = at < 20 ? 0 : at - 20; i < std::min(s.size(), at + 20); ++i)
-      shown += s[i] >= 32 && s[i] < 127 ? static_cast<char>(s[i]) : '?';
-    return shown;
-  };
-  return testing::AssertionFailure()
-         << "texts part at " << at << " of " << actual.size() << " / " << expected.size() << ": \""
-         << around(actual) << "\" instead of \"" << around(expected) << "\"";
-}
-
-using Pass = std::function<std::u16string(InString&, std::u16string_view, std::size_t*)>;
-
-struct Engine {
-  const char* name;
-  Pass compress, decompress;
-};
-
-const Engine kEngines[] = {
-    {"row by row", CompressRowByRow, DecompressRowByRow},
-    {"one scan (cmp, decmp)", cmp, decmp},
-};
-
-// Checks both passes of every engine on `text`, and the decompress pass
-// on what the literal compress pass makes of it.
-void ExpectEveryEngineAgrees(const std::u16string& text) {
-  const std::u16string compressed = oracle::LiteralCompressPass(text);
-  const std::u16string decompressed = oracle::LiteralDecompressPass(text);
-  const std::u16string roundTrip = oracle::LiteralDecompressPass(compressed);
-  InString search;
-  for (const Engine& engine : kEngines) {
-    SCOPED_TRACE(engine.name);
-    ASSERT_TRUE(SameText(engine.compress(search, text, nullptr), compressed));
-    ASSERT_TRUE(SameText(engine.decompress(search, text, nullptr), decompressed));
-    ASSERT_TRUE(SameText(engine.decompress(search, compressed, nullptr), roundTrip));
-  }
+// Every engine against `reference` on `text` (see CheckEngines).
+testing::AssertionResult EveryEngineAgrees(
+    std::u16string_view text, const oracle::Engine& reference = oracle::LiteralModel()) {
+  if (const auto disagreement = oracle::CheckEngines(text, reference))
+    return testing::AssertionFailure() << disagreement->Describe();
+  return testing::AssertionSuccess();
 }
 
 TEST(DifferentialTest, EnginesMatchTheLiteralModel) {
   for (std::uint32_t seed = 1; seed <= 1500; ++seed) {
     std::mt19937 random(seed);
     SCOPED_TRACE(testing::Message() << "seed " << seed);
-    ExpectEveryEngineAgrees(oracle::TrickyText(random, 1 + static_cast<int>(seed % 40)));
+    EXPECT_TRUE(EveryEngineAgrees(oracle::TrickyText(random, 1 + static_cast<int>(seed % 40))));
   }
 }
 
@@ -86,7 +47,7 @@ TEST(DifferentialTest, OneConfusableUnitAnywhere) {
           else
             changed.insert(changed.begin() + static_cast<std::ptrdiff_t>(at), unit);
           SCOPED_TRACE(testing::Message() << "unit " << int(unit) << " at " << at);
-          ExpectEveryEngineAgrees(changed);
+          EXPECT_TRUE(EveryEngineAgrees(changed));
         }
       }
 }
@@ -119,16 +80,7 @@ TEST(DifferentialTest, LongTextsMatchTheRowByRowEngine) {
       }
     }
     SCOPED_TRACE(testing::Message() << "seed " << seed);
-    InString search;
-    std::size_t expectedCount = 0, count = 0;
-    const std::u16string compressed = CompressRowByRow(search, text, &expectedCount);
-    ASSERT_TRUE(SameText(cmp(search, text, &count), compressed));
-    EXPECT_EQ(count, expectedCount);
-    for (const std::u16string& input : {text, compressed}) {
-      const std::u16string decompressed = DecompressRowByRow(search, input, &expectedCount);
-      ASSERT_TRUE(SameText(decmp(search, input, &count), decompressed));
-      EXPECT_EQ(count, expectedCount);
-    }
+    EXPECT_TRUE(EveryEngineAgrees(text, oracle::RowByRowEngine()));
   }
 }
 

@@ -1,4 +1,5 @@
-// Both passes of every engine on the fuzz input, against the literal model.
+// Both passes of every engine, and the lossless mode, on the fuzz input,
+// against the literal model.
 //
 // Input bytes are Windows-1252 characters, except that 0xFF followed by two
 // bytes writes any code unit (little-endian): so a plain file of dialogue
@@ -6,12 +7,11 @@
 // Texts are cut to kMaxUnits, for the literal model is quadratic.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "coding/one_scan/one_scan.h"
-#include "coding/passes.h"
-#include "support/literal_passes.h"
+#include "support/engine_checker.h"
 #include "text/windows1252.h"
 
 namespace {
@@ -32,21 +32,16 @@ std::u16string Decode(const std::uint8_t* data, std::size_t size) {
   return text;
 }
 
-void CheckAgree(const std::u16string& expected, const std::u16string& oneScan,
-                const std::u16string& rowByRow) {
-  if (oneScan != expected || rowByRow != expected) std::abort();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace morvane;
   const std::u16string text = Decode(data, size);
-  InString search;
-  const std::u16string compressed = oracle::LiteralCompressPass(text);
-  CheckAgree(compressed, CompressInOneScan(search, text), CompressRowByRow(search, text));
-  for (const std::u16string* input : {&text, &compressed})
-    CheckAgree(oracle::LiteralDecompressPass(*input), DecompressInOneScan(search, *input),
-               DecompressRowByRow(search, *input));
+  for (const auto& disagreement :
+       {morvane::oracle::CheckEngines(text), morvane::oracle::CheckLossless(text)}) {
+    if (disagreement) {
+      std::fprintf(stderr, "%s\n", disagreement->Describe().c_str());
+      std::abort();
+    }
+  }
   return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "support/random_draws.h"
+
 namespace morvane::oracle {
 namespace {
 
@@ -24,15 +26,6 @@ constexpr std::u16string_view kControls[] = {u"[03]"sv, u"[00]"sv, u"[1C 02 01]"
                                              u"[1F 21 be]"sv};
 constexpr std::u16string_view kEnds[] = {u"."sv, u"?"sv, u"!"sv, u"..."sv, u","sv};
 
-template <class List>
-std::u16string_view Pick(std::mt19937& random, const List& list) {
-  return list[std::uniform_int_distribution<std::size_t>(0, std::size(list) - 1)(random)];
-}
-
-bool Chance(std::mt19937& random, int percent) {
-  return std::uniform_int_distribution<int>(0, 99)(random) < percent;
-}
-
 std::u16string Capitalised(std::u16string_view word, bool all) {
   std::u16string out(word);
   for (std::size_t i = 0; i < out.size() && (all || i == 0); ++i)
@@ -42,10 +35,10 @@ std::u16string Capitalised(std::u16string_view word, bool all) {
 
 std::u16string Line(std::mt19937& random) {
   std::u16string text = u"@";
-  const int sentences = std::uniform_int_distribution<int>(1, 3)(random);
+  const int sentences = Between(random, 1, 3);
   for (int s = 0; s < sentences; ++s) {
     if (s > 0) text += u' ';
-    const int words = std::uniform_int_distribution<int>(2, 12)(random);
+    const int words = Between(random, 2, 12);
     for (int w = 0; w < words; ++w) {
       if (w > 0) text += u' ';
       if (Chance(random, 5)) {
@@ -67,7 +60,7 @@ void Confuse(std::mt19937& random, std::u16string& line) {
   const auto replaceFirst = [&line](char16_t what, char16_t by) {
     if (const auto at = line.find(what); at != std::u16string::npos) line[at] = by;
   };
-  switch (std::uniform_int_distribution<int>(0, 3)(random)) {
+  switch (Between(random, 0, 3)) {
     case 0:
       line[0] = u'`';
       return;

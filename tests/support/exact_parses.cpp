@@ -4,18 +4,10 @@
 #include <vector>
 
 #include "coding/dictionary.h"
-#include "coding/notation.h"
+#include "support/literal_groups.h"
 
 namespace morvane::oracle {
 namespace {
-
-std::vector<bool> InByteGroup(std::u16string_view text) {
-  std::vector<bool> in(text.size());
-  for (const Stretch& group : FindByteGroups(text))
-    std::fill(in.begin() + static_cast<std::ptrdiff_t>(group.begin),
-              in.begin() + static_cast<std::ptrdiff_t>(group.end), true);
-  return in;
-}
 
 bool AnyTaken(const std::vector<bool>& taken, std::size_t begin, std::size_t end) {
   return std::find(taken.begin() + static_cast<std::ptrdiff_t>(begin),

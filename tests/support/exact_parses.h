@@ -1,5 +1,7 @@
 // Plain models of compressing with exact-case phrases only, to measure the
-// lossless pass against: no automaton, every phrase looked for on its own.
+// lossless pass against: no automaton, every phrase looked for on its own
+// with the standard library's find, the groups those of literal_groups.h.
+// Nothing is shared with the engines but the dictionary's data.
 #pragma once
 
 #include <cstddef>

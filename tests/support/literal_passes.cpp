@@ -3,15 +3,27 @@
 #include <array>
 
 #include "coding/dictionary.h"
-#include "text/windows1252.h"
+#include "support/literal_groups.h"
 
 namespace morvane::oracle {
 namespace {
 
+// The characters past U+00FF that Windows-1252 gives a byte, with the
+// byte, in the code page's order.
+constexpr std::array<std::array<char16_t, 2>, 27> kWindows1252Beyond00FF = {{
+    {0x20AC, 0x80}, {0x201A, 0x82}, {0x0192, 0x83}, {0x201E, 0x84}, {0x2026, 0x85}, {0x2020, 0x86},
+    {0x2021, 0x87}, {0x02C6, 0x88}, {0x2030, 0x89}, {0x0160, 0x8A}, {0x2039, 0x8B}, {0x0152, 0x8C},
+    {0x017D, 0x8E}, {0x2018, 0x91}, {0x2019, 0x92}, {0x201C, 0x93}, {0x201D, 0x94}, {0x2022, 0x95},
+    {0x2013, 0x96}, {0x2014, 0x97}, {0x02DC, 0x98}, {0x2122, 0x99}, {0x0161, 0x9A}, {0x203A, 0x9B},
+    {0x0153, 0x9C}, {0x017E, 0x9E}, {0x0178, 0x9F},
+}};
+
+// The value the search gives a unit: its Windows-1252 byte, the unit
+// itself up to U+00FF, and 0 for every other unit.
 int MapUnit(char16_t unit) {
   if (unit <= 255) return unit;
-  for (int byte = 0x80; byte <= 0x9F; ++byte)
-    if (text::kWindows1252High[byte - 0x80] == unit) return byte;
+  for (const auto& [character, byte] : kWindows1252Beyond00FF)
+    if (character == unit) return byte;
   return 0;
 }
 
@@ -32,37 +44,33 @@ int Partner(int value) {
   return -1;
 }
 
-bool IsHex(char16_t c) {
-  return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
-
-// The length of the byte group that starts at `i`, or 0.
-std::size_t GroupLengthAt(std::u16string_view text, std::size_t i) {
-  if (text[i] != u'[') return 0;
-  std::size_t j = i + 1;
-  for (;;) {
-    if (j + 2 > text.size() || !IsHex(text[j]) || !IsHex(text[j + 1])) return 0;
-    j += 2;
-    if (j < text.size() && text[j] == u']') return j + 1 - i;
-    if (j >= text.size() || text[j] != u' ') return 0;
-    ++j;
-  }
-}
-
-void ReplaceAllLiterally(std::u16string& txt, std::u16string_view look, std::u16string_view replace,
-                         bool guardGroups) {
-  for (;;) {
+// Returns the number of splices.
+std::size_t ReplaceAllLiterally(std::u16string& txt, std::u16string_view look,
+                                std::u16string_view replace, bool guardGroups) {
+  for (std::size_t splices = 0;; ++splices) {
     const std::u16string& current = txt;
     const std::int32_t c = LiteralFind(1, current, look, [&](std::size_t begin, std::size_t end) {
       return guardGroups && OverlapsByteGroup(current, begin, end);
     });
-    if (c <= 0) return;
+    if (c <= 0) return splices;
     const std::size_t head = static_cast<std::size_t>(c) - 1;
     std::u16string next = txt.substr(0, head);
     next += replace;
     next += txt.substr(head + look.size());
     txt = next;
   }
+}
+
+// Every row in dictionary order, compressing (phrase to code, refusing
+// windows over a group) or decompressing (code to phrase).
+std::u16string LiteralPass(std::u16string_view str, bool compress, std::size_t* replaced) {
+  std::u16string working(str);
+  std::size_t splices = 0;
+  for (const Row& row : kDictionary)
+    splices += compress ? ReplaceAllLiterally(working, row.phrase, row.code, true)
+                        : ReplaceAllLiterally(working, row.code, row.phrase, false);
+  if (replaced != nullptr) *replaced = splices;
+  return working;
 }
 
 }  // namespace
@@ -97,24 +105,12 @@ std::int32_t LiteralFind(std::int32_t start, std::u16string_view text, std::u16s
   return 0;
 }
 
-bool OverlapsByteGroup(std::u16string_view text, std::size_t begin, std::size_t end) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const std::size_t length = GroupLengthAt(text, i);
-    if (length != 0 && i <= end && i + length > begin) return true;
-  }
-  return false;
+std::u16string LiteralCompressPass(std::u16string_view str, std::size_t* replaced) {
+  return LiteralPass(str, true, replaced);
 }
 
-std::u16string LiteralCompressPass(std::u16string_view str) {
-  std::u16string working(str);
-  for (const Row& row : kDictionary) ReplaceAllLiterally(working, row.phrase, row.code, true);
-  return working;
-}
-
-std::u16string LiteralDecompressPass(std::u16string_view str) {
-  std::u16string working(str);
-  for (const Row& row : kDictionary) ReplaceAllLiterally(working, row.code, row.phrase, false);
-  return working;
+std::u16string LiteralDecompressPass(std::u16string_view str, std::size_t* replaced) {
+  return LiteralPass(str, false, replaced);
 }
 
 }  // namespace morvane::oracle

@@ -1,8 +1,10 @@
 // The literal model of the passes: every search from position 1 of the text
 // as the last splice left it, a whole new text built for every splice, and
-// a search written step by step from its description, with no table cached
-// and nothing shared with the engines under test but the dictionary's data.
-// Slow on purpose; the engines are checked against it, never against
+// a search written step by step from its description, with no table cached.
+// It has its own Windows-1252 table and its own byte-group finder
+// (literal_groups.h), and shares nothing with the engines under test but
+// the dictionary's data, so a fault of theirs is not its fault too.  Slow
+// on purpose; the engines are checked against it, never against
 // themselves.
 #pragma once
 
@@ -22,12 +24,8 @@ using Refusal = std::function<bool(std::size_t begin, std::size_t end)>;
 std::int32_t LiteralFind(std::int32_t start, std::u16string_view text, std::u16string_view pattern,
                          const Refusal& refused = nullptr);
 
-// Whether the 0-based code units [begin, end] overlap a bracketed byte
-// group of `text`: "[", two hex digits, any number of (blank, two hex
-// digits), "]".
-bool OverlapsByteGroup(std::u16string_view text, std::size_t begin, std::size_t end);
-
-std::u16string LiteralCompressPass(std::u16string_view str);
-std::u16string LiteralDecompressPass(std::u16string_view str);
+// The two passes.  `replaced`, when given, receives the number of splices.
+std::u16string LiteralCompressPass(std::u16string_view str, std::size_t* replaced = nullptr);
+std::u16string LiteralDecompressPass(std::u16string_view str, std::size_t* replaced = nullptr);
 
 }  // namespace morvane::oracle

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "coding/dictionary.h"
+#include "support/random_draws.h"
 
 namespace morvane::oracle {
 namespace {
@@ -17,14 +18,6 @@ constexpr std::u16string_view kConfusable =
     u"\0\x01\x07\x08\x0C\x0E`{}\x10\x15\x17\x1E-*\u0141\u0161\u0160"
     u"\u20AC\u0080\u00E9\u00C9\u2122\u2192"sv;
 constexpr std::u16string_view kHex = u"0123456789ABCDEFabcdef";
-
-char16_t Pick(std::mt19937& random, std::u16string_view from) {
-  return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(random)];
-}
-
-bool Chance(std::mt19937& random, int percent) {
-  return std::uniform_int_distribution<int>(0, 99)(random) < percent;
-}
 
 char16_t FlipCase(char16_t c) {
   if (c >= u'a' && c <= u'z') return c - 32;
@@ -47,7 +40,7 @@ std::u16string Mangled(std::mt19937& random, std::u16string_view s) {
 
 std::u16string ByteGroup(std::mt19937& random) {
   std::u16string out = u"[";
-  const int bytes = std::uniform_int_distribution<int>(1, 4)(random);
+  const int bytes = Between(random, 1, 4);
   for (int b = 0; b < bytes; ++b) {
     if (b > 0) out += u' ';
     out += Pick(random, kHex);
@@ -63,7 +56,7 @@ std::u16string TrickyText(std::mt19937& random, int pieces) {
   std::u16string text;
   std::uniform_int_distribution<std::size_t> row(0, kDictionary.size() - 1);
   for (int i = 0; i < pieces; ++i) {
-    switch (std::uniform_int_distribution<int>(0, 9)(random)) {
+    switch (Between(random, 0, 9)) {
       case 0:
       case 1:
       case 2:
@@ -86,7 +79,7 @@ std::u16string TrickyText(std::mt19937& random, int pieces) {
         text += u"\r\n";
         break;
       default:
-        text += Pick(random, u"abcdefhilmnorstuBDE ,.!'(@[] 1567");
+        text += Pick(random, u"abcdefhilmnorstuBDE ,.!'(@[] 1567"sv);
         break;
     }
   }

@@ -1,0 +1,120 @@
+#include "support/engine_checker.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+namespace morvane::oracle {
+namespace {
+
+// Inputs longer than this are shown only in part.
+constexpr std::size_t kShownInputUnits = 400;
+// Units shown on either side of the first difference.
+constexpr std::size_t kContextUnits = 20;
+
+// Printable ASCII as it is, every other unit escaped.
+std::string Shown(std::u16string_view text) {
+  std::string out;
+  for (char16_t unit : text) {
+    if (unit >= 0x20 && unit < 0x7F && unit != u'\\') {
+      out += static_cast<char>(unit);
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(unit));
+      out += escaped;
+    }
+  }
+  return out;
+}
+
+std::u16string_view Around(std::u16string_view text, std::size_t at) {
+  const std::size_t begin = at < kContextUnits ? 0 : at - kContextUnits;
+  return text.substr(std::min(begin, text.size()), 2 * kContextUnits);
+}
+
+// One pass of the reference on one input: what every engine must match.
+struct ReferenceRun {
+  std::string_view pass;
+  bool compress = false;
+  std::u16string input;
+  std::u16string expected;
+  std::size_t expectedCount = 0;
+};
+
+ReferenceRun RunReference(const Engine& reference, std::string_view pass, bool compress,
+                          std::u16string input) {
+  ReferenceRun run;
+  run.pass = pass;
+  run.compress = compress;
+  run.input = std::move(input);
+  run.expected =
+      (compress ? reference.compress : reference.decompress)(run.input, &run.expectedCount);
+  return run;
+}
+
+}  // namespace
+
+std::string Disagreement::Describe() const {
+  std::string out = std::string(engine) + ", " + std::string(pass);
+  if (actual != expected) {
+    const std::size_t at = static_cast<std::size_t>(
+        std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end()).first -
+        actual.begin());
+    out += ": texts part at code unit " + std::to_string(at) + " of " +
+           std::to_string(actual.size()) + " / " + std::to_string(expected.size()) + ": \"" +
+           Shown(Around(actual, at)) + "\" instead of \"" + Shown(Around(expected, at)) + "\"";
+  }
+  if (actualCount != expectedCount)
+    out +=
+        ": counts " + std::to_string(actualCount) + " instead of " + std::to_string(expectedCount);
+  out += "\n  on input of " + std::to_string(input.size()) + " code units: \"" +
+         Shown(std::u16string_view(input).substr(0, kShownInputUnits)) + "\"";
+  if (input.size() > kShownInputUnits) out += "...";
+  return out;
+}
+
+std::optional<Disagreement> CheckEngines(std::u16string_view text, const Engine& reference) {
+  const ReferenceRun compressed = RunReference(reference, "compress", true, std::u16string(text));
+  const ReferenceRun runs[] = {
+      compressed,
+      RunReference(reference, "decompress", false, std::u16string(text)),
+      RunReference(reference, "decompress of the compressed text", false, compressed.expected),
+  };
+  for (const Engine& engine : Engines()) {
+    if (engine.name == reference.name) continue;
+    for (const ReferenceRun& run : runs) {
+      std::size_t count = 0;
+      std::u16string actual =
+          (run.compress ? engine.compress : engine.decompress)(run.input, &count);
+      if (actual != run.expected || count != run.expectedCount)
+        return Disagreement{engine.name,  run.pass, run.input,        std::move(actual),
+                            run.expected, count,    run.expectedCount};
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<Disagreement> CheckLossless(std::u16string_view text) {
+  std::size_t written = 0;
+  const std::optional<std::u16string> compressed = CompressLosslessly(text, &written);
+  const bool expandable = LiteralModel().decompress(text, nullptr) != text;
+  Disagreement disagreement;
+  disagreement.engine = "Lossless";
+  disagreement.input = text;
+  const bool refused = !compressed;
+  if (refused != expandable) {
+    disagreement.pass = refused ? "refused, though the decompress pass leaves the text as it is"
+                                : "not refused, though the decompress pass changes the text";
+    return disagreement;
+  }
+  if (refused) return std::nullopt;
+  disagreement.pass = "decompress of the compressed text";
+  disagreement.actual = LiteralModel().decompress(*compressed, &disagreement.actualCount);
+  disagreement.expected = disagreement.input;
+  disagreement.expectedCount = written;
+  if (disagreement.actual == disagreement.expected && disagreement.actualCount == written)
+    return std::nullopt;
+  return disagreement;
+}
+
+}  // namespace morvane::oracle

@@ -1,0 +1,39 @@
+// The check every engine must pass on a text: both passes, and the
+// decompress pass on the compressed text, each equal, text and count, to
+// what a reference engine (the literal model unless told otherwise) makes
+// of the same input.  And the check of the lossless mode.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "support/engines.h"
+
+namespace morvane::oracle {
+
+// Where an engine parts from the reference.
+struct Disagreement {
+  std::string_view engine;
+  std::string_view pass;  // "compress", "decompress", ... or what went wrong
+  std::u16string input;
+  std::u16string actual, expected;
+  std::size_t actualCount = 0, expectedCount = 0;
+
+  // The engine, the pass, the first code unit where the texts differ with
+  // the units around it, the counts where they differ, and the input.
+  std::string Describe() const;
+};
+
+// Runs every engine but the reference on `text` and returns the first
+// place one parts from `reference`, or nothing when all agree.
+std::optional<Disagreement> CheckEngines(std::u16string_view text,
+                                         const Engine& reference = LiteralModel());
+
+// Checks the lossless mode on `text` against the literal decompress pass:
+// refused exactly when that pass changes the text, and otherwise brought
+// back exactly by it, every code the mode wrote expanded and no other.
+std::optional<Disagreement> CheckLossless(std::u16string_view text);
+
+}  // namespace morvane::oracle

@@ -1,0 +1,42 @@
+// The engines of the passes, each as a name and its two passes, the
+// literal model in the same shape, and the lossless mode: what the
+// differential tests, the fuzzers and the benchmarks run.  engines.cpp is the one place among them
+// that calls the engines' entry points, so a change to those is made there.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace morvane::oracle {
+
+// A pass over `text`.  `replaced`, when given, receives the number of
+// codes written (compressing) or expanded (decompressing).
+using Pass = std::function<std::u16string(std::u16string_view text, std::size_t* replaced)>;
+
+struct Engine {
+  std::string_view name;
+  Pass compress;
+  Pass decompress;
+};
+
+// Every engine, the default one (the passes' cmp and decmp) first.
+std::span<const Engine> Engines();
+
+// The engine that runs the rows one by one: the reference for texts too
+// long for the literal model.
+const Engine& RowByRowEngine();
+
+// The literal model (literal_passes.h).
+const Engine& LiteralModel();
+
+// The lossless compress pass: the compressed text, or nothing when the
+// text holds a code that the decompress pass would expand, for then no
+// compression of it comes back exactly.  `replaced` as for a Pass.
+std::optional<std::u16string> CompressLosslessly(std::u16string_view text,
+                                                 std::size_t* replaced = nullptr);
+
+}  // namespace morvane::oracle
