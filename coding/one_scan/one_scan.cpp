@@ -1,9 +1,5 @@
 #include "coding/one_scan/one_scan.h"
 
-#ifdef __linux__
-#include <sched.h>
-#endif
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -15,6 +11,7 @@
 #include "coding/notation.h"
 #include "coding/one_scan/loose_windows.h"
 #include "coding/one_scan/pass_rows.h"
+#include "coding/one_scan/usable_cores.h"
 #include "coding/row_by_row/replace_all.h"
 
 namespace morvane {
@@ -445,16 +442,6 @@ Attempt RewriteSideBySide(const PassRows& rows, const std::vector<std::u16string
     for (std::size_t k = 0; k < count; ++k) out.append(results[k]);
   }
   return attempt;
-}
-
-// The cores this process may run on: more threads than that only add the
-// cost of starting and switching them.
-unsigned UsableCores() {
-#ifdef __linux__
-  cpu_set_t allowed;
-  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) return std::max(1, CPU_COUNT(&allowed));
-#endif
-  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 std::u16string RunPass(const PassRows& rows, InString& search, std::u16string_view str,
