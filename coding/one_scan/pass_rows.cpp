@@ -32,7 +32,7 @@ bool IsGroupUnit(char16_t unit) {
 PassRows::PassRows(bool compress)
     : look_(Column(compress)), put_(Column(!compress)), guardsGroups_(compress) {
   if (compress) {
-    automaton_.emplace(look_);
+    automaton_.emplace(look_, LetterCase::kIgnored, Reading::kForward);
   } else {
     codes_.emplace(look_);
   }

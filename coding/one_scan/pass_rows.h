@@ -13,7 +13,7 @@
 
 #include "coding/dictionary.h"
 #include "coding/one_scan/code_finder.h"
-#include "search/pattern_automaton.h"
+#include "search/automaton.h"
 
 namespace morvane {
 
@@ -81,7 +81,7 @@ class PassRows {
   std::array<std::u16string_view, kRowCount> look_, put_;
   bool guardsGroups_;
   // The decompress pass looks for codes, which one lookup finds.
-  std::optional<PatternAutomaton> automaton_;
+  std::optional<Automaton<std::uint16_t>> automaton_;
   std::optional<CodeFinder> codes_;
   RowSet feedsLater_, fedByEarlier_;
   std::array<bool, 256> usedKeys_{};
