@@ -46,21 +46,13 @@ constexpr char16_t kBarrier = u'\n';
 // give the same result.
 bool ScansMeet(const InString& search, std::u16string_view text, std::size_t first,
                std::size_t last) {
-  const std::u16string_view pattern = search.pattern();
-  const std::size_t length = pattern.size();
+  const std::size_t length = search.pattern().size();
+  auto at = [text](std::size_t i) { return text[i]; };
   // Moves on from `e`; false when the window ending at `e` passes.
   auto step = [&](std::size_t& e) {
-    const std::int32_t k = search.Skip(text[e]);
-    if (k != 0) {
-      e += static_cast<std::size_t>(k);
-      return true;
-    }
-    for (std::size_t i = 1; i < length; ++i)
-      if (!InString::LowByteEqual(text[e - i], pattern[length - 1 - i])) {
-        e += 1;
-        return true;
-      }
-    return false;
+    const InString::Step step = search.StepFrom(e, at);
+    e = step.next;
+    return !step.passes;
   };
   std::vector<std::size_t> ends;
   for (std::size_t e = first; e <= last; ++e) ends.push_back(e);

@@ -99,13 +99,11 @@ std::size_t ReplaceAll(InString& search, std::u16string& txt, std::u16string_vie
         },
         admissible);
     if (found >= size) {
-      // Where the scan went from its last window: a candidate moves on by one.
+      // Where the scan went from its last window, which it did not take.
       if (scanEnd != nullptr && !visited) *scanEnd = e;
-      if (scanEnd != nullptr && visited) {
-        const std::int32_t k =
-            search.Skip(SplicedText{out.data(), outSize, old.data(), shift}(lastVisited));
-        *scanEnd = lastVisited + (k == 0 ? 1 : static_cast<std::size_t>(k));
-      }
+      if (scanEnd != nullptr && visited)
+        *scanEnd =
+            search.StepFrom(lastVisited, SplicedText{out.data(), outSize, old.data(), shift}).next;
       break;
     }
 
