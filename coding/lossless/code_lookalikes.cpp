@@ -9,8 +9,6 @@
 namespace morvane {
 namespace {
 
-constexpr std::size_t kCodeLength = 7;
-
 // The units before a code's "]" as the loose comparison sees them, their
 // low keys, packed into one number.
 std::uint64_t PackedLowKeys(std::u16string_view head) {

@@ -12,7 +12,7 @@
 namespace morvane {
 namespace {
 
-constexpr std::size_t kCodeBytes = 2;
+constexpr std::size_t kCodeBytes = ByteCount({0, kCodeLength});
 constexpr std::int16_t kPlain = -1;  // a piece of one character
 
 // best[i] of the parse below is needed only for the next 16 positions, the

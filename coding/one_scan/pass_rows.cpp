@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "coding/notation.h"
 #include "search/ascii_case.h"
 
 namespace morvane {
@@ -18,11 +19,6 @@ std::array<std::u16string_view, kRowCount> Column(bool phrases) {
   for (std::size_t r = 0; r < kRowCount; ++r)
     column[r] = phrases ? kDictionary[r].phrase : kDictionary[r].code;
   return column;
-}
-
-bool IsGroupUnit(char16_t unit) {
-  return unit == u'[' || unit == u']' || unit == u' ' || (unit >= u'0' && unit <= u'9') ||
-         (unit >= u'A' && unit <= u'F') || (unit >= u'a' && unit <= u'f');
 }
 
 }  // namespace
