@@ -17,43 +17,47 @@ std::u16string decmp(InString& search, std::u16string_view str, std::size_t* rep
   return DecompressInOneScan(search, str, replaced);
 }
 
-std::u16string CompressRowByRow(InString& search, std::u16string_view str, std::size_t* replaced) {
+namespace {
+
+// Runs `replaceRow(working, row)` for every row in dictionary order.
+template <class ReplaceRow>
+std::u16string EveryRow(std::u16string_view str, std::size_t* replaced, ReplaceRow replaceRow) {
   std::u16string working(str);
-  // The groups change only by the codes the rows write, which ReplaceAll
-  // adds as it goes, so they are found once.
-  std::vector<Stretch> groups = FindByteGroups(working);
-  std::u16string scratch;
   std::size_t count = 0;
-  for (const Row& row : kDictionary)
-    count += ReplaceAll(search, working, row.phrase, row.code, groups, true, scratch);
+  for (const Row& row : kDictionary) count += replaceRow(working, row);
   if (replaced != nullptr) *replaced = count;
   return working;
 }
 
+}  // namespace
+
+std::u16string CompressRowByRow(InString& search, std::u16string_view str, std::size_t* replaced) {
+  // The groups change only by the codes the rows write, which the
+  // replace-all adds as it goes, so they are found once.
+  std::vector<Stretch> groups = FindByteGroups(str);
+  Replacer replacer(search);
+  return EveryRow(str, replaced, [&](std::u16string& working, const Row& row) {
+    return replacer.ReplaceAllOutside(working, row.phrase, row.code, groups);
+  });
+}
+
 std::u16string DecompressRowByRow(InString& search, std::u16string_view str,
                                   std::size_t* replaced) {
-  std::u16string working(str);
-  std::vector<Stretch> none;
-  std::u16string scratch;
-  std::size_t count = 0;
-  for (const Row& row : kDictionary)
-    count += ReplaceAll(search, working, row.code, row.phrase, none, false, scratch);
-  if (replaced != nullptr) *replaced = count;
-  return working;
+  Replacer replacer(search);
+  return EveryRow(str, replaced, [&](std::u16string& working, const Row& row) {
+    return replacer.ReplaceAll(working, row.code, row.phrase);
+  });
 }
 
 void Compress(InString& search, std::u16string& txt, std::u16string_view txtLook,
               std::u16string_view txtReplace) {
   std::vector<Stretch> groups = FindByteGroups(txt);
-  std::u16string scratch;
-  ReplaceAll(search, txt, txtLook, txtReplace, groups, false, scratch);
+  Replacer(search).ReplaceAllOutside(txt, txtLook, txtReplace, groups);
 }
 
 void Decompress(InString& search, std::u16string& txt, std::u16string_view txtReplace,
                 std::u16string_view txtLook) {
-  std::vector<Stretch> none;
-  std::u16string scratch;
-  ReplaceAll(search, txt, txtLook, txtReplace, none, false, scratch);
+  Replacer(search).ReplaceAll(txt, txtLook, txtReplace);
 }
 
 }  // namespace morvane

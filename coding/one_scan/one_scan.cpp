@@ -80,7 +80,7 @@ bool ScansMeet(const InString& search, std::u16string_view text, std::size_t fir
 class PieceRewriter {
  public:
   PieceRewriter(const PassRows& rows, InString& search, RowSet tracked)
-      : rows_(rows), search_(search), tracked_(tracked) {
+      : rows_(rows), search_(search), replacer_(search), tracked_(tracked) {
     for (std::size_t r = 0; r < kRowCount; ++r) scanEnd_[r] = rows_.look(r).size() - 1;
   }
 
@@ -203,15 +203,12 @@ class PieceRewriter {
     std::size_t made = 0;
     for (std::size_t entry = entries.first; entry <= entries.last; ++entry) {
       work_ = rewritten_;
-      std::vector<Stretch> guarded = guarded_;
-      std::size_t end = entry + 1;
-      trial_.clear();
-      made = ReplaceAll(search_, work_, rows_.look(row), rows_.put(row), guarded,
-                        rows_.guardsGroups(), scratch_, &end, &trial_);
+      PieceScan& scan = entry == entries.first ? scan_ : trial_;
+      scan.end = entry + 1;
+      made = replacer_.ReplaceAllInPiece(work_, rows_.look(row), rows_.put(row), guarded_, scan);
       if (entry == entries.first) {
-        replacedAt_.swap(trial_);
-        scanEnd_[row] = end - work_.size();
-      } else if (trial_ != replacedAt_) {
+        scanEnd_[row] = scan.end - work_.size();
+      } else if (trial_.replacedAt != scan_.replacedAt) {
         return false;
       }
     }
@@ -225,7 +222,7 @@ class PieceRewriter {
     }
     const std::size_t length = rows_.look(row).size();
     auto stretch = plain_.begin();
-    for (const std::size_t at : replacedAt_) {
+    for (const std::size_t at : scan_.replacedAt) {
       const std::size_t rewritten = at - 1;  // behind the barrier
       while (std::next(stretch) != plain_.end() && std::next(stretch)->rewritten <= rewritten)
         ++stretch;
@@ -303,6 +300,7 @@ class PieceRewriter {
 
   const PassRows& rows_;
   InString& search_;
+  Replacer replacer_;
   const RowSet tracked_;
   // For each tracked row: the window end, in the next piece, at which its
   // scan goes on.
@@ -319,10 +317,10 @@ class PieceRewriter {
   std::vector<Found> found_;
   std::array<std::uint32_t, kRowCount + 1> rowFirst_;  // row's matches in begins_
   std::vector<std::uint32_t> begins_;
-  std::u16string rewritten_, work_, scratch_;
+  std::u16string rewritten_, work_;
   std::vector<Stretch> guarded_;
   std::vector<PlainStretch> plain_;
-  std::vector<std::size_t> replacedAt_, trial_;
+  PieceScan scan_, trial_;  // from the first entry, from a later one
 };
 
 // The end of the piece that starts at `begin`.

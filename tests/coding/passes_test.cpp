@@ -147,8 +147,7 @@ TEST(PassesTest, ReplaceAll) {
 // the scan compares it, not when it lands on it.
 TEST(PassesTest, ReplaceAllResumesAScan) {
   InString search;
-  std::vector<Stretch> none;
-  std::u16string scratch;
+  Replacer replacer(search);
   struct Case {
     std::size_t entry;
     std::u16string expected;
@@ -156,12 +155,11 @@ TEST(PassesTest, ReplaceAllResumesAScan) {
   };
   for (const Case& c : {Case{2, u"\n#", 2}, Case{1, u"\n{a", 3}}) {
     std::u16string text = u"\n{a";
-    std::size_t end = c.entry;
-    std::vector<std::size_t> at;
-    ReplaceAll(search, text, u"[a", u"#", none, false, scratch, &end, &at);
+    PieceScan scan{c.entry, {}};
+    replacer.ReplaceAllInPiece(text, u"[a", u"#", {}, scan);
     EXPECT_EQ(text, c.expected);
-    EXPECT_EQ(end, c.leftAt);
-    EXPECT_EQ(at,
+    EXPECT_EQ(scan.end, c.leftAt);
+    EXPECT_EQ(scan.replacedAt,
               c.expected.size() == 2 ? std::vector<std::size_t>{1} : std::vector<std::size_t>{});
   }
 }
