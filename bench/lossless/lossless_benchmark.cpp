@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "coding/lossless/lossless.h"
 #include "coding/passes.h"
 #include "support/dialogue_text.h"
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "coding/dictionary.h"
+#include "coding/passes.h"
+#include "search/InString.h"
 
 namespace morvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "coding/lossless/lossless.h"
+#include "coding/passes.h"
 
 #include <array>
 #include <cstdint>
@@ -35,6 +35,18 @@ const PhraseAutomaton& Phrases() {
 
 }  // namespace
 
+// The lossless pass (passes.h).  The compress pass ignores letter case
+// and the search's loose equalities, so "MAN" comes back as "man"; this
+// pass replaces exact phrases only.
+//
+// Why decmp(CompressLossless(text).text) == text for every text in which
+// the decompress pass finds no code: a code the pass writes can only
+// be read back as itself: a window the decompress pass accepts ends in "]"
+// and holds no other "]", and neither a phrase nor a code's first six units
+// hold one, so any other window lies in the text as given, with the
+// phrases put back.  There it is a lookalike (see code_lookalikes.h) that
+// the text's own scan jumps over; the pass writes no code before the end
+// of the last lookalike, so every scan lands as it did on the text.
 LosslessCompression CompressLossless(InString& search, std::u16string_view str) {
   LosslessCompression result;
   result.expandableCode = FindExpandableCode(search, str);
