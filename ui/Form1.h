@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "search/InString.h"
+#include "coding/passes.h"
 
 class QCloseEvent;
 class QPlainTextEdit;

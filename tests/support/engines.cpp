@@ -3,7 +3,6 @@
 #include <array>
 #include <utility>
 
-#include "coding/lossless/lossless.h"
 #include "coding/passes.h"
 #include "search/InString.h"
 #include "support/literal_passes.h"
