@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QFont>
 #include <QIcon>
 #include <QRect>
@@ -82,9 +83,6 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
   setTabOrder(Command1, Command2);
   setTabOrder(Command2, txtMain);
   Command1->setFocus();
-  // The focused button shows its focus frame from the start, not only once
-  // Tab has been pressed.
-  setAttribute(Qt::WA_KeyboardFocusChange);
 
   setWindowTitle(QStringLiteral("Morvane"));
   setWindowIcon(QIcon(QStringLiteral(":/icon/morvane.png")));
@@ -117,6 +115,13 @@ std::u16string Form1::Text() const {
 
 void Form1::SetText(std::u16string_view text) {
   txtMain->Rewrite(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void Form1::showEvent(QShowEvent* event) {
+  // The focused button shows its focus frame from the start, not only once
+  // Tab has been pressed; showing the window clears the flag that says so.
+  setAttribute(Qt::WA_KeyboardFocusChange);
+  QWidget::showEvent(event);
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

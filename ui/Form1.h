@@ -11,6 +11,7 @@
 
 class CommandButton;
 class QCloseEvent;
+class QShowEvent;
 class TextBox;
 
 class Form1 : public QWidget {
@@ -26,6 +27,7 @@ class Form1 : public QWidget {
   void SetText(std::u16string_view text);
 
  protected:
+  void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private slots:
