@@ -2,11 +2,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QShowEvent>
 #include <QFont>
 #include <QIcon>
 #include <QRect>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QTextDocument>
 
 #include "CommandButton.h"

@@ -31,18 +31,19 @@ bool AllWindows1252(const QString& units) {
 // (Shift+Enter) becomes a line break.
 QString Windows1252Only(const QString& units) {
   if (AllWindows1252(units)) return units;
-  QString kept;
-  kept.reserve(units.size());
+  QString kept(units.size(), Qt::Uninitialized);
+  QChar* out = kept.data();
   for (qsizetype i = 0; i < units.size(); ++i) {
     if (units[i] == QChar::LineSeparator) {
-      kept += QChar::LineFeed;
+      *out++ = QChar::LineFeed;
     } else if (!OutsideWindows1252(units[i])) {
-      kept += units[i];
+      *out++ = units[i];
     } else {
-      kept += QLatin1Char('?');
+      *out++ = QLatin1Char('?');
       if (units[i].isHighSurrogate() && i + 1 < units.size() && units[i + 1].isLowSurrogate()) ++i;
     }
   }
+  kept.truncate(out - kept.constData());
   return kept;
 }
 

@@ -89,6 +89,18 @@ class Form1Bench : public QObject {
     QVERIFY(form->Text() == CompressedScript());
   }
 
+  // Ctrl+Z in the box right after a Compress click.
+  void undoCompress() {
+    form->SetText(Script());
+    QTest::mouseClick(Command1, Qt::LeftButton);
+    txtMain->setFocus();
+    QBENCHMARK_ONCE {
+      QTest::keyClick(txtMain, Qt::Key_Z, Qt::ControlModifier);
+      QCoreApplication::processEvents();
+    }
+    QVERIFY(form->Text() == Script());
+  }
+
   void decompressClick() {
     form->SetText(CompressedScript());
     QBENCHMARK_ONCE {
