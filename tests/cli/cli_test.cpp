@@ -1,25 +1,40 @@
 // morvane-cli end to end: the real binary, run in a scratch directory.
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "acls.h"
+#include "coding/passes.h"
+#include "support/dialogue_text.h"
+#include "text/utf8.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using morvane::cli::testing::AclText;
+using morvane::cli::testing::HasAcl;
+using morvane::cli::testing::NewFilePermissions;
+using morvane::cli::testing::SetAcl;
+using morvane::cli::testing::WhyNoAddressSpaceLimit;
 
 constexpr const char* kUsageLine =
     "Usage: morvane-cli compress|decompress [FILE] [-o OUT | --in-place]\n";
@@ -28,6 +43,26 @@ struct Outcome {
   int status = -1;  // the exit status, or -1 when a signal ended the run
   std::string out;
   std::string err;
+};
+
+// A limit the run is held to, as by ulimit.
+struct Limit {
+  int resource;
+  rlim_t value;
+};
+
+// How the tool is started.
+struct Launch {
+  std::vector<std::string> args;
+  std::string input;  // what standard input holds
+  // Empty: a file that holds `input`; "|": a pipe that the test writes
+  // `input` into; else the path, in the work folder, of a file to read.
+  std::string standardInput = "";
+  // Empty: a file of the test's that Outcome::out reads; ">>NAME": NAME in
+  // the work folder, opened to append; "closed": no standard output at
+  // all; else a path to open as ">" would.
+  std::string standardOutput = "";
+  std::vector<Limit> limits = {};
 };
 
 class CliTest : public ::testing::Test {
@@ -53,43 +88,81 @@ class CliTest : public ::testing::Test {
     std::ifstream in(path.is_absolute() ? path : work() / path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
   }
+  // Everything in the work folder, folders' contents as "folder/name".
   std::set<std::string> Files() const {
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(work()))
-      names.insert(entry.path().filename().string());
+    for (const auto& entry : fs::recursive_directory_iterator(work()))
+      names.insert(entry.path().lexically_relative(work()).string());
     return names;
   }
 
-  pid_t Start(const std::vector<std::string>& args, const std::string& input,
-              const std::string& standardOutput = "") const {
-    std::ofstream(root_ / "stdin", std::ios::binary) << input;
-    const std::string out = standardOutput.empty() ? (root_ / "stdout").string() : standardOutput;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, (root_ / "stdin").c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, (root_ / "stderr").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addchdir_np(&actions, work().c_str());
+  pid_t Start(const Launch& launch) const {
+    // All the child needs is made before fork: it may only make system calls.
+    std::ofstream(root_ / "stdin", std::ios::binary) << launch.input;
+    const bool piped = launch.standardInput == "|";
+    const std::string in = launch.standardInput.empty() || piped
+                               ? (root_ / "stdin").string()
+                               : (work() / launch.standardInput).string();
+    const bool appended = launch.standardOutput.starts_with(">>");
+    const bool closed = launch.standardOutput == "closed";
+    const std::string out = launch.standardOutput.empty() ? (root_ / "stdout").string()
+                            : appended ? (work() / launch.standardOutput.substr(2)).string()
+                                       : launch.standardOutput;
+    const std::string err = (root_ / "stderr").string();
     std::vector<char*> argv{const_cast<char*>(MORVANE_CLI_PATH)};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    for (const std::string& arg : launch.args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, MORVANE_CLI_PATH, &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    int pipe[2] = {-1, -1};
+    if (piped) {
+      EXPECT_EQ(pipe2(pipe, O_CLOEXEC), 0);
+    }
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+      bool ready = true;
+      for (const Limit& limit : launch.limits) {
+        const rlimit value{limit.value, limit.value};
+        ready = ready && setrlimit(limit.resource, &value) == 0;
+      }
+      // Signals act as they would on the tool run from a shell.
+      for (int signal = 1; signal < NSIG; ++signal) std::signal(signal, SIG_DFL);
+      const int input = piped ? pipe[0] : open(in.c_str(), O_RDONLY | O_CLOEXEC);
+      const int error = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      ready = ready && input >= 0 && error >= 0 && dup2(input, 0) >= 0 && dup2(error, 2) >= 0;
+      if (closed) {
+        close(1);
+      } else {
+        const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (appended ? O_APPEND : O_TRUNC);
+        const int output = open(out.c_str(), flags, 0644);
+        ready = ready && output >= 0 && dup2(output, 1) >= 0;
+      }
+      if (ready && chdir(work().c_str()) == 0) execv(MORVANE_CLI_PATH, argv.data());
+      _exit(127);
+    }
+    EXPECT_GT(pid, 0);
+    if (piped) {
+      close(pipe[0]);
+      // The tool may refuse before it reads; what it does not read is lost.
+      [[maybe_unused]] const ssize_t written =
+          write(pipe[1], launch.input.data(), launch.input.size());
+      close(pipe[1]);
+    }
     return pid;
   }
 
-  Outcome Wait(pid_t pid) const {
+  Outcome Wait(pid_t pid, int* signal = nullptr) const {
     int status = 0;
     waitpid(pid, &status, 0);
+    if (signal != nullptr) *signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(root_ / "stdout"),
             ReadFile(root_ / "stderr")};
   }
 
+  Outcome Run(const Launch& launch) const { return Wait(Start(launch)); }
+
   Outcome Run(const std::vector<std::string>& args, const std::string& input = "",
               const std::string& standardOutput = "") const {
-    return Wait(Start(args, input, standardOutput));
+    return Run(Launch{args, input, "", standardOutput});
   }
 
   // Runs `args` with bad.txt holding `bytes` beside out.txt, and expects
@@ -334,21 +407,44 @@ TEST_F(CliTest, HelpAndVersion) {
   }
 }
 
-TEST_F(CliTest, AStoppedRunLeavesNoTemporaryFile) {
+// The temporary file has no name while the tool writes it, so nothing is
+// left even by SIGKILL; the signals that a handler can catch end the tool
+// as they would have.  SIGXFSZ is ignored, so that a write past the file
+// size limit fails with a message.
+TEST_F(CliTest, ASignalLeavesTheTargetAndNoTemporaryFile) {
   std::string script;
-  while (script.size() < 2'000'000) script += "while here there, the world goes on\n";
+  while (script.size() < 4'000'000) script += "while here there, the world goes on\n";
   WriteFile("script.txt", script);
-  const pid_t pid = Start({"compress", "script.txt", "-o", "out.txt"}, "");
-  // The temporary file appears before the pass begins; stop the run then.
-  bool seen = false;
-  for (int wait = 0; wait < 2000 && !seen; ++wait) {
-    for (const std::string& name : Files()) seen = seen || name.starts_with(".out.txt.");
-    if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const std::string written = Run({"compress", "script.txt"}).out;
+  for (const int signal :
+       {SIGHUP, SIGINT, SIGQUIT, SIGALRM, SIGTERM, SIGUSR1, SIGUSR2, SIGPIPE, SIGKILL, SIGXFSZ}) {
+    WriteFile("out.txt", "old");
+    const pid_t pid = Start({{"compress", "script.txt", "-o", "out.txt"}, ""});
+    // Once the tool has a file open in the work folder other than the
+    // script, it is writing the output.
+    bool writing = false;
+    for (int wait = 0; wait < 2000 && !writing; ++wait) {
+      std::error_code ignored;
+      for (const auto& fd :
+           fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
+        const std::string file = fs::read_symlink(fd, ignored).string();
+        writing = writing || (file.starts_with(work().string()) && !file.ends_with("script.txt"));
+      }
+      if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(writing) << strsignal(signal);
+    kill(pid, signal);
+    int ended = 0;
+    const Outcome run = Wait(pid, &ended);
+    if (signal == SIGXFSZ) {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(ReadFile("out.txt"), written);
+    } else {
+      EXPECT_EQ(ended, signal) << strsignal(signal);
+      EXPECT_EQ(ReadFile("out.txt"), "old") << strsignal(signal);
+    }
+    EXPECT_EQ(Files(), (std::set<std::string>{"script.txt", "out.txt"})) << strsignal(signal);
   }
-  EXPECT_TRUE(seen);
-  kill(pid, SIGTERM);
-  EXPECT_EQ(Wait(pid).status, -1);
-  EXPECT_EQ(Files(), (std::set<std::string>{"script.txt"}));
 }
 
 }  // namespace
