@@ -19,7 +19,7 @@ std::string AclText(const std::filesystem::path& path) {
                                                        &acl_free);
   if (!acl) return "no ACL: " + std::to_string(errno);
   const std::unique_ptr<char, decltype(&acl_free)> text(
-      acl_to_any_text(static_cast<acl_t>(acl.get()), nullptr, '\n', 0), &acl_free);
+      acl_to_any_text(static_cast<acl_t>(acl.get()), nullptr, '\n', TEXT_NUMERIC_IDS), &acl_free);
   return text ? std::string(text.get()) + "\n" : "";
 }
 

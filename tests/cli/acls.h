@@ -13,8 +13,9 @@ namespace morvane::cli::testing {
 // from its short text form ("u::rw-,g::r--,o::---").  Returns 0 or errno.
 int SetAcl(const std::filesystem::path& path, acl_type_t type, const std::string& text);
 
-// The access ACL of `path`, one entry a line, the permission bits' entries
-// included; a file without an ACL gives those alone.
+// The access ACL of `path`, one entry a line, users and groups by number,
+// the permission bits' entries included; a file without an ACL gives
+// those alone.
 std::string AclText(const std::filesystem::path& path);
 
 // Whether `path` has entries beyond those of its permission bits.

@@ -53,8 +53,8 @@ struct Limit {
 
 // How the tool is started.
 struct Launch {
-  std::vector<std::string> args;
-  std::string input;  // what standard input holds
+  std::vector<std::string> args = {};
+  std::string input = "";  // what standard input holds
   // Empty: a file that holds `input`; "|": a pipe that the test writes
   // `input` into; else the path, in the work folder, of a file to read.
   std::string standardInput = "";
@@ -404,6 +404,395 @@ TEST_F(CliTest, HelpAndVersion) {
     EXPECT_EQ(help.err, "");
     for (const char* part : {"--in-place", "--encoding utf-8|windows-1252", "--stats", "Examples:"})
       EXPECT_NE(help.out.find(part), std::string::npos) << command << " " << part;
+  }
+}
+
+// One case of the tool's worst days: how it is started, and what it must
+// leave: its exit status and message, the target's bytes and permissions,
+// and nothing else in the work folder.
+struct EdgeCase {
+  std::string name;
+  // Makes the case's files in the work folder.  Returns why the case cannot
+  // run on this machine, or "".
+  std::function<std::string(const fs::path& work)> prepare;
+  Launch launch;
+  int status;
+  std::string err;
+  std::string target;                // in the work folder; empty: none
+  std::optional<std::string> bytes;  // the target's; unset: there is none
+  mode_t mode;
+  std::set<std::string> files;
+  std::function<void(const fs::path& work)> check = nullptr;  // anything more
+};
+
+void PrintTo(const EdgeCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class CliEdgeTest : public CliTest, public ::testing::WithParamInterface<EdgeCase> {};
+
+TEST_P(CliEdgeTest, EndsAsItShould) {
+  const EdgeCase& c = GetParam();
+  if (const std::string why = c.prepare(work()); !why.empty()) GTEST_SKIP() << why;
+  const Outcome run = Run(c.launch);
+  EXPECT_EQ(run.status, c.status);
+  EXPECT_EQ(run.err, c.err);
+  EXPECT_EQ(run.out, "");
+  if (!c.target.empty()) {
+    struct stat target {};
+    const bool exists = stat((work() / c.target).c_str(), &target) == 0;
+    EXPECT_EQ(exists, c.bytes.has_value());
+    if (exists && c.bytes) {
+      const std::string bytes = ReadFile(c.target);
+      EXPECT_TRUE(bytes == *c.bytes)
+          << bytes.size() << " bytes, not " << c.bytes->size() << ": " << bytes.substr(0, 100);
+      EXPECT_EQ(target.st_mode & 07777, c.mode) << std::oct << (target.st_mode & 07777);
+    }
+  }
+  EXPECT_EQ(Files(), c.files);
+  if (c.check) c.check(work());
+}
+
+// Dialogue on many lines, so that the pass runs on several threads where it
+// can, and what the tool makes of it.
+struct Dialogue {
+  std::string plain, compressed;
+};
+const Dialogue& LongDialogue() {
+  static const Dialogue dialogue = [] {
+    const std::u16string text = morvane::oracle::DialogueText(1 << 20, false);
+    morvane::InString search;
+    Dialogue made;
+    morvane::text::AppendUtf8(text, made.plain);
+    morvane::text::AppendUtf8(morvane::cmp(search, text), made.compressed);
+    return made;
+  }();
+  return dialogue;
+}
+
+void Write(const fs::path& path, const std::string& bytes, mode_t mode) {
+  std::ofstream(path, std::ios::binary) << bytes;
+  fs::permissions(path, fs::perms(mode));
+}
+
+std::string Usage(const std::string& message) {
+  return "morvane-cli: " + message + "\n" + kUsageLine +
+         "                   [--encoding utf-8|windows-1252] [--lossless] [--stats]\n"
+         "Try 'morvane-cli --help' for more information.\n";
+}
+
+std::vector<EdgeCase> EdgeCases() {
+  const mode_t fresh = NewFilePermissions();
+  const std::string longName(255, 'n');
+  const std::set<std::string> justTheScript{"script.txt"};
+  auto script = [](const std::string& bytes, mode_t mode = 0640) {
+    return [bytes, mode](const fs::path& work) {
+      Write(work / "script.txt", bytes, mode);
+      return std::string();
+    };
+  };
+  auto dialogue = [](std::size_t copies, const std::string& why) {
+    return [copies, why](const fs::path& work) {
+      std::string bytes;
+      for (std::size_t k = 0; k < copies; ++k) bytes += LongDialogue().plain;
+      Write(work / "script.txt", bytes, 0640);
+      return why;
+    };
+  };
+  const std::string noRootLimit =
+      geteuid() == 0 ? "root is not held to RLIMIT_NPROC" : std::string();
+  const std::string sixteenDialogues = [] {
+    std::string bytes;
+    for (int k = 0; k < 16; ++k) bytes += LongDialogue().plain;
+    return bytes;
+  }();
+  const std::vector<Limit> noThreads = {{RLIMIT_STACK, rlim_t{1} << 30},
+                                        {RLIMIT_AS, rlim_t{768} << 20}};
+  const std::vector<Limit> littleMemory = {{RLIMIT_AS, rlim_t{40} << 20}};
+
+  std::vector<EdgeCase> cases = {
+      // Each thread would take a stack of 1 GB, more than the limit allows.
+      {"ThreadsThatCannotBeHadMeanFewer",
+       dialogue(1, WhyNoAddressSpaceLimit()),
+       {{"compress", "script.txt", "-o", "out.txt"}, "", "", "", noThreads},
+       0,
+       "",
+       "out.txt",
+       LongDialogue().compressed,
+       fresh,
+       {"script.txt", "out.txt"}},
+      {"NoProcessesLeftForThreads",
+       dialogue(1, noRootLimit),
+       {{"compress", "script.txt", "-o", "out.txt"}, "", "", "", {{RLIMIT_NPROC, 1}}},
+       0,
+       "",
+       "out.txt",
+       LongDialogue().compressed,
+       fresh,
+       {"script.txt", "out.txt"}},
+      {"MemoryThatCannotBeHadIsReported",
+       dialogue(16, WhyNoAddressSpaceLimit()),
+       {{"compress", "script.txt", "-o", "out.txt"}, "", "", "", littleMemory},
+       1,
+       "morvane-cli: out of memory\n",
+       "out.txt",
+       std::nullopt,
+       0,
+       justTheScript},
+      {"MemoryThatCannotBeHadLeavesTheFile",
+       dialogue(16, WhyNoAddressSpaceLimit()),
+       {{"compress", "--in-place", "script.txt"}, "", "", "", littleMemory},
+       1,
+       "morvane-cli: out of memory\n",
+       "script.txt",
+       sixteenDialogues,
+       0640,
+       justTheScript},
+      {"FileSizeLimitIsReported",
+       dialogue(1, ""),
+       {{"compress", "script.txt", "-o", "out.txt"}, "", "", "", {{RLIMIT_FSIZE, 1 << 16}}},
+       1,
+       "morvane-cli: cannot write 'out.txt': File too large\n",
+       "out.txt",
+       std::nullopt,
+       0,
+       justTheScript},
+      // Standard output is the shell's file: it holds what fitted.
+      {"FileSizeLimitOnStandardOutputIsReported",
+       dialogue(1, ""),
+       {{"compress", "script.txt"}, "", "", ">>stdout.txt", {{RLIMIT_FSIZE, 1 << 16}}},
+       1,
+       "morvane-cli: cannot write standard output: File too large\n",
+       "stdout.txt",
+       LongDialogue().compressed.substr(0, 1 << 16),
+       fresh,
+       {"script.txt", "stdout.txt"}},
+
+      {"InPlaceKeepsTheAclAndTheAttributes",
+       [](const fs::path& work) {
+         Write(work / "script.txt", kPlain, 0640);
+         if (const int error = SetAcl(work / "script.txt", ACL_TYPE_ACCESS,
+                                      "u::rw-,u:65534:rw-,g::r--,m::rw-,o::---"))
+           return "the test folder's file system keeps no ACLs: " + std::string(strerror(error));
+         if (setxattr((work / "script.txt").c_str(), "user.note", "kept", 4, 0) != 0)
+           return "the test folder's file system keeps no user attributes: " +
+                  std::string(strerror(errno));
+         return std::string();
+       },
+       {{"compress", "--in-place", "script.txt"}},
+       0,
+       "",
+       "script.txt",
+       kCompressed,
+       0660,  // the ACL's mask shows in the group bits
+       justTheScript,
+       [](const fs::path& work) {
+         EXPECT_EQ(AclText(work / "script.txt"),
+                   "user::rw-\nuser:65534:rw-\ngroup::r--\nmask::rw-\nother::---\n");
+         char note[8] = {};
+         EXPECT_EQ(getxattr((work / "script.txt").c_str(), "user.note", note, sizeof note), 4);
+         EXPECT_STREQ(note, "kept");
+       }},
+      {"InPlaceTakesNoAclFromTheFolder",
+       [](const fs::path& work) {
+         fs::create_directory(work / "shared");
+         Write(work / "shared/script.txt", kPlain, 0640);
+         if (const int error = SetAcl(work / "shared", ACL_TYPE_DEFAULT,
+                                      "u::rwx,u:65534:rwx,g::rwx,m::rwx,o::rwx"))
+           return "the test folder's file system keeps no ACLs: " + std::string(strerror(error));
+         return std::string();
+       },
+       {{"compress", "--in-place", "shared/script.txt"}},
+       0,
+       "",
+       "shared/script.txt",
+       kCompressed,
+       0640,
+       {"shared", "shared/script.txt"},
+       [](const fs::path& work) { EXPECT_FALSE(HasAcl(work / "shared/script.txt")); }},
+      {"ANewFileTakesTheFoldersDefaultAcl",
+       [](const fs::path& work) {
+         Write(work / "script.txt", kPlain, 0640);
+         fs::create_directory(work / "shared");
+         if (const int error = SetAcl(work / "shared", ACL_TYPE_DEFAULT,
+                                      "u::rw-,u:65534:r--,g::---,m::r--,o::---"))
+           return "the test folder's file system keeps no ACLs: " + std::string(strerror(error));
+         return std::string();
+       },
+       {{"compress", "script.txt", "-o", "shared/out.txt"}},
+       0,
+       "",
+       "shared/out.txt",
+       kCompressed,
+       0640,
+       {"script.txt", "shared", "shared/out.txt"},
+       [](const fs::path& work) {
+         EXPECT_EQ(AclText(work / "shared/out.txt"),
+                   "user::rw-\nuser:65534:r--\ngroup::---\nmask::r--\nother::---\n");
+       }},
+
+      {"ALongNameIsWritten",
+       script(kPlain),
+       {{"compress", "script.txt", "-o", longName}},
+       0,
+       "",
+       longName,
+       kCompressed,
+       fresh,
+       {"script.txt", longName}},
+      {"ALongNameIsRewritten",
+       [longName](const fs::path& work) {
+         Write(work / longName, kPlain, 0640);
+         return std::string();
+       },
+       {{"compress", "--in-place", longName}},
+       0,
+       "",
+       longName,
+       kCompressed,
+       0640,
+       {longName}},
+      {"ALinkThatLeadsNowhereGetsItsTargetMade",
+       [](const fs::path& work) {
+         Write(work / "script.txt", kPlain, 0640);
+         fs::create_directory(work / "made");
+         fs::create_symlink("made/new.txt", work / "out.txt");
+         return std::string();
+       },
+       {{"compress", "script.txt", "-o", "out.txt"}},
+       0,
+       "",
+       "made/new.txt",
+       kCompressed,
+       fresh,
+       {"script.txt", "out.txt", "made", "made/new.txt"},
+       [](const fs::path& work) { EXPECT_EQ(fs::read_symlink(work / "out.txt"), "made/new.txt"); }},
+      {"ALoopOfLinksIsRefused",
+       [](const fs::path& work) {
+         Write(work / "script.txt", kPlain, 0640);
+         fs::create_symlink("back.txt", work / "loop.txt");
+         fs::create_symlink("loop.txt", work / "back.txt");
+         return std::string();
+       },
+       {{"compress", "script.txt", "-o", "loop.txt"}},
+       1,
+       "morvane-cli: cannot write 'loop.txt': Too many levels of symbolic links\n",
+       "loop.txt",
+       std::nullopt,
+       0,
+       {"script.txt", "loop.txt", "back.txt"},
+       [](const fs::path& work) {
+         EXPECT_EQ(fs::read_symlink(work / "loop.txt"), "back.txt");
+         EXPECT_EQ(fs::read_symlink(work / "back.txt"), "loop.txt");
+       }},
+      {"AFileLinkedToStandardOutputAppendsToIt",
+       [](const fs::path& work) {
+         Write(work / "script.txt", kPlain, 0640);
+         Write(work / "log.txt", "log\n", 0640);
+         fs::create_symlink("/dev/stdout", work / "to-stdout");
+         return std::string();
+       },
+       {{"compress", "script.txt", "-o", "to-stdout"}, "", "", ">>log.txt"},
+       0,
+       "",
+       "log.txt",
+       "log\n" + std::string(kCompressed),
+       0640,
+       {"script.txt", "log.txt", "to-stdout"}},
+
+      {"HelpOnAFullDevice",
+       script(kPlain),
+       {{"--help"}, "", "", "/dev/full"},
+       1,
+       "morvane-cli: cannot write standard output: No space left on device\n",
+       "script.txt",
+       kPlain,
+       0640,
+       justTheScript},
+      {"VersionOnAFullDevice",
+       script(kPlain),
+       {{"--version"}, "", "", "/dev/full"},
+       1,
+       "morvane-cli: cannot write standard output: No space left on device\n",
+       "script.txt",
+       kPlain,
+       0640,
+       justTheScript},
+      {"VersionWithStandardOutputClosed",
+       script(kPlain),
+       {{"--version"}, "", "", "closed"},
+       1,
+       "morvane-cli: cannot write standard output: Bad file descriptor\n",
+       "script.txt",
+       kPlain,
+       0640,
+       justTheScript},
+  };
+
+  // Every name of standard input: a pipe cannot take the output, and a file
+  // redirected in is replaced.
+  for (const auto& [label, name] : {std::pair{"DevStdin", "/dev/stdin"},
+                                    {"DevFd0", "/dev/fd/0"},
+                                    {"ProcSelfFd0", "/proc/self/fd/0"}}) {
+    const std::string refusal = Usage(std::string("'").append(name).append(
+        "' is standard input, a pipe, which the output cannot go to"));
+    cases.push_back({std::string("OutputToPiped") + label,
+                     script(kPlain),
+                     {{"compress", "script.txt", "-o", name}, kPlain, "|"},
+                     2,
+                     refusal,
+                     "script.txt",
+                     kPlain,
+                     0640,
+                     justTheScript});
+    cases.push_back({std::string("InPlaceOnPiped") + label,
+                     script(kPlain),
+                     {{"compress", "--in-place", name}, kPlain, "|"},
+                     2,
+                     refusal,
+                     "script.txt",
+                     kPlain,
+                     0640,
+                     justTheScript});
+    cases.push_back({std::string("OutputToRedirected") + label,
+                     script(kPlain),
+                     {{"compress", "-o", name}, "", "script.txt"},
+                     0,
+                     "",
+                     "script.txt",
+                     kCompressed,
+                     0640,
+                     justTheScript});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(WorstDays, CliEdgeTest, ::testing::ValuesIn(EdgeCases()),
+                         [](const auto& info) { return info.param.name; });
+
+// Under a limit low enough, memory runs out somewhere: in the reading, the
+// pass, one of its threads or the writing.  The run then says so; it never
+// crashes, never writes a part, never leaves its temporary file.
+TEST_F(CliTest, UnderAnyAddressSpaceLimitARunIsDoneOrSaysOutOfMemory) {
+  if (const std::string why = WhyNoAddressSpaceLimit(); !why.empty()) GTEST_SKIP() << why;
+  Write(work() / "script.txt", LongDialogue().plain, 0640);
+  Write(work() / "packed.txt", LongDialogue().compressed, 0640);
+  for (const auto& [command, input] :
+       {std::pair{"compress", "script.txt"}, std::pair{"decompress", "packed.txt"}}) {
+    const std::string output = Run({command, input}).out;
+    for (rlim_t megabytes = 16; megabytes <= 512; megabytes += 16) {
+      const Outcome run =
+          Run({{command, input, "-o", "out.txt"}, "", "", "", {{RLIMIT_AS, megabytes << 20}}});
+      if (run.status == 0) {
+        EXPECT_TRUE(ReadFile("out.txt") == output) << command << " " << megabytes << " MB";
+        EXPECT_EQ(run.err, "");
+        fs::remove(work() / "out.txt");
+      } else {
+        EXPECT_EQ(run.status, 1) << command << " " << megabytes << " MB";
+        EXPECT_EQ(run.err, "morvane-cli: out of memory\n") << command << " " << megabytes << " MB";
+      }
+      EXPECT_EQ(Files(), (std::set<std::string>{"script.txt", "packed.txt"}));
+    }
   }
 }
 
