@@ -32,8 +32,10 @@ OutputTarget FindOutputTarget(const std::string& name);
 // The directory that holds `path`: "." for a bare name.
 std::string DirectoryOf(const std::string& path);
 
-// Whether `name` names the tool's standard input and that is a pipe or a
-// terminal.
+// Whether `name` leads to the tool's standard input and that is a pipe or a
+// terminal: a pipe by any name, a terminal, which is standard output as
+// well, by a name of descriptor 0 (/dev/stdin, /dev/fd/0, ...).  Never
+// throws.
 bool IsStandardInputStream(const std::string& name);
 
 }  // namespace morvane::cli

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -56,11 +57,13 @@ struct Launch {
   std::vector<std::string> args = {};
   std::string input = "";  // what standard input holds
   // Empty: a file that holds `input`; "|": a pipe that the test writes
-  // `input` into; else the path, in the work folder, of a file to read.
+  // `input` into; "terminal": a terminal of the test's, which gives the
+  // tool no input; else the path, in the work folder, of a file to read.
   std::string standardInput = "";
   // Empty: a file of the test's that Outcome::out reads; ">>NAME": NAME in
   // the work folder, opened to append; "closed": no standard output at
-  // all; else a path to open as ">" would.
+  // all; "terminal": the test's terminal, which Outcome::out reads; else a
+  // path to open as ">" would.
   std::string standardOutput = "";
   std::vector<Limit> limits = {};
 };
@@ -74,8 +77,36 @@ class CliTest : public ::testing::Test {
     fs::create_directory(work());
   }
   void TearDown() override {
+    if (terminal_ >= 0) close(terminal_);
     fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add);
     fs::remove_all(root_);
+  }
+
+  // The path of a terminal that passes bytes unchanged, the test holding its
+  // other end.
+  std::string Terminal() const {
+    if (terminal_ < 0) {
+      terminal_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+      EXPECT_GE(terminal_, 0);
+      EXPECT_EQ(grantpt(terminal_), 0);
+      EXPECT_EQ(unlockpt(terminal_), 0);
+      fcntl(terminal_, F_SETFL, O_NONBLOCK);
+      const int side = open(ptsname(terminal_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+      termios raw{};
+      tcgetattr(side, &raw);
+      cfmakeraw(&raw);
+      tcsetattr(side, TCSANOW, &raw);
+      close(side);
+    }
+    return ptsname(terminal_);
+  }
+  // What the tool wrote to the terminal.
+  std::string TerminalOutput() const {
+    std::string bytes;
+    char buffer[4096];
+    for (ssize_t got; (got = read(terminal_, buffer, sizeof buffer)) > 0;)
+      bytes.append(buffer, static_cast<std::size_t>(got));
+    return bytes;
   }
 
   // The tool's working directory; the files a test makes live here.
@@ -100,14 +131,16 @@ class CliTest : public ::testing::Test {
     // All the child needs is made before fork: it may only make system calls.
     std::ofstream(root_ / "stdin", std::ios::binary) << launch.input;
     const bool piped = launch.standardInput == "|";
-    const std::string in = launch.standardInput.empty() || piped
-                               ? (root_ / "stdin").string()
+    const std::string in = launch.standardInput.empty() || piped ? (root_ / "stdin").string()
+                           : launch.standardInput == "terminal"
+                               ? Terminal()
                                : (work() / launch.standardInput).string();
     const bool appended = launch.standardOutput.starts_with(">>");
     const bool closed = launch.standardOutput == "closed";
     const std::string out = launch.standardOutput.empty() ? (root_ / "stdout").string()
                             : appended ? (work() / launch.standardOutput.substr(2)).string()
-                                       : launch.standardOutput;
+                            : launch.standardOutput == "terminal" ? Terminal()
+                                                                  : launch.standardOutput;
     const std::string err = (root_ / "stderr").string();
     std::vector<char*> argv{const_cast<char*>(MORVANE_CLI_PATH)};
     for (const std::string& arg : launch.args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -158,7 +191,11 @@ class CliTest : public ::testing::Test {
             ReadFile(root_ / "stderr")};
   }
 
-  Outcome Run(const Launch& launch) const { return Wait(Start(launch)); }
+  Outcome Run(const Launch& launch) const {
+    Outcome outcome = Wait(Start(launch));
+    if (launch.standardOutput == "terminal") outcome.out = TerminalOutput();
+    return outcome;
+  }
 
   Outcome Run(const std::vector<std::string>& args, const std::string& input = "",
               const std::string& standardOutput = "") const {
@@ -182,6 +219,7 @@ class CliTest : public ::testing::Test {
 
  private:
   fs::path root_;
+  mutable int terminal_ = -1;
 };
 
 // Each word alone compresses to a code; "there" keeps its last letter.
@@ -423,6 +461,7 @@ struct EdgeCase {
   mode_t mode;
   std::set<std::string> files;
   std::function<void(const fs::path& work)> check = nullptr;  // anything more
+  std::string out = "";                                       // what standard output shows
 };
 
 void PrintTo(const EdgeCase& c, std::ostream* out) {
@@ -437,7 +476,7 @@ TEST_P(CliEdgeTest, EndsAsItShould) {
   const Outcome run = Run(c.launch);
   EXPECT_EQ(run.status, c.status);
   EXPECT_EQ(run.err, c.err);
-  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.out, c.out);
   if (!c.target.empty()) {
     struct stat target {};
     const bool exists = stat((work() / c.target).c_str(), &target) == 0;
@@ -699,6 +738,29 @@ std::vector<EdgeCase> EdgeCases() {
        "log\n" + std::string(kCompressed),
        0640,
        {"script.txt", "log.txt", "to-stdout"}},
+
+      // A terminal is standard output too: only the names of standard
+      // input are refused.
+      {"OutputToStandardInputOnATerminal",
+       script(kPlain),
+       {{"compress", "script.txt", "-o", "/dev/stdin"}, "", "terminal", "terminal"},
+       2,
+       Usage("'/dev/stdin' is standard input, a terminal, which the output cannot go to"),
+       "script.txt",
+       kPlain,
+       0640,
+       justTheScript},
+      {"OutputToStandardOutputOnATerminal",
+       script(kPlain),
+       {{"compress", "script.txt", "-o", "/dev/stdout"}, "", "terminal", "terminal"},
+       0,
+       "",
+       "script.txt",
+       kPlain,
+       0640,
+       justTheScript,
+       nullptr,
+       kCompressed},
 
       {"HelpOnAFullDevice",
        script(kPlain),
