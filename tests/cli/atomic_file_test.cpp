@@ -18,8 +18,8 @@
 #include <set>
 #include <string>
 
-#include "acls.h"
 #include "cli/signals.h"
+#include "test_machine.h"
 
 namespace morvane::cli {
 namespace {

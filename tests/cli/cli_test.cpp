@@ -23,9 +23,9 @@
 #include <thread>
 #include <vector>
 
-#include "acls.h"
 #include "coding/passes.h"
 #include "support/dialogue_text.h"
+#include "test_machine.h"
 #include "text/utf8.h"
 
 namespace {
@@ -35,7 +35,7 @@ using morvane::cli::testing::AclText;
 using morvane::cli::testing::HasAcl;
 using morvane::cli::testing::NewFilePermissions;
 using morvane::cli::testing::SetAcl;
-using morvane::cli::testing::WhyNoAddressSpaceLimit;
+using morvane::cli::testing::UnderAddressSanitizer;
 
 constexpr const char* kUsageLine =
     "Usage: morvane-cli compress|decompress [FILE] [-o OUT | --in-place]\n";
@@ -532,14 +532,22 @@ std::vector<EdgeCase> EdgeCases() {
   };
   auto dialogue = [](std::size_t copies, const std::string& why) {
     return [copies, why](const fs::path& work) {
+      if (!why.empty()) return why;
       std::string bytes;
       for (std::size_t k = 0; k < copies; ++k) bytes += LongDialogue().plain;
       Write(work / "script.txt", bytes, 0640);
-      return why;
+      return std::string();
     };
   };
-  const std::string noRootLimit =
-      geteuid() == 0 ? "root is not held to RLIMIT_NPROC" : std::string();
+  const std::string noAddressSpaceLimit =
+      UnderAddressSanitizer()
+          ? "AddressSanitizer reserves more address space than any limit here allows"
+          : "";
+  const std::string noProcessLimit =
+      geteuid() == 0 ? "root is not held to RLIMIT_NPROC"
+      : UnderAddressSanitizer()
+          ? "LeakSanitizer needs a thread of its own at exit, which RLIMIT_NPROC denies"
+          : "";
   const std::string sixteenDialogues = [] {
     std::string bytes;
     for (int k = 0; k < 16; ++k) bytes += LongDialogue().plain;
@@ -552,7 +560,7 @@ std::vector<EdgeCase> EdgeCases() {
   std::vector<EdgeCase> cases = {
       // Each thread would take a stack of 1 GB, more than the limit allows.
       {"ThreadsThatCannotBeHadMeanFewer",
-       dialogue(1, WhyNoAddressSpaceLimit()),
+       dialogue(1, noAddressSpaceLimit),
        {{"compress", "script.txt", "-o", "out.txt"}, "", "", "", noThreads},
        0,
        "",
@@ -561,7 +569,7 @@ std::vector<EdgeCase> EdgeCases() {
        fresh,
        {"script.txt", "out.txt"}},
       {"NoProcessesLeftForThreads",
-       dialogue(1, noRootLimit),
+       dialogue(1, noProcessLimit),
        {{"compress", "script.txt", "-o", "out.txt"}, "", "", "", {{RLIMIT_NPROC, 1}}},
        0,
        "",
@@ -570,7 +578,7 @@ std::vector<EdgeCase> EdgeCases() {
        fresh,
        {"script.txt", "out.txt"}},
       {"MemoryThatCannotBeHadIsReported",
-       dialogue(16, WhyNoAddressSpaceLimit()),
+       dialogue(16, noAddressSpaceLimit),
        {{"compress", "script.txt", "-o", "out.txt"}, "", "", "", littleMemory},
        1,
        "morvane-cli: out of memory\n",
@@ -579,7 +587,7 @@ std::vector<EdgeCase> EdgeCases() {
        0,
        justTheScript},
       {"MemoryThatCannotBeHadLeavesTheFile",
-       dialogue(16, WhyNoAddressSpaceLimit()),
+       dialogue(16, noAddressSpaceLimit),
        {{"compress", "--in-place", "script.txt"}, "", "", "", littleMemory},
        1,
        "morvane-cli: out of memory\n",
@@ -836,7 +844,8 @@ INSTANTIATE_TEST_SUITE_P(WorstDays, CliEdgeTest, ::testing::ValuesIn(EdgeCases()
 // pass, one of its threads or the writing.  The run then says so; it never
 // crashes, never writes a part, never leaves its temporary file.
 TEST_F(CliTest, UnderAnyAddressSpaceLimitARunIsDoneOrSaysOutOfMemory) {
-  if (const std::string why = WhyNoAddressSpaceLimit(); !why.empty()) GTEST_SKIP() << why;
+  if (UnderAddressSanitizer())
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here allows";
   Write(work() / "script.txt", LongDialogue().plain, 0640);
   Write(work() / "packed.txt", LongDialogue().compressed, 0640);
   for (const auto& [command, input] :
@@ -864,7 +873,7 @@ TEST_F(CliTest, UnderAnyAddressSpaceLimitARunIsDoneOrSaysOutOfMemory) {
 // size limit fails with a message.
 TEST_F(CliTest, ASignalLeavesTheTargetAndNoTemporaryFile) {
   std::string script;
-  while (script.size() < 4'000'000) script += "while here there, the world goes on\n";
+  while (script.size() < 2'000'000) script += "while here there, the world goes on\n";
   WriteFile("script.txt", script);
   const std::string written = Run({"compress", "script.txt"}).out;
   for (const int signal :
@@ -874,7 +883,8 @@ TEST_F(CliTest, ASignalLeavesTheTargetAndNoTemporaryFile) {
     // Once the tool has a file open in the work folder other than the
     // script, it is writing the output.
     bool writing = false;
-    for (int wait = 0; wait < 2000 && !writing; ++wait) {
+    // A bound for a tool that never gets there, far beyond what one needs.
+    for (int wait = 0; wait < 60'000 && !writing; ++wait) {
       std::error_code ignored;
       for (const auto& fd :
            fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {

@@ -1,4 +1,4 @@
-#include "acls.h"
+#include "test_machine.h"
 
 #include <acl/libacl.h>
 #include <sys/stat.h>
@@ -27,15 +27,15 @@ bool HasAcl(const std::filesystem::path& path) {
   return acl_extended_file(path.c_str()) == 1;
 }
 
-std::string WhyNoAddressSpaceLimit() {
+bool UnderAddressSanitizer() {
 #if defined(__SANITIZE_ADDRESS__)
-  return "AddressSanitizer reserves more address space than any limit here allows";
+  return true;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-  return "AddressSanitizer reserves more address space than any limit here allows";
+  return true;
 #endif
 #endif
-  return "";
+  return false;
 }
 
 mode_t NewFilePermissions() {

@@ -21,8 +21,10 @@ std::string AclText(const std::filesystem::path& path);
 // Whether `path` has entries beyond those of its permission bits.
 bool HasAcl(const std::filesystem::path& path);
 
-// Why the tool cannot be run under an address space limit here, or "".
-std::string WhyNoAddressSpaceLimit();
+// Whether the tool runs under AddressSanitizer, which reserves more address
+// space than any limit here allows and, with LeakSanitizer, needs a thread
+// of its own at exit.
+bool UnderAddressSanitizer();
 
 // The permissions that the umask leaves of 0666: those of a new file.
 mode_t NewFilePermissions();
