@@ -37,8 +37,7 @@ class AtomicFile {
   void Commit();
 
  private:
-  // Opens the temporary file: unnamed (true) or named (false).
-  bool OpenTemporary(mode_t mode, Unnamed unnamed);
+  // Gives the unnamed temporary file a name, for the rename.
   void Name();
 
   std::string what_;  // the target as the user named it, for messages
