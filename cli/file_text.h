@@ -32,8 +32,8 @@ struct FileText {
 // A file the passes cannot take, and where in it the trouble starts.
 class RefusedText : public std::runtime_error {
  public:
-  RefusedText(text::LineColumn where, const std::string& reason)
-      : std::runtime_error(reason), where(where) {}
+  RefusedText(text::LineColumn place, const std::string& reason)
+      : std::runtime_error(reason), where(place) {}
   text::LineColumn where;
 };
 

@@ -20,8 +20,9 @@ namespace morvane {
 inline constexpr std::array<std::int8_t, 128> kHexDigitValue = [] {
   std::array<std::int8_t, 128> value{};
   value.fill(-1);
-  for (int d = 0; d < 10; ++d) value['0' + d] = static_cast<std::int8_t>(d);
-  for (int d = 0; d < 6; ++d) value['A' + d] = value['a' + d] = static_cast<std::int8_t>(10 + d);
+  for (std::size_t d = 0; d < 10; ++d) value['0' + d] = static_cast<std::int8_t>(d);
+  for (std::size_t d = 0; d < 6; ++d)
+    value['A' + d] = value['a' + d] = static_cast<std::int8_t>(10 + d);
   return value;
 }();
 

@@ -50,7 +50,7 @@ class InString {
   std::u16string_view pattern() const { return cachedPattern; }
   // How far the scan moves when `unit` lies under the pattern's last code
   // unit; 0 marks a candidate window.
-  std::int32_t Skip(char16_t unit) const { return skipTable[Map(unit)]; }
+  std::int32_t Skip(char16_t unit) const { return skipTable[static_cast<std::size_t>(Map(unit))]; }
   static std::int32_t Map(char16_t unit) { return unit < kCharMap.size() ? kCharMap[unit] : 0; }
 
   // The comparison of a window's last unit: the map makes the two units
@@ -108,7 +108,7 @@ class InString {
   // The character map: a unit's Windows-1252 byte, or 0.
   static constexpr std::array<std::int32_t, kMappedUnits> kCharMap = [] {
     std::array<std::int32_t, kMappedUnits> map{};
-    for (std::int32_t unit = 0; unit < 256; ++unit) map[unit] = unit;
+    for (std::size_t unit = 0; unit < 256; ++unit) map[unit] = static_cast<std::int32_t>(unit);
     for (std::size_t byte = 0x80; byte <= 0x9F; ++byte)
       map[text::kWindows1252High[byte - 0x80]] = static_cast<std::int32_t>(byte);
     return map;

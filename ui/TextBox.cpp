@@ -59,7 +59,7 @@ bool IsRedo(const QKeyEvent* event) {
 // Undo or Redo has replayed one.
 class TextBox::RewriteMark : public QAbstractUndoItem {
  public:
-  explicit RewriteMark(TextBox* box) : box(box) {}
+  explicit RewriteMark(TextBox* owner) : box(owner) {}
   void undo() override { box->rewriteReplayed = true; }
   void redo() override { box->rewriteReplayed = true; }
 
@@ -141,9 +141,9 @@ void TextBox::contextMenuEvent(QContextMenuEvent* event) {
 QMimeData* TextBox::createMimeDataFromSelection() const {
   QString text = textCursor().selectedText();
   text.replace(QChar::ParagraphSeparator, QChar::LineFeed);
-  auto* data = new QMimeData;
-  data->setText(text);
-  return data;
+  auto* mime = new QMimeData;
+  mime->setText(text);
+  return mime;
 }
 
 // Pasted and dropped text goes in filtered, as plain text, in one insert

@@ -24,9 +24,9 @@ bool ScansMeet(const InString& search, std::u16string_view text, std::size_t fir
   auto at = [text](std::size_t i) { return text[i]; };
   // Moves on from `e`; false when the window ending at `e` passes.
   auto step = [&](std::size_t& e) {
-    const InString::Step step = search.StepFrom(e, at);
-    e = step.next;
-    return !step.passes;
+    const InString::Step taken = search.StepFrom(e, at);
+    e = taken.next;
+    return !taken.passes;
   };
   std::vector<std::size_t> ends;
   for (std::size_t e = first; e <= last; ++e) ends.push_back(e);

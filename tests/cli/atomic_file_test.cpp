@@ -124,8 +124,8 @@ TEST_P(AtomicFileTest, ASignalThatEndsTheToolLeavesTheTargetAndNoTemporaryFile) 
 INSTANTIATE_TEST_SUITE_P(Temporaries, AtomicFileTest,
                          ::testing::Values(AtomicFile::Unnamed::WherePossible,
                                            AtomicFile::Unnamed::Never),
-                         [](const auto& info) {
-                           return info.param == AtomicFile::Unnamed::Never ? "Named" : "Unnamed";
+                         [](const auto& test) {
+                           return test.param == AtomicFile::Unnamed::Never ? "Named" : "Unnamed";
                          });
 
 }  // namespace

@@ -838,7 +838,7 @@ std::vector<EdgeCase> EdgeCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(WorstDays, CliEdgeTest, ::testing::ValuesIn(EdgeCases()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& test) { return test.param.name; });
 
 // Under a limit low enough, memory runs out somewhere: in the reading, the
 // pass, one of its threads or the writing.  The run then says so; it never

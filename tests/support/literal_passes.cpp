@@ -80,23 +80,29 @@ std::int32_t LiteralFind(std::int32_t start, std::u16string_view text, std::u16s
   const std::int64_t T = static_cast<std::int64_t>(text.size());
   const std::int64_t L = static_cast<std::int64_t>(pattern.size());
   if (T == 0 || L == 0) return 0;
+  // Indexes are signed, as the steps are written; these read at them.
+  auto textAt = [text](std::int64_t i) { return text[static_cast<std::size_t>(i)]; };
+  auto patternAt = [pattern](std::int64_t i) { return pattern[static_cast<std::size_t>(i)]; };
   std::array<std::int64_t, 256> skip;
+  auto skipOf = [&skip](int value) -> std::int64_t& {
+    return skip[static_cast<std::size_t>(value)];
+  };
   skip.fill(L);
   for (std::int64_t i = 0; i < L; ++i) {
-    const int m = MapUnit(pattern[i]);
-    skip[m] = L - 1 - i;
-    if (Partner(m) >= 0) skip[Partner(m)] = L - 1 - i;
+    const int m = MapUnit(patternAt(i));
+    skipOf(m) = L - 1 - i;
+    if (Partner(m) >= 0) skipOf(Partner(m)) = L - 1 - i;
   }
   std::int64_t e = L + start - 2;
   while (e <= T - 1) {
-    const std::int64_t k = skip[MapUnit(text[e])];
+    const std::int64_t k = skipOf(MapUnit(textAt(e)));
     if (k != 0) {
       e += k;
       continue;
     }
     bool equal = true;
     for (std::int64_t i = 1; i <= L - 1 && equal; ++i)
-      equal = ((text[e - i] ^ pattern[L - 1 - i]) & 0xDF) == 0;
+      equal = ((textAt(e - i) ^ patternAt(L - 1 - i)) & 0xDF) == 0;
     if (equal &&
         !(refused && refused(static_cast<std::size_t>(e - L + 1), static_cast<std::size_t>(e))))
       return static_cast<std::int32_t>(e - L + 2);

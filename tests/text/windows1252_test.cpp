@@ -15,7 +15,7 @@ TEST(Windows1252Test, EveryByteRoundTrips) {
   EXPECT_EQ(decoded[0x80], u'\u20AC');
   EXPECT_EQ(decoded[0x8A], u'\u0160');
   EXPECT_EQ(decoded[0x99], u'\u2122');
-  for (char16_t unassigned : {0x81, 0x8D, 0x8F, 0x90, 0x9D})
+  for (char16_t unassigned : {u'\x81', u'\x8D', u'\x8F', u'\x90', u'\x9D'})
     EXPECT_EQ(decoded[unassigned], unassigned);
   EXPECT_FALSE(FindNonWindows1252(decoded).has_value());
   EXPECT_EQ(EncodeWindows1252(decoded), all);
