@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "coding/lossless/exact_parse.h"
 #include "coding/passes.h"
 #include "search/InString.h"
 #include "support/literal_passes.h"
@@ -48,6 +49,10 @@ std::optional<std::u16string> CompressLosslessly(std::u16string_view text, std::
   if (replaced != nullptr) *replaced = compression.replaced;
   if (compression.expandableCode) return std::nullopt;
   return std::move(compression.text);
+}
+
+std::u16string CompressExactlyUnchecked(std::u16string_view text) {
+  return CompressExactly(text);
 }
 
 }  // namespace morvane::oracle

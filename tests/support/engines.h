@@ -39,4 +39,9 @@ const Engine& LiteralModel();
 std::optional<std::u16string> CompressLosslessly(std::u16string_view text,
                                                  std::size_t* replaced = nullptr);
 
+// The exact parse in the fewest game bytes that the lossless mode starts
+// from, before it makes sure the text comes back: what it must not be
+// beaten by where that parse comes back itself.
+std::u16string CompressExactlyUnchecked(std::u16string_view text);
+
 }  // namespace morvane::oracle
