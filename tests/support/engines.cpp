@@ -39,6 +39,17 @@ const Engine& RowByRowEngine() {
   return kEngines[1];
 }
 
+const Engine& OneScanOnOneThread() {
+  static const Engine engine = {"OneScan/1 thread",
+                                [](std::u16string_view text, std::size_t* replaced) {
+                                  return CompressWith({.threads = 1}, Search(), text, replaced);
+                                },
+                                [](std::u16string_view text, std::size_t* replaced) {
+                                  return DecompressWith({.threads = 1}, Search(), text, replaced);
+                                }};
+  return engine;
+}
+
 const Engine& LiteralModel() {
   static const Engine model = {"Literal", LiteralCompressPass, LiteralDecompressPass};
   return model;

@@ -30,6 +30,10 @@ std::span<const Engine> Engines();
 // long for the literal model.
 const Engine& RowByRowEngine();
 
+// The default engine held to one thread, for benchmarks that set it beside
+// the same engine on every core.
+const Engine& OneScanOnOneThread();
+
 // The literal model (literal_passes.h).
 const Engine& LiteralModel();
 
