@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdint>
+
 #include <vector>
 
 #include "coding/dictionary.h"
@@ -18,8 +19,10 @@ namespace {
 // jumps over the look-alike.
 constexpr std::size_t kFirstGuard = 4;
 
-// The parses one compression may try before it settles for a safe one.
+// The parses one compression may try before it settles for a safe one,
+// and what each may spend on the rows' scans, in times the text.
 constexpr int kParseBudget = 24;
+constexpr std::size_t kReadsPerParse = 8;
 
 // Where the decompress pass takes a look-alike in the text as given, a
 // code of a later row up to this many units before it (or inside it) may
@@ -49,10 +52,11 @@ std::optional<std::vector<WrittenCode>> RoundTripParse(InString& search, std::u1
                                                        const std::vector<Stretch>& groups,
                                                        const std::vector<CodeLookalike>& lookalikes,
                                                        ParseLimits limits, int& budget) {
-  std::vector<std::size_t> guard(lookalikes.size(), 0);
+  std::vector<std::size_t> guarded(lookalikes.size(), 0);  // units before each
   while (budget-- > 0) {
     std::vector<WrittenCode> codes = ParseExactly(str, groups, limits);
-    std::vector<std::size_t> taken = LookalikesTaken(search, str, lookalikes, codes);
+    std::vector<std::size_t> taken =
+        FindTakenLookalikes(search, str, lookalikes, codes, kReadsPerParse * str.size());
     if (taken.empty()) {
       const std::u16string back = decmp(search, WithCodes(str, codes));
       if (back == str) return codes;
@@ -63,16 +67,20 @@ std::optional<std::vector<WrittenCode>> RoundTripParse(InString& search, std::u1
     if (limits.lastRow.empty())
       limits.lastRow.assign(str.size(), static_cast<std::int16_t>(kRowCount - 1));
     bool widened = false;
-    for (const std::size_t k : taken) {
+    // Holds back the codes of rows after the look-alike's over `units`
+    // before it, at most the whole text before it.
+    auto guard = [&](std::size_t k, std::size_t units) {
       const Stretch& before = lookalikes[k].stretch;
-      if (guard[k] >= before.begin) continue;  // the whole text before it already
-      guard[k] = guard[k] == 0 ? kFirstGuard : 2 * guard[k];
-      const std::size_t from = guard[k] >= before.begin ? 0 : before.begin - guard[k];
-      for (std::size_t u = from; u < before.begin; ++u)
+      const std::size_t held = std::min(units, before.begin);
+      if (held <= guarded[k]) return;
+      // The units nearer the look-alike are held back already.
+      for (std::size_t u = before.begin - held; u < before.begin - guarded[k]; ++u)
         limits.lastRow[u] =
             std::min(limits.lastRow[u], static_cast<std::int16_t>(lookalikes[k].row));
+      guarded[k] = held;
       widened = true;
-    }
+    };
+    for (const std::size_t k : taken) guard(k, guarded[k] == 0 ? kFirstGuard : 2 * guarded[k]);
     if (!widened) return std::nullopt;
   }
   return std::nullopt;

@@ -155,8 +155,9 @@ void CheckLossless(InString& search, const std::u16string& text) {
   ASSERT_FALSE(result.expandableCode);
   ASSERT_EQ(decmp(search, result.text), text);
   const std::size_t fewest = GameByteSize(text) - oracle::MostBytesSaved(text);
-  if (FindCodeLookalikes(text).empty() || decmp(search, CompressExactly(text)) == text)
+  if (FindCodeLookalikes(text).empty() || decmp(search, CompressExactly(text)) == text) {
     EXPECT_EQ(GameByteSize(result.text), fewest);
+  }
   EXPECT_LE(GameByteSize(result.text), GameByteSize(oracle::GreedyExactCompress(text)));
 }
 
