@@ -37,8 +37,8 @@ std::u16string RunLossless(InString& search, std::u16string_view text, std::size
   if (const std::optional<Stretch> code = result.expandableCode)
     throw RefusedText(text::LineColumnInUtf16(text, code->begin),
                       Quoted(text.substr(code->begin, code->end - code->begin)) +
-                          " reads as a code when decompressed, so the text "
-                          "has no lossless form");
+                          " reads as a code when decompressed, and no lossless "
+                          "form of the text was found");
   codes = result.replaced;
   return std::move(result.text);
 }

@@ -76,12 +76,18 @@ void Decompress(InString& search, std::u16string& txt, std::u16string_view txtRe
 // group its bytes, every other character 1); of those, the one that, at
 // the first place where two differ, takes the longer piece.
 //
-// Guarantee: decmp(CompressLossless(search, text).text) == text for every
-// text in which the decompress pass finds no code (see DESIGN.md).
+// Near text the decompress pass could take for a code, a code may change
+// where that pass's scans land; there codes are held back as far as needed
+// for the round trip, so the bytes are the fewest found, not always the
+// fewest of all.
+//
+// Guarantee: decmp(CompressLossless(search, text).text) == text whenever
+// the text is not refused: only a parse that the decompress pass brings
+// back is answered (see DESIGN.md).
 struct LosslessCompression {
   // Set when the decompress pass finds a code in the text as given
-  // (FindExpandableCode): then no compression of it comes back exactly,
-  // and `text` is empty.
+  // (FindExpandableCode) and no compression that comes back exactly was
+  // found; then `text` is empty.
   std::optional<Stretch> expandableCode;
   std::u16string text;
   std::size_t replaced = 0;  // the codes written

@@ -1,112 +1,197 @@
-#include "coding/passes.h"
-
-#include <array>
+#include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <vector>
 
 #include "coding/dictionary.h"
 #include "coding/lossless/code_lookalikes.h"
-#include "search/automaton.h"
+#include "coding/lossless/exact_parse.h"
+#include "coding/lossless/lookalikes_taken.h"
+#include "coding/passes.h"
 
 namespace morvane {
 namespace {
 
-constexpr std::size_t kCodeBytes = ByteCount({0, kCodeLength});
-constexpr std::int16_t kPlain = -1;  // a piece of one character
+// A look-alike that the pass takes is kept from it by writing no code of a
+// later row over the units before it: first this many, then twice as many
+// each time it is taken again, up to the whole text before it.  The scans
+// from wherever a code leaves them soon meet the text's own scan, which
+// jumps over the look-alike.
+constexpr std::size_t kFirstGuard = 4;
 
-// best[i] of the parse below is needed only for the next 16 positions, the
-// longest phrase, and at a group's end, which is the last one computed.
-constexpr std::size_t kRecent = 32;
+// The parses one compression may try before it settles for a safe one,
+// and what each may spend on the rows' scans, in times the text.
+constexpr int kParseBudget = 24;
+constexpr std::size_t kReadsPerParse = 8;
 
-// The phrases read backward, letter for letter: the state reached on the
-// unit at position i names every phrase that begins at i.  Exact case
-// makes more states than 16-bit offsets can reach.
-using PhraseAutomaton = Automaton<std::uint32_t>;
+// Where the decompress pass takes a look-alike in the text as given, a
+// code of a later row up to this many units before it (or inside it) may
+// move the scan past it; this many such codes are tried.
+constexpr std::size_t kDivertingReach = 16;
+constexpr std::size_t kDivertingCodes = 12;
 
-const PhraseAutomaton& Phrases() {
-  static const PhraseAutomaton phrases = [] {
-    std::array<std::u16string_view, kRowCount> column;
-    for (std::size_t row = 0; row < kRowCount; ++row) column[row] = kDictionary[row].phrase;
-    return PhraseAutomaton(column, LetterCase::kKept, Reading::kBackward);
-  }();
-  return phrases;
+// The look-alike that the decompress pass took first in `back`, what it
+// made of `str`: the first one that ends past the first unit where they
+// differ.
+std::optional<std::size_t> FirstTaken(std::u16string_view str, std::u16string_view back,
+                                      const std::vector<CodeLookalike>& lookalikes) {
+  const std::size_t differs = static_cast<std::size_t>(
+      std::mismatch(str.begin(), str.end(), back.begin(), back.end()).first - str.begin());
+  const auto found = std::find_if(lookalikes.begin(), lookalikes.end(),
+                                  [&](const CodeLookalike& l) { return l.stretch.end > differs; });
+  if (found == lookalikes.end()) return std::nullopt;
+  return static_cast<std::size_t>(found - lookalikes.begin());
+}
+
+// The parse with the fewest bytes found whose decompress is `str`: the
+// free parse, then, while the pass takes look-alikes, the same with codes
+// of later rows held back before those, each time over a wider stretch.
+// Only a parse that the real decompress pass brings back is answered;
+// `budget` counts the parses left.
+std::optional<std::vector<WrittenCode>> RoundTripParse(InString& search, std::u16string_view str,
+                                                       const std::vector<Stretch>& groups,
+                                                       const std::vector<CodeLookalike>& lookalikes,
+                                                       ParseLimits limits, int& budget) {
+  std::vector<std::size_t> guarded(lookalikes.size(), 0);  // units before each
+  while (budget-- > 0) {
+    std::vector<WrittenCode> codes = ParseExactly(str, groups, limits);
+    std::vector<std::size_t> taken =
+        FindTakenLookalikes(search, str, lookalikes, codes, kReadsPerParse * str.size());
+    if (taken.empty()) {
+      const std::u16string back = decmp(search, WithCodes(str, codes));
+      if (back == str) return codes;
+      const std::optional<std::size_t> first = FirstTaken(str, back, lookalikes);
+      if (!first) return std::nullopt;
+      taken.push_back(*first);
+    }
+    if (limits.lastRow.empty())
+      limits.lastRow.assign(str.size(), static_cast<std::int16_t>(kRowCount - 1));
+    bool widened = false;
+    // Holds back the codes of rows after the look-alike's over `units`
+    // before it, at most the whole text before it.
+    auto guard = [&](std::size_t k, std::size_t units) {
+      const Stretch& before = lookalikes[k].stretch;
+      const std::size_t held = std::min(units, before.begin);
+      if (held <= guarded[k]) return;
+      // The units nearer the look-alike are held back already.
+      for (std::size_t u = before.begin - held; u < before.begin - guarded[k]; ++u)
+        limits.lastRow[u] =
+            std::min(limits.lastRow[u], static_cast<std::int16_t>(lookalikes[k].row));
+      guarded[k] = held;
+      widened = true;
+    };
+    for (const std::size_t k : taken) guard(k, guarded[k] == 0 ? kFirstGuard : 2 * guarded[k]);
+    if (!widened) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+bool OverlapsAGroup(const std::vector<Stretch>& groups, std::size_t begin, std::size_t end) {
+  const auto after = std::lower_bound(groups.begin(), groups.end(), begin,
+                                      [](const Stretch& g, std::size_t b) { return g.end <= b; });
+  return after != groups.end() && after->begin < end;
+}
+
+// Codes of rows after `row` that could keep the decompress pass's scan for
+// `row` off `taken`: exact phrases ending at most kDivertingReach units
+// before it, or lying inside it, the nearest first.
+std::vector<WrittenCode> DivertingCodes(std::u16string_view str, const std::vector<Stretch>& groups,
+                                        const CodeLookalike& taken) {
+  const Stretch& at = taken.stretch;
+  constexpr std::size_t kLongestPhrase = 16;
+  const std::size_t from = at.begin - std::min(at.begin, kDivertingReach + kLongestPhrase);
+  std::vector<WrittenCode> codes;
+  for (std::size_t begin = from; begin < at.end; ++begin)
+    for (std::size_t row = taken.row + 1; row < kRowCount; ++row) {
+      const std::u16string_view phrase = kDictionary[row].phrase;
+      const std::size_t end = begin + phrase.size();
+      const bool before = end <= at.begin && end + kDivertingReach >= at.begin;
+      const bool inside = begin > at.begin && end < at.end;
+      if ((before || inside) && str.substr(begin).starts_with(phrase) &&
+          !OverlapsAGroup(groups, begin, end))
+        codes.push_back({begin, row});
+    }
+  std::stable_sort(codes.begin(), codes.end(), [](const WrittenCode& a, const WrittenCode& b) {
+    return a.begin + kDictionary[a.row].phrase.size() > b.begin + kDictionary[b.row].phrase.size();
+  });
+  if (codes.size() > kDivertingCodes) codes.resize(kDivertingCodes);
+  return codes;
+}
+
+// A parse whose decompress is `str` although the pass takes `taken` in
+// `str` itself: the free parse, or one with a code that moves the pass's
+// scan past it, the one with the fewest bytes among those found.
+std::optional<std::vector<WrittenCode>> DivertedParse(InString& search, std::u16string_view str,
+                                                      const std::vector<Stretch>& groups,
+                                                      const std::vector<CodeLookalike>& lookalikes,
+                                                      const CodeLookalike& taken) {
+  // The free parse may do it already.
+  int one = 1;
+  if (auto parse = RoundTripParse(search, str, groups, lookalikes, {}, one)) return parse;
+  std::optional<std::vector<WrittenCode>> best;
+  std::size_t fewest = 0;
+  int budget = kParseBudget;
+  for (const WrittenCode& code : DivertingCodes(str, groups, taken)) {
+    ParseLimits limits;
+    limits.forced = code;
+    std::optional<std::vector<WrittenCode>> parse =
+        RoundTripParse(search, str, groups, lookalikes, std::move(limits), budget);
+    if (!parse) continue;
+    const std::size_t bytes = GameByteSize(WithCodes(str, *parse));
+    if (!best || bytes < fewest) {
+      best = std::move(parse);
+      fewest = bytes;
+    }
+  }
+  return best;
 }
 
 }  // namespace
 
 // The lossless pass (passes.h).  The compress pass ignores letter case
 // and the search's loose equalities, so "MAN" comes back as "man"; this
-// pass replaces exact phrases only.
+// pass replaces exact phrases only, and answers only a parse that the
+// decompress pass brings back.
 //
-// Why decmp(CompressLossless(text).text) == text for every text in which
-// the decompress pass finds no code: a code the pass writes can only
-// be read back as itself: a window the decompress pass accepts ends in "]"
-// and holds no other "]", and neither a phrase nor a code's first six units
-// hold one, so any other window lies in the text as given, with the
-// phrases put back.  There it is a lookalike (see code_lookalikes.h) that
-// the text's own scan jumps over; the pass writes no code before the end
-// of the last lookalike, so every scan lands as it did on the text.
+// Without look-alikes (code_lookalikes.h) the fewest bytes always come
+// back: a window the decompress pass accepts ends in "]" and holds no other
+// "]", and neither a phrase nor a code's first six units hold one, so
+// every window it accepts is a written code.  Near a look-alike a code may
+// move a row's scan onto it (lookalikes_taken.h); then codes of later rows
+// are held back before it, over a stretch that grows until the scans meet
+// the text's own.  Where that does not settle within a few parses, the
+// pass writes no code before the end of the last look-alike, so that every
+// row's scan reaches each look-alike over the original text and lands as
+// it did there.
 LosslessCompression CompressLossless(InString& search, std::u16string_view str) {
   LosslessCompression result;
-  result.expandableCode = FindExpandableCode(search, str);
-  if (result.expandableCode) return result;
-
-  const std::vector<CodeLookalike> lookalikes = FindCodeLookalikes(str);
-  const std::size_t firstCode = lookalikes.empty() ? 0 : lookalikes.back().stretch.end;
   const std::vector<Stretch> groups = FindByteGroups(str);
-  const PhraseAutomaton& phrases = Phrases();
-
-  // From the end of the text to its start: best[i], the fewest bytes of
-  // str[i..], and the first piece of a parse that has them.
-  std::vector<std::int16_t> piece(str.size(), kPlain);
-  std::array<std::size_t, kRecent> best{};
-  auto bestAt = [&best](std::size_t i) -> std::size_t& { return best[i % kRecent]; };
-  PhraseAutomaton::State state = PhraseAutomaton::kStart;
-  std::size_t nextGroup = groups.size();  // the groups from here on are done
-  for (std::size_t i = str.size(); i-- > 0;) {
-    if (nextGroup > 0 && i < groups[nextGroup - 1].end) {
-      const Stretch& group = groups[--nextGroup];
-      bestAt(group.begin) = ByteCount(group) + bestAt(group.end);
-      i = group.begin;
-      state = PhraseAutomaton::kStart;  // no phrase reaches into a group
-      continue;
+  const std::vector<CodeLookalike> lookalikes = FindCodeLookalikes(str);
+  std::optional<std::vector<WrittenCode>> codes;
+  if (lookalikes.empty()) {
+    codes = ParseExactly(str, groups);
+  } else if (const std::optional<Stretch> expandable = FindExpandableCode(search, str)) {
+    // A group is a code as it stands, which no scan jumps over.
+    const auto taken =
+        std::find_if(lookalikes.begin(), lookalikes.end(),
+                     [&](const CodeLookalike& l) { return l.stretch == *expandable; });
+    if (taken != lookalikes.end() && !OverlapsAGroup(groups, expandable->begin, expandable->end))
+      codes = DivertedParse(search, str, groups, lookalikes, *taken);
+    if (!codes) {
+      result.expandableCode = expandable;
+      return result;
     }
-    state = phrases.Next(state, str[i]);
-    std::size_t fewest = std::numeric_limits<std::size_t>::max();
-    if (i >= firstCode)
-      phrases.ForEachPattern(state, [&](std::size_t row) {
-        const std::size_t bytes = kCodeBytes + bestAt(i + kDictionary[row].phrase.size());
-        if (bytes < fewest) {
-          fewest = bytes;
-          piece[i] = static_cast<std::int16_t>(row);
-        }
-      });
-    if (1 + bestAt(i + 1) < fewest) {
-      fewest = 1 + bestAt(i + 1);
-      piece[i] = kPlain;
-    }
-    bestAt(i) = fewest;
-  }
-
-  std::u16string& out = result.text;
-  out.reserve(str.size());
-  auto group = groups.begin();
-  for (std::size_t i = 0; i < str.size();) {
-    if (group != groups.end() && group->begin == i) {
-      out.append(str.substr(i, group->end - i));
-      i = group->end;
-      ++group;
-    } else if (piece[i] == kPlain) {
-      out += str[i];
-      ++i;
-    } else {
-      const Row& row = kDictionary[static_cast<std::size_t>(piece[i])];
-      out.append(row.code);
-      i += row.phrase.size();
-      ++result.replaced;
+  } else {
+    int budget = kParseBudget;
+    codes = RoundTripParse(search, str, groups, lookalikes, {}, budget);
+    if (!codes) {
+      ParseLimits limits;
+      limits.lastRow.assign(str.size(), static_cast<std::int16_t>(kRowCount - 1));
+      std::fill_n(limits.lastRow.begin(), lookalikes.back().stretch.end, std::int16_t{-1});
+      codes = ParseExactly(str, groups, limits);
     }
   }
+  result.text = WithCodes(str, *codes);
+  result.replaced = codes->size();
   return result;
 }
 

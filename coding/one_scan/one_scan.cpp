@@ -124,14 +124,70 @@ Attempt RewriteSideBySide(const PassRows& rows, const std::vector<std::u16string
   return attempt;
 }
 
-std::u16string RunPass(const PassRows& rows, InString& search, std::u16string_view str,
-                       std::size_t* replaced, const EngineSettings& settings) {
+// What the one-scan engine spends where loose windows may be, in units of
+// what the row-by-row engine spends on one row over one unit of text:
+// each confusable unit is tried against every row holding a unit of its
+// low key, and each row with a loose window in a piece runs row by row
+// there, the piece rebuilt around it and the row run from each entry where
+// the scans do not meet.
+constexpr double kPlaceCost = 5;
+constexpr double kFallbackCost = 4;
+
+// The shares of the row-by-row engine's cost past which it takes the
+// whole text: at the start, and once a row needs tracking.
+constexpr double kShareBeforeAttempts = 0.5;
+constexpr double kShareAfterTracking = 0.25;
+
+// Shorter texts take little time either way, and stay with the one-scan
+// engine, whose fallback the tests then reach on short texts.
+constexpr std::size_t kLeastUnitsForRowByRow = std::size_t{1} << 16;
+
+// The estimate looks at this many pieces spread over the text, at most
+// this many units of each, so that it costs little beside the pass.
+constexpr std::size_t kSampledPieces = 8;
+constexpr std::size_t kSampledUnits = 8192;
+
+// What finding the loose windows and running the rows that have them, and
+// the `tracked` rows, row by row in each piece cost, as a share of what the
+// row-by-row engine spends on the whole text.  Estimated from a sample.
+double FallbackShare(const PassRows& rows, const std::vector<std::u16string_view>& pieces,
+                     const RowSet& tracked) {
+  const std::size_t step = std::max<std::size_t>(1, pieces.size() / kSampledPieces);
+  double cost = 0;
+  std::size_t units = 0;
+  for (std::size_t k = 0; k < pieces.size(); k += step) {
+    const std::u16string_view sample = pieces[k].substr(0, kSampledUnits);
+    std::size_t places = 0;
+    for (char16_t unit : sample)
+      if (rows.IsConfusable(unit)) places += rows.PlacesOfKey(InString::LowKey(unit)).size();
+    const std::size_t fallbackRows = (RowsWithLooseWindows(rows, sample) | tracked).count();
+    cost += kPlaceCost * static_cast<double>(places) +
+            kFallbackCost * static_cast<double>(fallbackRows * sample.size());
+    units += sample.size();
+  }
+  return units == 0 ? 0 : cost / static_cast<double>(kRowCount * units);
+}
+
+using WholePass = std::u16string (*)(InString&, std::u16string_view, std::size_t*);
+
+std::u16string RunPass(const PassRows& rows, WholePass rowByRow, InString& search,
+                       std::u16string_view str, std::size_t* replaced,
+                       const EngineSettings& settings) {
   const std::vector<std::u16string_view> pieces = CutIntoPieces(rows, str, settings.pieceSize);
   const std::size_t wanted =
       settings.threads != 0 ? settings.threads : std::min<std::size_t>(UsableCores(), kMaxThreads);
   const unsigned threads = static_cast<unsigned>(std::min(wanted, pieces.size()));
-  std::u16string out;
+  // Text dense with loose windows is left to the row-by-row engine where
+  // the fallback would cost half as much, whatever the threads (a tracked
+  // row leaves the pass to one); once a row needs tracking, where the next
+  // attempt would cost a quarter as much, as a second attempt may need a
+  // third.  So no text takes much longer than the row-by-row engine would,
+  // and more threads change no choice.
+  const bool longText = str.size() >= kLeastUnitsForRowByRow;
   RowSet tracked;
+  if (longText && FallbackShare(rows, pieces, tracked) >= kShareBeforeAttempts)
+    return rowByRow(search, str, replaced);
+  std::u16string out;
   for (int round = 0;; ++round) {
     out.clear();
     const Attempt attempt = tracked.none() && threads > 1
@@ -148,6 +204,8 @@ std::u16string RunPass(const PassRows& rows, InString& search, std::u16string_vi
     } else {
       for (std::u16string_view piece : pieces) tracked |= RowsWithLooseWindows(rows, piece);
     }
+    if (longText && FallbackShare(rows, pieces, tracked) >= kShareAfterTracking)
+      return rowByRow(search, str, replaced);
   }
 }
 
@@ -155,12 +213,12 @@ std::u16string RunPass(const PassRows& rows, InString& search, std::u16string_vi
 
 std::u16string CompressWith(const EngineSettings& settings, InString& search,
                             std::u16string_view str, std::size_t* replaced) {
-  return RunPass(PassRows::Compress(), search, str, replaced, settings);
+  return RunPass(PassRows::Compress(), CompressRowByRow, search, str, replaced, settings);
 }
 
 std::u16string DecompressWith(const EngineSettings& settings, InString& search,
                               std::u16string_view str, std::size_t* replaced) {
-  return RunPass(PassRows::Decompress(), search, str, replaced, settings);
+  return RunPass(PassRows::Decompress(), DecompressRowByRow, search, str, replaced, settings);
 }
 
 std::u16string CompressInOneScan(InString& search, std::u16string_view str, std::size_t* replaced) {

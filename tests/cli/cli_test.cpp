@@ -368,8 +368,8 @@ TEST_F(CliTest, LosslessCompressRefusesATextThatHoldsACode) {
           {"compress", "--lossless", "--stats", "bad.txt"}})
       ExpectRefused(args, c.bytes,
                     "morvane-cli: bad.txt:" + c.message +
-                        " reads as a code when decompressed, so the text has no "
-                        "lossless form\n");
+                        " reads as a code when decompressed, and no lossless form of "
+                        "the text was found\n");
 }
 
 TEST_F(CliTest, UnreadableInputOrUnwritableOutputGivesTheSystemsReason) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "coding/lossless/code_lookalikes.h"
+#include "coding/lossless/exact_parse.h"
 #include "support/dialogue_text.h"
 #include "support/exact_parses.h"
 #include "support/tricky_text.h"
@@ -51,6 +52,9 @@ TEST(LosslessTest, CompressesExactPhrasesOnly) {
       // it would move the scan onto it.
       {u"manxxx{15 1E]", u"manxxx{15 1E]"},
       {u"manxxx{15 1E] man", u"manxxx{15 1E][16 5F]"},
+      // Codes of earlier rows than the lookalike's are read back before
+      // its row's scan, so they cannot move it.
+      {u"Thank youxxxx{17 CA]", u"[15 7C]xxxx{17 CA]"},
   };
   InString search;
   for (const Compression& c : cases) {
@@ -60,6 +64,46 @@ TEST(LosslessTest, CompressesExactPhrasesOnly) {
     EXPECT_EQ(result.text, c.compressed);
     EXPECT_EQ(decmp(search, result.text), c.text);
   }
+}
+
+// The text as written does not come back, but a code before the lookalike
+// moves the decompress pass's scan past it.
+TEST(LosslessTest, FindsALosslessFormThatTheTextAsWrittenLacks) {
+  const Compression cases[] = {
+      {u"\r\nwhen {17 04]", u"\r\nwh[17 46]{17 04]"},
+  };
+  InString search;
+  for (const Compression& c : cases) {
+    SCOPED_TRACE(Printable(c.text));
+    ASSERT_TRUE(FindExpandableCode(search, c.text));
+    const LosslessCompression result = CompressLossless(search, c.text);
+    ASSERT_FALSE(result.expandableCode);
+    EXPECT_EQ(result.text, c.compressed);
+    EXPECT_EQ(decmp(search, result.text), c.text);
+  }
+}
+
+// A lookalike that the decompress pass leaves alone costs the text before
+// it at most what holding back its last code or so does, where it once
+// cost all compression.
+TEST(LosslessTest, AFarLookalikeKeepsTheCompressionBeforeIt) {
+  const std::u16string lookalike = u"xxx{17 CA]";
+  InString search;
+  int excerpts = 0;
+  for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    const std::u16string excerpt = oracle::DialogueText(5000, false, seed);
+    const std::u16string text = excerpt + lookalike;
+    if (FindExpandableCode(search, text)) continue;
+    ++excerpts;
+    const std::size_t alone = GameByteSize(CompressLossless(search, excerpt).text);
+    ASSERT_LT(alone, GameByteSize(excerpt) * 3 / 5);
+    const LosslessCompression followed = CompressLossless(search, text);
+    ASSERT_FALSE(followed.expandableCode);
+    EXPECT_EQ(decmp(search, followed.text), text);
+    EXPECT_LE(GameByteSize(followed.text), alone + lookalike.size() + 2);
+  }
+  EXPECT_GE(excerpts, 3);
 }
 
 TEST(LosslessTest, CountsTheCodesWritten) {
@@ -103,25 +147,34 @@ TEST(LosslessTest, RefusesWhatTheDecompressPassTakesForACode) {
 }
 
 // The round trip is exact where the decompress pass finds no code, and the
-// size is the fewest bytes, never above the greedy choice.
+// size is the fewest bytes, never above the greedy choice.  Near a
+// lookalike some codes may have to be held back, but never where the
+// free parse comes back itself.
 void CheckLossless(InString& search, const std::u16string& text) {
   const LosslessCompression result = CompressLossless(search, text);
   ASSERT_FALSE(result.expandableCode);
   ASSERT_EQ(decmp(search, result.text), text);
-  // Codes before a lookalike are held back; elsewhere the parse is free.
-  if (!FindCodeLookalikes(text).empty()) return;
-  EXPECT_EQ(GameByteSize(text) - GameByteSize(result.text), oracle::MostBytesSaved(text));
+  const std::size_t fewest = GameByteSize(text) - oracle::MostBytesSaved(text);
+  if (FindCodeLookalikes(text).empty() || decmp(search, CompressExactly(text)) == text) {
+    EXPECT_EQ(GameByteSize(result.text), fewest);
+  }
   EXPECT_LE(GameByteSize(result.text), GameByteSize(oracle::GreedyExactCompress(text)));
 }
 
-// Refused exactly when the decompress pass would change the text; then,
-// with the "]" of every stretch it takes dropped, not refused any more.
+// Refused only when the decompress pass would change the text, and then
+// at the stretch it takes, unless a lossless form was found; with the "]"
+// of every such stretch dropped, not refused any more.
 std::u16string WithoutExpandableCodes(InString& search, std::u16string text) {
   for (;;) {
     const std::optional<Stretch> found = FindExpandableCode(search, text);
     EXPECT_EQ(found.has_value(), decmp(search, text) != text);
     if (!found) return text;
-    EXPECT_EQ(CompressLossless(search, text).expandableCode, found);
+    const LosslessCompression result = CompressLossless(search, text);
+    if (result.expandableCode) {
+      EXPECT_EQ(result.expandableCode, found);
+    } else {
+      EXPECT_EQ(decmp(search, result.text), text);
+    }
     text.erase(found->end - 1, 1);
   }
 }

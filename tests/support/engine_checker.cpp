@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "coding/notation.h"
+
 namespace morvane::oracle {
 namespace {
 
@@ -98,23 +100,33 @@ std::optional<Disagreement> CheckLossless(std::u16string_view text) {
   std::size_t written = 0;
   const std::optional<std::u16string> compressed = CompressLosslessly(text, &written);
   const bool expandable = LiteralModel().decompress(text, nullptr) != text;
+  // The plain exact parse, where it comes back, is a lossless form: none
+  // may be refused, nor given in more bytes.
+  const std::u16string plain = CompressExactlyUnchecked(text);
+  const bool plainComesBack = LiteralModel().decompress(plain, nullptr) == text;
   Disagreement disagreement;
   disagreement.engine = "Lossless";
   disagreement.input = text;
-  const bool refused = !compressed;
-  if (refused != expandable) {
-    disagreement.pass = refused ? "refused, though the decompress pass leaves the text as it is"
-                                : "not refused, though the decompress pass changes the text";
+  if (!compressed) {
+    if (expandable && !plainComesBack) return std::nullopt;
+    disagreement.pass = expandable ? "refused, though the plain exact parse comes back"
+                                   : "refused, though the decompress pass leaves the text as it is";
+    disagreement.expected = plain;
     return disagreement;
   }
-  if (refused) return std::nullopt;
   disagreement.pass = "decompress of the compressed text";
   disagreement.actual = LiteralModel().decompress(*compressed, &disagreement.actualCount);
   disagreement.expected = disagreement.input;
   disagreement.expectedCount = written;
-  if (disagreement.actual == disagreement.expected && disagreement.actualCount == written)
-    return std::nullopt;
-  return disagreement;
+  if (disagreement.actual != disagreement.expected || disagreement.actualCount != written)
+    return disagreement;
+  if (plainComesBack && GameByteSize(plain) < GameByteSize(*compressed)) {
+    disagreement.pass = "more game bytes than the plain exact parse, which comes back";
+    disagreement.actual = *compressed;
+    disagreement.expected = plain;
+    return disagreement;
+  }
+  return std::nullopt;
 }
 
 }  // namespace morvane::oracle

@@ -32,8 +32,10 @@ std::optional<Disagreement> CheckEngines(std::u16string_view text,
                                          const Engine& reference = LiteralModel());
 
 // Checks the lossless mode on `text` against the literal decompress pass:
-// refused exactly when that pass changes the text, and otherwise brought
-// back exactly by it, every code the mode wrote expanded and no other.
+// refused only when that pass changes the text, and otherwise brought
+// back exactly by it, every code the mode wrote expanded and no other;
+// and where the plain exact parse (CompressExactlyUnchecked) comes back,
+// neither refused nor in more game bytes than it.
 std::optional<Disagreement> CheckLossless(std::u16string_view text);
 
 }  // namespace morvane::oracle

@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "coding/lossless/exact_parse.h"
 #include "coding/passes.h"
 #include "search/InString.h"
 #include "support/literal_passes.h"
@@ -38,6 +39,17 @@ const Engine& RowByRowEngine() {
   return kEngines[1];
 }
 
+const Engine& OneScanOnOneThread() {
+  static const Engine engine = {"OneScan/1 thread",
+                                [](std::u16string_view text, std::size_t* replaced) {
+                                  return CompressWith({.threads = 1}, Search(), text, replaced);
+                                },
+                                [](std::u16string_view text, std::size_t* replaced) {
+                                  return DecompressWith({.threads = 1}, Search(), text, replaced);
+                                }};
+  return engine;
+}
+
 const Engine& LiteralModel() {
   static const Engine model = {"Literal", LiteralCompressPass, LiteralDecompressPass};
   return model;
@@ -48,6 +60,10 @@ std::optional<std::u16string> CompressLosslessly(std::u16string_view text, std::
   if (replaced != nullptr) *replaced = compression.replaced;
   if (compression.expandableCode) return std::nullopt;
   return std::move(compression.text);
+}
+
+std::u16string CompressExactlyUnchecked(std::u16string_view text) {
+  return CompressExactly(text);
 }
 
 }  // namespace morvane::oracle

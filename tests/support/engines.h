@@ -30,6 +30,10 @@ std::span<const Engine> Engines();
 // long for the literal model.
 const Engine& RowByRowEngine();
 
+// The default engine held to one thread, for benchmarks that set it beside
+// the same engine on every core.
+const Engine& OneScanOnOneThread();
+
 // The literal model (literal_passes.h).
 const Engine& LiteralModel();
 
@@ -38,5 +42,10 @@ const Engine& LiteralModel();
 // compression of it comes back exactly.  `replaced` as for a Pass.
 std::optional<std::u16string> CompressLosslessly(std::u16string_view text,
                                                  std::size_t* replaced = nullptr);
+
+// The exact parse in the fewest game bytes that the lossless mode starts
+// from, before it makes sure the text comes back: what it must not be
+// beaten by where that parse comes back itself.
+std::u16string CompressExactlyUnchecked(std::u16string_view text);
 
 }  // namespace morvane::oracle

@@ -1,0 +1,109 @@
+#include "coding/lossless/exact_parse.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+#include "search/automaton.h"
+
+namespace morvane {
+namespace {
+
+constexpr std::size_t kCodeBytes = ByteCount({0, kCodeLength});
+constexpr std::int16_t kPlain = -1;  // a piece of one character
+
+// best[i] of the parse below is needed only for the next 16 positions, the
+// longest phrase, and at a group's end, which is the last one computed.
+constexpr std::size_t kRecent = 32;
+
+// The phrases read backward, letter for letter: the state reached on the
+// unit at position i names every phrase that begins at i.  Exact case
+// makes more states than 16-bit offsets can reach.
+using PhraseAutomaton = Automaton<std::uint32_t>;
+
+const PhraseAutomaton& Phrases() {
+  static const PhraseAutomaton phrases = [] {
+    std::array<std::u16string_view, kRowCount> column;
+    for (std::size_t row = 0; row < kRowCount; ++row) column[row] = kDictionary[row].phrase;
+    return PhraseAutomaton(column, LetterCase::kKept, Reading::kBackward);
+  }();
+  return phrases;
+}
+
+// Whether `limits` let the code of `row` stand at `begin`.
+bool Allowed(const ParseLimits& limits, std::size_t begin, std::size_t row) {
+  const std::size_t end = begin + kDictionary[row].phrase.size();
+  if (const std::optional<WrittenCode>& forced = limits.forced) {
+    if (begin == forced->begin) return row == forced->row;
+    if (begin < forced->begin && end > forced->begin) return false;
+  }
+  if (limits.lastRow.empty()) return true;
+  const auto last = static_cast<std::int16_t>(row);
+  return std::all_of(limits.lastRow.begin() + static_cast<std::ptrdiff_t>(begin),
+                     limits.lastRow.begin() + static_cast<std::ptrdiff_t>(end),
+                     [last](std::int16_t limit) { return limit >= last; });
+}
+
+}  // namespace
+
+std::vector<WrittenCode> ParseExactly(std::u16string_view str, const std::vector<Stretch>& groups,
+                                      const ParseLimits& limits) {
+  const PhraseAutomaton& phrases = Phrases();
+  // From the end of the text to its start: best[i], the fewest bytes of
+  // str[i..], and the first piece of a parse that has them.
+  std::vector<std::int16_t> piece(str.size(), kPlain);
+  std::array<std::size_t, kRecent> best{};
+  auto bestAt = [&best](std::size_t i) -> std::size_t& { return best[i % kRecent]; };
+  const std::size_t forcedAt = limits.forced ? limits.forced->begin : str.size();
+  PhraseAutomaton::State state = PhraseAutomaton::kStart;
+  std::size_t nextGroup = groups.size();  // the groups from here on are done
+  for (std::size_t i = str.size(); i-- > 0;) {
+    if (nextGroup > 0 && i < groups[nextGroup - 1].end) {
+      const Stretch& group = groups[--nextGroup];
+      bestAt(group.begin) = ByteCount(group) + bestAt(group.end);
+      i = group.begin;
+      state = PhraseAutomaton::kStart;  // no phrase reaches into a group
+      continue;
+    }
+    state = phrases.Next(state, str[i]);
+    std::size_t fewest = std::numeric_limits<std::size_t>::max();
+    phrases.ForEachPattern(state, [&](std::size_t row) {
+      const std::size_t bytes = kCodeBytes + bestAt(i + kDictionary[row].phrase.size());
+      if (bytes < fewest && Allowed(limits, i, row)) {
+        fewest = bytes;
+        piece[i] = static_cast<std::int16_t>(row);
+      }
+    });
+    if (1 + bestAt(i + 1) < fewest && i != forcedAt) {
+      fewest = 1 + bestAt(i + 1);
+      piece[i] = kPlain;
+    }
+    bestAt(i) = fewest;
+  }
+
+  std::vector<WrittenCode> codes;
+  auto group = groups.begin();
+  for (std::size_t i = 0; i < str.size();) {
+    if (group != groups.end() && group->begin == i) {
+      i = group->end;
+      ++group;
+    } else if (piece[i] == kPlain) {
+      ++i;
+    } else {
+      const auto row = static_cast<std::size_t>(piece[i]);
+      codes.push_back({i, row});
+      i += kDictionary[row].phrase.size();
+    }
+  }
+  return codes;
+}
+
+std::u16string WithCodes(std::u16string_view str, const std::vector<WrittenCode>& codes) {
+  return WithCodes(str, codes, [](std::size_t) { return true; });
+}
+
+std::u16string CompressExactly(std::u16string_view str) {
+  return WithCodes(str, ParseExactly(str, FindByteGroups(str)));
+}
+
+}  // namespace morvane

@@ -1,0 +1,67 @@
+// The exact parse behind the lossless mode: of all the ways to write a
+// text's exact phrases (code unit for code unit, none overlapping a
+// bracketed byte group) as codes, one with the fewest game bytes, within
+// limits on where codes may stand.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "coding/dictionary.h"
+#include "coding/notation.h"
+
+namespace morvane {
+
+// A code the parse writes for the exact phrase at `begin` of the text.
+struct WrittenCode {
+  std::size_t begin = 0;
+  std::size_t row = 0;  // indexes kDictionary
+  friend bool operator==(const WrittenCode&, const WrittenCode&) = default;
+};
+
+struct ParseLimits {
+  // Empty, or for each unit of the text the last row whose code may stand
+  // over it (-1: none): a code of a later row is not written there.
+  std::vector<std::int16_t> lastRow;
+  // A code the parse must write, whatever `lastRow` says.
+  std::optional<WrittenCode> forced;
+};
+
+// The codes of a parse with the fewest game bytes (a code 2, a group its
+// bytes, every other unit 1) within `limits`, in text order; of those, the
+// one that, at the first place two differ, takes the longer piece.
+// `groups` are the text's (FindByteGroups).  Time and memory linear in the
+// text.
+std::vector<WrittenCode> ParseExactly(std::u16string_view str, const std::vector<Stretch>& groups,
+                                      const ParseLimits& limits = {});
+
+// The text with the phrases of those of `codes` whose row `written` accepts
+// replaced by their codes.
+template <class Written>
+std::u16string WithCodes(std::u16string_view str, const std::vector<WrittenCode>& codes,
+                         Written written) {
+  std::u16string out;
+  out.reserve(str.size());
+  std::size_t copied = 0;
+  for (const WrittenCode& code : codes) {
+    if (!written(code.row)) continue;
+    out.append(str.substr(copied, code.begin - copied));
+    out.append(kDictionary[code.row].code);
+    copied = code.begin + kDictionary[code.row].phrase.size();
+  }
+  out.append(str.substr(copied));
+  return out;
+}
+
+// The text with all of `codes` written.
+std::u16string WithCodes(std::u16string_view str, const std::vector<WrittenCode>& codes);
+
+// The text written in the fewest game bytes, with no limit: the lossless
+// mode's parse where nothing in the text can be taken for a code.
+std::u16string CompressExactly(std::u16string_view str);
+
+}  // namespace morvane
