@@ -37,8 +37,6 @@ class AtomicFile {
   void Commit();
 
  private:
-  // Opens the temporary file: unnamed (true) or named (false).
-  bool OpenTemporary(mode_t mode, Unnamed unnamed);
   void Name();
 
   std::string what_;  // the target as the user named it, for messages
