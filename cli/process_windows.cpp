@@ -66,7 +66,8 @@ std::vector<std::string> WideArguments() {
 // double the CR of a CR LF.
 Process StartProcess(int, char**) {
   HandleSignals();
-  for (FILE* stream : {stdin, stdout, stderr}) _setmode(_fileno(stream), _O_BINARY);
+  for (FILE* stream : {stdin, stdout, stderr})
+    if (const int fd = _fileno(stream); fd >= 0) _setmode(fd, _O_BINARY);
   static StandardErrorBuffer buffer;
   static std::ostream diagnostics(&buffer);
   return {WideArguments(), diagnostics};

@@ -164,6 +164,21 @@ TEST_F(WindowsCliTest, InPlaceKeepsTheAttributesAndSetsArchive) {
   EXPECT_EQ(Files(), (std::set<std::wstring>{L"script.txt"}));
 }
 
+TEST_F(WindowsCliTest, InPlaceThroughASymbolicLinkRewritesTheFileItNames) {
+  WriteFile("script.txt", kPlain);
+  const fs::path link = work() / "link.txt";
+  // Windows lets only administrators, or developer mode, make one; Wine
+  // says it made one and makes nothing.
+  if (!CreateSymbolicLinkW(link.c_str(), L"script.txt", 0))
+    GTEST_SKIP() << "no symbolic links here: " << SystemMessage(GetLastError());
+  if (!fs::is_symlink(link)) GTEST_SKIP() << "no symbolic links here";
+  const Outcome run = Run({L"compress", L"--in-place", L"link.txt"});
+  EXPECT_EQ(run.status, 0u) << run.err;
+  EXPECT_NE(GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+  EXPECT_EQ(ReadFile("script.txt"), kCompressed);
+  EXPECT_EQ(Files(), (std::set<std::wstring>{L"script.txt", L"link.txt"}));
+}
+
 TEST_F(WindowsCliTest, RefusedInputLeavesTheFileAsItWas) {
   const std::string bad = "fine\r\nd\xC3\xA9j\xE0 vu\r\n";
   WriteFile(L"\u00F1and\u00FA.txt", bad);
