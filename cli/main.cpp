@@ -1,24 +1,27 @@
 #include <unistd.h>
 
-#include <iostream>
+#include <vector>
 
 #include "cli/app.h"
 #include "cli/command_line.h"
 #include "cli/failure.h"
 #include "cli/file_descriptor_io.h"
-#include "cli/signals.h"
+#include "cli/process.h"
 
 int main(int argc, char** argv) {
   using namespace morvane::cli;
-  HandleSignals();
-  const CommandLine commandLine = ParseCommandLine(argc, argv);
-  if (commandLine.options) return Run(*commandLine.options, std::cerr);
+  const Process process = StartProcess(argc, argv);
+  std::vector<const char*> arguments;
+  for (const std::string& argument : process.arguments) arguments.push_back(argument.c_str());
+  const CommandLine commandLine =
+      ParseCommandLine(static_cast<int>(arguments.size()), arguments.data());
+  if (commandLine.options) return Run(*commandLine.options, process.diagnostics);
 
-  std::cerr << commandLine.standardError;
+  process.diagnostics << commandLine.standardError;
   try {
     WriteAll(STDOUT_FILENO, commandLine.standardOutput, "standard output");
   } catch (const Failure& failure) {
-    std::cerr << "morvane-cli: " << failure.what() << '\n';
+    process.diagnostics << "morvane-cli: " << failure.what() << '\n';
     return 1;
   }
   return commandLine.exitStatus;

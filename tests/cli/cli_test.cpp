@@ -175,9 +175,14 @@ class CliTest : public ::testing::Test {
     EXPECT_GT(pid, 0);
     if (piped) {
       close(pipe[0]);
-      // The tool may refuse before it reads; what it does not read is lost.
+      // The tool may refuse before it reads; what it does not read is lost,
+      // and the write then meets a closed pipe, which must not end the test.
+      struct sigaction ignore = {}, previous = {};
+      ignore.sa_handler = SIG_IGN;
+      sigaction(SIGPIPE, &ignore, &previous);
       [[maybe_unused]] const ssize_t written =
           write(pipe[1], launch.input.data(), launch.input.size());
+      sigaction(SIGPIPE, &previous, nullptr);
       close(pipe[1]);
     }
     return pid;

@@ -1,0 +1,233 @@
+// morvane-cli.exe end to end as Windows runs it: standard streams in binary
+// mode, names in UTF-16, the atomic write through the Windows API.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cli/wide_text.h"
+#include "cli/windows_failure.h"
+
+namespace morvane::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Each word alone compresses to a code; "there" keeps its last letter.
+constexpr const char* kPlain = "while\nhere\r\nthere\rend";
+constexpr const char* kCompressed = "[16 BE]\n[16 CA]\r\n[15 BE]e\r[16 74]";
+
+struct Outcome {
+  DWORD status = 0;
+  std::string out;
+  std::string err;
+};
+
+fs::path ToolPath() {
+  std::wstring self(MAX_PATH, L'\0');
+  self.resize(GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
+  return (fs::path(self).parent_path() / MORVANE_CLI_RELATIVE_PATH).lexically_normal();
+}
+
+class WindowsCliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    root_ = fs::temp_directory_path() /
+            ("morvane-cli-test-" + std::to_string(GetCurrentProcessId()) + "-" + test->name());
+    fs::remove_all(root_);
+    fs::create_directories(work());
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  // The tool's working folder; the files a test makes live here.
+  fs::path work() const { return root_ / "work"; }
+
+  void WriteFile(const fs::path& name, const std::string& bytes) const {
+    std::ofstream(work() / name, std::ios::binary) << bytes;
+  }
+  std::string ReadFile(const fs::path& name) const {
+    std::ifstream in(work() / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  std::set<std::wstring> Files() const {
+    std::set<std::wstring> names;
+    for (const auto& entry : fs::directory_iterator(work()))
+      names.insert(entry.path().filename().wstring());
+    return names;
+  }
+
+  // Runs the tool in the work folder with standard input, output and error
+  // in files of the test's, read back byte for byte.
+  Outcome Run(const std::vector<std::wstring>& arguments, const std::string& input = "") const {
+    const fs::path in = root_ / "stdin";
+    const fs::path out = root_ / "stdout";
+    const fs::path err = root_ / "stderr";
+    std::ofstream(in, std::ios::binary) << input;
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    auto open = [&](const fs::path& path, DWORD access, DWORD disposition) {
+      const HANDLE handle = CreateFileW(path.c_str(), access, FILE_SHARE_READ, &inherited,
+                                        disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+      EXPECT_NE(handle, INVALID_HANDLE_VALUE) << path;
+      return handle;
+    };
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = open(in, GENERIC_READ, OPEN_EXISTING);
+    startup.hStdOutput = open(out, GENERIC_WRITE, CREATE_ALWAYS);
+    startup.hStdError = open(err, GENERIC_WRITE, CREATE_ALWAYS);
+
+    const std::wstring tool = ToolPath().wstring();
+    std::wstring commandLine = L"\"" + tool + L"\"";
+    for (const std::wstring& argument : arguments) commandLine += L" \"" + argument + L"\"";
+    PROCESS_INFORMATION process{};
+    Outcome outcome;
+    if (CreateProcessW(tool.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                       work().c_str(), &startup, &process)) {
+      WaitForSingleObject(process.hProcess, INFINITE);
+      GetExitCodeProcess(process.hProcess, &outcome.status);
+      CloseHandle(process.hThread);
+      CloseHandle(process.hProcess);
+    } else {
+      ADD_FAILURE() << "cannot start " << tool << ": " << SystemMessage(GetLastError());
+    }
+    for (const HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError})
+      CloseHandle(handle);
+    auto read = [](const fs::path& path) {
+      std::ifstream stream(path, std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(stream), {});
+    };
+    outcome.out = read(out);
+    outcome.err = read(err);
+    return outcome;
+  }
+
+  fs::path root_;
+};
+
+// Text mode would write each LF as CR LF and read each CR LF as LF.
+TEST_F(WindowsCliTest, StandardInputAndOutputPassEveryLineEndingUnchanged) {
+  const struct {
+    std::string plain, compressed;
+  } cases[] = {
+      {kPlain, kCompressed},
+      {"while\nhere\n", "[16 BE]\n[16 CA]\n"},
+      {"while\r\nhere\r\n", "[16 BE]\r\n[16 CA]\r\n"},
+      {"while\rhere\r", "[16 BE]\r[16 CA]\r"},
+      {"\xEF\xBB\xBFwhile\r\n\r\n\x1A\n", "\xEF\xBB\xBF[16 BE]\r\n\r\n\x1A\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome compressed = Run({L"compress"}, c.plain);
+    EXPECT_EQ(compressed.status, 0u) << compressed.err;
+    EXPECT_EQ(compressed.out, c.compressed);
+    const Outcome decompressed = Run({L"decompress", L"-", L"-o", L"-"}, compressed.out);
+    EXPECT_EQ(decompressed.status, 0u) << decompressed.err;
+    EXPECT_EQ(decompressed.out, c.plain);
+  }
+}
+
+TEST_F(WindowsCliTest, UnicodeNamesAreReadWrittenAndNamedInMessages) {
+  const std::wstring script = L"\u00F1and\u00FA.txt";  // ñandú.txt
+  const std::wstring packed = L"\u00F1and\u00FA \u20AC\U0001F600.cmp.txt";
+  WriteFile(script, kPlain);
+  const Outcome run = Run({L"compress", script, L"-o", packed});
+  EXPECT_EQ(run.status, 0u) << run.err;
+  EXPECT_EQ(ReadFile(packed), kCompressed);
+  EXPECT_EQ(Files(), (std::set<std::wstring>{script, packed}));
+
+  const Outcome missing = Run({L"compress", L"\u00E9t\u00E9.txt"});
+  EXPECT_EQ(missing.status, 1u);
+  EXPECT_EQ(missing.err, "morvane-cli: cannot read '\xC3\xA9t\xC3\xA9.txt': " +
+                             SystemMessage(ERROR_FILE_NOT_FOUND) + "\n");
+}
+
+TEST_F(WindowsCliTest, InPlaceKeepsTheAttributesAndSetsArchive) {
+  const fs::path script = work() / "script.txt";
+  WriteFile("script.txt", kPlain);
+  SetFileAttributesW(script.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+
+  const Outcome run = Run({L"compress", L"--in-place", L"script.txt"});
+  EXPECT_EQ(run.status, 0u) << run.err;
+  EXPECT_EQ(ReadFile("script.txt"), kCompressed);
+  WIN32_FILE_ATTRIBUTE_DATA now{};
+  ASSERT_TRUE(GetFileAttributesExW(script.c_str(), GetFileExInfoStandard, &now));
+  EXPECT_EQ(now.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                    FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY),
+            DWORD{FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE});
+  EXPECT_EQ(Files(), (std::set<std::wstring>{L"script.txt"}));
+}
+
+TEST_F(WindowsCliTest, InPlaceThroughASymbolicLinkRewritesTheFileItNames) {
+  WriteFile("script.txt", kPlain);
+  const fs::path link = work() / "link.txt";
+  // Windows lets only administrators, or developer mode, make one; Wine
+  // says it made one and makes nothing.
+  if (!CreateSymbolicLinkW(link.c_str(), L"script.txt", 0))
+    GTEST_SKIP() << "no symbolic links here: " << SystemMessage(GetLastError());
+  if (!fs::is_symlink(link)) GTEST_SKIP() << "no symbolic links here";
+  const Outcome run = Run({L"compress", L"--in-place", L"link.txt"});
+  EXPECT_EQ(run.status, 0u) << run.err;
+  EXPECT_NE(GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+  EXPECT_EQ(ReadFile("script.txt"), kCompressed);
+  EXPECT_EQ(Files(), (std::set<std::wstring>{L"script.txt", L"link.txt"}));
+}
+
+TEST_F(WindowsCliTest, RefusedInputLeavesTheFileAsItWas) {
+  const std::string bad = "fine\r\nd\xC3\xA9j\xE0 vu\r\n";
+  WriteFile(L"\u00F1and\u00FA.txt", bad);
+  for (const std::vector<std::wstring>& arguments :
+       {std::vector<std::wstring>{L"compress", L"--in-place", L"\u00F1and\u00FA.txt"},
+        {L"decompress", L"\u00F1and\u00FA.txt", L"-o", L"out.txt"}}) {
+    const Outcome run = Run(arguments);
+    EXPECT_EQ(run.status, 1u);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "morvane-cli: \xC3\xB1"
+              "and\xC3\xBA.txt:2:4: invalid UTF-8: bytes E0\n");
+    EXPECT_EQ(ReadFile(L"\u00F1and\u00FA.txt"), bad);
+    EXPECT_EQ(Files(), (std::set<std::wstring>{L"\u00F1and\u00FA.txt"}));
+  }
+}
+
+// A program that holds the file open and lets nobody delete it, as most
+// editors do, and a file marked read-only: the system's reason, and
+// nothing changed.
+TEST_F(WindowsCliTest, ATargetThatCannotBeReplacedIsReportedAndKept) {
+  WriteFile("script.txt", kPlain);
+  WriteFile("held.txt", "held");
+  WriteFile("locked.txt", "locked");
+  SetFileAttributesW((work() / "locked.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+  const HANDLE held =
+      CreateFileW((work() / "held.txt").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const struct {
+    std::vector<std::wstring> arguments;
+    std::string message;
+  } cases[] = {
+      {{L"compress", L"script.txt", L"-o", L"held.txt"},
+       "cannot write 'held.txt': " + SystemMessage(ERROR_SHARING_VIOLATION)},
+      {{L"compress", L"--in-place", L"locked.txt"},
+       "cannot write 'locked.txt': " + SystemMessage(ERROR_ACCESS_DENIED)},
+  };
+  for (const auto& c : cases) {
+    const Outcome run = Run(c.arguments);
+    EXPECT_EQ(run.status, 1u);
+    EXPECT_EQ(run.err, "morvane-cli: " + c.message + "\n");
+  }
+  CloseHandle(held);
+  EXPECT_EQ(ReadFile("held.txt"), "held");
+  EXPECT_EQ(ReadFile("locked.txt"), "locked");
+  EXPECT_EQ(Files(), (std::set<std::wstring>{L"script.txt", L"held.txt", L"locked.txt"}));
+  SetFileAttributesW((work() / "locked.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+}  // namespace
+}  // namespace morvane::cli
