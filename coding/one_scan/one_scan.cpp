@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <exception>
-#include <system_error>
-#include <thread>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 #include "coding/one_scan/loose_windows.h"
@@ -12,6 +11,7 @@
 #include "coding/one_scan/piece_rewriter.h"
 #include "coding/one_scan/pieces.h"
 #include "coding/one_scan/usable_cores.h"
+#include "coding/one_scan/worker_threads.h"
 #include "coding/passes.h"
 
 namespace morvane {
@@ -61,65 +61,84 @@ Attempt RewriteInTurn(const PassRows& rows, InString& search, RowSet tracked,
   return attempt;
 }
 
-// Without tracked rows the pieces are independent: batches of them are
-// rewritten side by side, each thread with its own search object, and
-// appended in order, so that only one batch's results are held at a time:
-// memory bounded by the threads and the piece size, not the text.
+// Without tracked rows the pieces are independent: they are rewritten side
+// by side, each thread with its own search object, taking the next piece
+// as it comes free, and appended in order by whichever thread finishes the
+// piece next in line.  At most `window` pieces are ahead of the last one
+// appended, so that memory is bounded by the threads and the piece size,
+// not the text.
 Attempt RewriteSideBySide(const PassRows& rows, const std::vector<std::u16string_view>& pieces,
                           std::size_t total, unsigned threads, std::u16string& out) {
-  const std::size_t batch = std::size_t{threads} * 4;
-  std::vector<std::u16string> results(batch);
+  const std::size_t window = std::size_t{threads} * 4;
+  std::vector<std::u16string> results(window);
+  std::vector<char> done(window, 0);
   std::vector<Attempt> made(threads);
-  std::vector<std::exception_ptr> failed(threads);
-  Attempt attempt;
-  std::size_t consumed = 0;
-  for (std::size_t first = 0; first < pieces.size(); first += batch) {
-    const std::size_t count = std::min(batch, pieces.size() - first);
-    std::atomic<std::size_t> next{0};
-    auto work = [&](Attempt& mine) {
-      InString search;
-      PieceRewriter rewriter(rows, search, RowSet());
-      for (std::size_t k; (k = next.fetch_add(1)) < count;) {
-        results[k].clear();
-        if (!rewriter.Rewrite(pieces[first + k], first + k == 0, results[k])) {
+  std::atomic<std::size_t> next{0};
+  std::mutex lock;
+  std::condition_variable slotFree;
+  std::size_t appended = 0;  // pieces in `out`, under `lock`
+  std::size_t consumed = 0;  // their units
+  bool appending = false;    // a thread is appending, under `lock`
+  std::atomic<bool> stop{false};
+
+  auto halt = [&] {
+    const std::lock_guard<std::mutex> guard(lock);
+    stop = true;
+    slotFree.notify_all();
+  };
+  // Appends the finished pieces in line, piece `k` among them.
+  auto finish = [&](std::size_t k) {
+    std::unique_lock<std::mutex> guard(lock);
+    done[k % window] = 1;
+    if (appending) return;
+    appending = true;
+    while (appended < pieces.size() && done[appended % window] != 0) {
+      const std::size_t slot = appended % window;
+      guard.unlock();
+      MakeRoom(out, consumed, total, pieces[appended].size());
+      out.append(results[slot]);
+      consumed += pieces[appended].size();
+      guard.lock();
+      done[slot] = 0;
+      ++appended;
+      slotFree.notify_all();
+    }
+    appending = false;
+  };
+  auto work = [&](unsigned worker) {
+    Attempt& mine = made[worker];
+    InString search;
+    PieceRewriter rewriter(rows, search, RowSet());
+    try {
+      for (std::size_t k; !stop && (k = next.fetch_add(1)) < pieces.size();) {
+        {
+          std::unique_lock<std::mutex> guard(lock);
+          slotFree.wait(guard, [&] { return stop || k < appended + window; });
+        }
+        if (stop) break;
+        std::u16string& result = results[k % window];
+        result.clear();
+        if (!rewriter.Rewrite(pieces[k], k == 0, result)) {
           mine.finished = false;
           mine.needsTracking = rewriter.needsTracking();
-          return;
-        }
-      }
-      mine.replaced += rewriter.replaced();
-    };
-    {
-      std::vector<std::jthread> workers;
-      // A thread that cannot be had leaves its pieces to those running, with
-      // the same result; what a worker throws is thrown here.
-      for (unsigned t = 1; t < threads; ++t) {
-        try {
-          workers.emplace_back([&, t] {
-            try {
-              work(made[t]);
-            } catch (...) {
-              failed[t] = std::current_exception();
-            }
-          });
-        } catch (const std::system_error&) {
+          halt();
           break;
         }
+        finish(k);
       }
-      work(made[0]);
+    } catch (...) {
+      halt();
+      throw;
     }
-    for (const std::exception_ptr& failure : failed)
-      if (failure) std::rethrow_exception(failure);
-    for (Attempt& mine : made) {
-      if (!mine.finished) return mine;
-      attempt.replaced += mine.replaced;
-      mine.replaced = 0;
-    }
-    std::size_t units = 0;
-    for (std::size_t k = 0; k < count; ++k) units += pieces[first + k].size();
-    MakeRoom(out, consumed, total, units);
-    consumed += units;
-    for (std::size_t k = 0; k < count; ++k) out.append(results[k]);
+    mine.replaced = rewriter.replaced();
+  };
+  // A thread that cannot be had leaves its pieces to those running, with
+  // the same result; what a worker throws is thrown here.
+  RunOnThreads(threads, work);
+  Attempt attempt;
+  for (const Attempt& mine : made) {
+    if (!mine.finished) return mine;
+    attempt.replaced += mine.replaced;
   }
   return attempt;
 }
