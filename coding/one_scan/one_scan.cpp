@@ -20,18 +20,40 @@ namespace {
 // The most threads a pass starts by itself.
 constexpr std::size_t kMaxThreads = 16;
 
-// Makes room in `out` for what the next `units` code units of input can
-// become, `consumed` of `total` being done: a piece grows less than three
-// times (a code for a 3-unit phrase, a 16-unit phrase for a code).  Once
-// some input is done, the room is made for the whole text at the ratio
-// seen so far, so the text is rarely moved and seldom held twice.
-void MakeRoom(std::u16string& out, std::size_t consumed, std::size_t total, std::size_t units) {
-  const std::size_t needed = out.size() + 3 * units;
-  if (out.capacity() >= needed || consumed == 0) return;
-  const double ratio = static_cast<double>(out.size()) / static_cast<double>(consumed);
-  const auto projected = static_cast<std::size_t>(ratio * 1.02 * static_cast<double>(total));
-  out.reserve(std::max(needed, projected + 3 * units));
-}
+// The result held whole, for the passes that return it.
+class StringSink final : public ResultSink {
+ public:
+  explicit StringSink(std::size_t total) : total_(total) {}
+
+  void Append(std::u16string_view stretch, std::size_t inputUnits) override {
+    MakeRoom(inputUnits);
+    out_.append(stretch);
+    consumed_ += inputUnits;
+  }
+  void Restart() override {
+    out_.clear();
+    consumed_ = 0;
+  }
+  std::u16string Take() { return std::move(out_); }
+
+ private:
+  // Makes room for what the next `units` code units of input can become:
+  // a piece grows less than three times (a code for a 3-unit phrase, a
+  // 16-unit phrase for a code).  Once some input is done, the room is made
+  // for the whole text at the ratio seen so far, so the text is rarely
+  // moved and seldom held twice.
+  void MakeRoom(std::size_t units) {
+    const std::size_t needed = out_.size() + 3 * units;
+    if (out_.capacity() >= needed || consumed_ == 0) return;
+    const double ratio = static_cast<double>(out_.size()) / static_cast<double>(consumed_);
+    const auto projected = static_cast<std::size_t>(ratio * 1.02 * static_cast<double>(total_));
+    out_.reserve(std::max(needed, projected + 3 * units));
+  }
+
+  std::u16string out_;
+  std::size_t total_;
+  std::size_t consumed_ = 0;
+};
 
 // What one attempt at a pass made: the text, the count, and a row that
 // needs tracking when the attempt failed.
@@ -44,18 +66,18 @@ struct Attempt {
 // Every piece in order, with tracked rows: their scans run through the
 // pieces one after the other.
 Attempt RewriteInTurn(const PassRows& rows, InString& search, RowSet tracked,
-                      const std::vector<std::u16string_view>& pieces, std::size_t total,
-                      std::u16string& out) {
+                      const std::vector<std::u16string_view>& pieces, ResultSink& out) {
   PieceRewriter rewriter(rows, search, tracked);
   Attempt attempt;
-  std::size_t consumed = 0;
-  for (std::size_t k = 0; k < pieces.size(); consumed += pieces[k++].size()) {
-    MakeRoom(out, consumed, total, pieces[k].size());
-    if (!rewriter.Rewrite(pieces[k], k == 0, out)) {
+  std::u16string result;
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    result.clear();
+    if (!rewriter.Rewrite(pieces[k], k == 0, result)) {
       attempt.finished = false;
       attempt.needsTracking = rewriter.needsTracking();
       return attempt;
     }
+    out.Append(result, pieces[k].size());
   }
   attempt.replaced = rewriter.replaced();
   return attempt;
@@ -68,7 +90,7 @@ Attempt RewriteInTurn(const PassRows& rows, InString& search, RowSet tracked,
 // appended, so that memory is bounded by the threads and the piece size,
 // not the text.
 Attempt RewriteSideBySide(const PassRows& rows, const std::vector<std::u16string_view>& pieces,
-                          std::size_t total, unsigned threads, std::u16string& out) {
+                          unsigned threads, ResultSink& out) {
   const std::size_t window = std::size_t{threads} * 4;
   std::vector<std::u16string> results(window);
   std::vector<char> done(window, 0);
@@ -77,7 +99,6 @@ Attempt RewriteSideBySide(const PassRows& rows, const std::vector<std::u16string
   std::mutex lock;
   std::condition_variable slotFree;
   std::size_t appended = 0;  // pieces in `out`, under `lock`
-  std::size_t consumed = 0;  // their units
   bool appending = false;    // a thread is appending, under `lock`
   std::atomic<bool> stop{false};
 
@@ -95,9 +116,7 @@ Attempt RewriteSideBySide(const PassRows& rows, const std::vector<std::u16string
     while (appended < pieces.size() && done[appended % window] != 0) {
       const std::size_t slot = appended % window;
       guard.unlock();
-      MakeRoom(out, consumed, total, pieces[appended].size());
-      out.append(results[slot]);
-      consumed += pieces[appended].size();
+      out.Append(results[slot], pieces[appended].size());
       guard.lock();
       done[slot] = 0;
       ++appended;
@@ -143,22 +162,21 @@ Attempt RewriteSideBySide(const PassRows& rows, const std::vector<std::u16string
   return attempt;
 }
 
-std::u16string RunPass(const PassRows& rows, InString& search, std::u16string_view str,
-                       std::size_t* replaced, const EngineSettings& settings) {
+void RunPass(const PassRows& rows, InString& search, std::u16string_view str, std::size_t* replaced,
+             const EngineSettings& settings, ResultSink& out) {
   const std::vector<std::u16string_view> pieces = CutIntoPieces(rows, str, settings.pieceSize);
   const std::size_t wanted =
       settings.threads != 0 ? settings.threads : std::min<std::size_t>(UsableCores(), kMaxThreads);
   const unsigned threads = static_cast<unsigned>(std::min(wanted, pieces.size()));
-  std::u16string out;
   RowSet tracked;
   for (int round = 0;; ++round) {
-    out.clear();
+    if (round > 0) out.Restart();
     const Attempt attempt = tracked.none() && threads > 1
-                                ? RewriteSideBySide(rows, pieces, str.size(), threads, out)
-                                : RewriteInTurn(rows, search, tracked, pieces, str.size(), out);
+                                ? RewriteSideBySide(rows, pieces, threads, out)
+                                : RewriteInTurn(rows, search, tracked, pieces, out);
     if (attempt.finished) {
       if (replaced != nullptr) *replaced = attempt.replaced;
-      return out;
+      return;
     }
     // One such row is rare; a second one makes every row with a loose
     // window tracked, which needs no further start.
@@ -172,14 +190,28 @@ std::u16string RunPass(const PassRows& rows, InString& search, std::u16string_vi
 
 }  // namespace
 
+void CompressInto(const EngineSettings& settings, InString& search, std::u16string_view str,
+                  ResultSink& out, std::size_t* replaced) {
+  RunPass(PassRows::Compress(), search, str, replaced, settings, out);
+}
+
+void DecompressInto(const EngineSettings& settings, InString& search, std::u16string_view str,
+                    ResultSink& out, std::size_t* replaced) {
+  RunPass(PassRows::Decompress(), search, str, replaced, settings, out);
+}
+
 std::u16string CompressWith(const EngineSettings& settings, InString& search,
                             std::u16string_view str, std::size_t* replaced) {
-  return RunPass(PassRows::Compress(), search, str, replaced, settings);
+  StringSink out(str.size());
+  CompressInto(settings, search, str, out, replaced);
+  return out.Take();
 }
 
 std::u16string DecompressWith(const EngineSettings& settings, InString& search,
                               std::u16string_view str, std::size_t* replaced) {
-  return RunPass(PassRows::Decompress(), search, str, replaced, settings);
+  StringSink out(str.size());
+  DecompressInto(settings, search, str, out, replaced);
+  return out.Take();
 }
 
 std::u16string CompressInOneScan(InString& search, std::u16string_view str, std::size_t* replaced) {
