@@ -210,8 +210,10 @@ int main(int argc, char** argv) {
       if (n == 100) {
         const Outcome grep =
             Run({"sh", "-c",
+                 // Into a file: grep stops at the first match when its
+                 // output is /dev/null.
                  "LC_ALL=C exec grep -i -F -c -f '" + (dir / "phrases.txt").string() + "' '" +
-                     plain.string() + "'"},
+                     plain.string() + "' >'" + (dir / "grep.txt").string() + "'"},
                 false, 1);
         std::printf("| %.0f MB, `LC_ALL=C grep -i -F -c -f` the phrases, seconds | %.2f | |\n",
                     bigIn / 1e6, grep.seconds);
