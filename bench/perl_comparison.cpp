@@ -19,6 +19,7 @@
 #include <string>
 
 #include "coding/dictionary.h"
+#include "perl_baseline.h"
 #include "support/dialogue_text.h"
 #include "support/engines.h"
 #include "text/windows1252.h"
@@ -69,10 +70,7 @@ double Seconds(const std::function<void()>& run) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-struct Timing {
-  double compress = 0, decompress = 0;
-  double both() const { return compress + decompress; }
-};
+using bench::Timing;
 
 // The best of `runs` runs of both passes; the decompress pass gets what
 // the compress pass made.
@@ -96,21 +94,6 @@ std::size_t PeakHeap(const Pass& pass, const std::u16string& input) {
   return heapPeak - before;
 }
 
-Timing RunPerl(const std::string& script, const std::filesystem::path& rows,
-               const std::filesystem::path& text) {
-  const std::string command =
-      "perl '" + script + "' '" + rows.string() + "' '" + text.string() + "'";
-  FILE* out = popen(command.c_str(), "r");
-  Timing timing;
-  if (out == nullptr ||
-      std::fscanf(out, "compress %lf decompress %lf", &timing.compress, &timing.decompress) != 2) {
-    std::cerr << "morvane_perl_comparison: the Perl baseline did not run: " << command << "\n";
-    std::exit(1);
-  }
-  pclose(out);
-  return timing;
-}
-
 void Report(const char* text, std::string_view engine, const Timing& t, const Timing& perl) {
   std::printf("%-10s %-10.*s %9.4f %9.4f %9.4f %9.1fx\n", text, static_cast<int>(engine.size()),
               engine.data(), t.compress, t.decompress, t.both(), perl.both() / t.both());
@@ -132,12 +115,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::filesystem::path dir = dirTemplate;
-  {
-    std::ofstream rows(dir / "rows.tsv", std::ios::binary);
-    for (const Row& row : kDictionary)
-      rows << text::EncodeWindows1252(row.phrase) << '\t' << text::EncodeWindows1252(row.code)
-           << '\n';
-  }
+  bench::WriteBaselineRows(dir / "rows.tsv");
 
   std::printf("%zu characters of dialogue; seconds, best of 3 (Perl and row by row: one run)\n",
               units);
@@ -149,7 +127,7 @@ int main(int argc, char** argv) {
     std::ofstream(file, std::ios::binary) << text::EncodeWindows1252(text);
     const char* name = confusable ? "confusable" : "plain";
 
-    const Timing perl = RunPerl(script, dir / "rows.tsv", file);
+    const Timing perl = bench::RunPerl(script, dir / "rows.tsv", file);
     Report(name, "Perl", perl, perl);
     for (const Engine& engine : oracle::Engines())
       Report(name, engine.name, Time(engine, text, &engine == &oracle::RowByRowEngine() ? 1 : 3),

@@ -12,6 +12,7 @@
 #include "cli/file_descriptor_io.h"
 #include "cli/file_text.h"
 #include "cli/pass.h"
+#include "cli/result_writer.h"
 #include "cli/stats.h"
 
 namespace morvane::cli {
@@ -27,29 +28,27 @@ int Run(const Options& options, std::ostream& diagnostics) {
   const std::optional<std::string> target =
       options.inPlace ? std::optional<std::string>(options.input) : options.output;
   try {
-    FileText input = ReadFileText(ReadInput(options.input), options.encoding);
+    std::optional<TextReader> reader;
+    ReadInputInBlocks(
+        options.input, [&](std::size_t size) { reader.emplace(options.encoding, size); },
+        [&](std::string_view block) { reader->Read(block); });
+    FileText input = reader->Finish();
+    reader.reset();
     // Created before the pass, which can take a while, so that an output
     // that cannot be written is reported at once.
     std::optional<AtomicFile> file;
     if (target) file.emplace(*target);
 
-    std::size_t codes = 0;
-    const std::u16string result = RunPass(options.pass, input.text, codes);
     TextFigures in;
     if (options.stats) in = Measure(input.text, input.format.lineEndings);
+    std::size_t codes = 0;
+    ResultWriter result(input.format, file ? &*file : nullptr, options.stats);
+    RunPass(options.pass, input.text, codes, result);
     std::u16string().swap(input.text);
-
-    WriteFileText(result, input.format, [&](std::string_view bytes) {
-      if (file)
-        file->Write(bytes);
-      else
-        WriteAll(STDOUT_FILENO, bytes, "standard output");
-    });
+    result.Finish();
     if (file) file->Commit();
 
-    if (options.stats)
-      diagnostics << FormatStats(options.pass, in, Measure(result, input.format.lineEndings),
-                                 codes);
+    if (options.stats) diagnostics << FormatStats(options.pass, in, result.figures(), codes);
     return 0;
   } catch (const RefusedText& refused) {
     diagnostics << "morvane-cli: " << inputName << ':' << refused.where.line << ':'

@@ -88,6 +88,11 @@ void AtomicFile::Write(std::string_view bytes) {
   WriteAll(fd_, bytes, what_);
 }
 
+void AtomicFile::Rewind() {
+  if (ftruncate(fd_, 0) != 0 || lseek(fd_, 0, SEEK_SET) != 0)
+    ThrowSystemFailure("write", what_, errno);
+}
+
 void AtomicFile::Commit() {
   if (target_.replaced) {
     if (target_.existing) CopyMetadata(target_.path, *target_.existing, fd_, what_);

@@ -33,6 +33,11 @@ class AtomicFile {
   AtomicFile& operator=(const AtomicFile&) = delete;
 
   void Write(std::string_view bytes);
+  // Whether what was written can be taken back: a file that replaces the
+  // target can, a target written through cannot.
+  bool CanRewind() const { return target_.replaced; }
+  // Drops every byte written, to write the file anew.  Throws Failure.
+  void Rewind();
   // Puts the written bytes in the target's place.  Throws Failure.
   void Commit();
 

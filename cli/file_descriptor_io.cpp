@@ -48,8 +48,14 @@ void WriteAll(int fd, std::string_view bytes, const std::string& what) {
   }
 }
 
-std::string ReadInput(const std::string& path) {
-  if (path == kStandardStream) return ReadAll(STDIN_FILENO, "standard input");
+namespace {
+
+// Runs `read` on the descriptor of the file at `path`, or of standard
+// input for "-", with what it is called in messages and its size where
+// known (else 0).
+template <class Read>
+auto WithInput(const std::string& path, Read read) {
+  if (path == kStandardStream) return read(STDIN_FILENO, std::string("standard input"), 0);
   const std::string what = "'" + path + "'";
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) ThrowSystemFailure("read", what, errno);
@@ -58,13 +64,39 @@ std::string ReadInput(const std::string& path) {
                                ? static_cast<std::size_t>(status.st_size)
                                : 0;
   try {
-    std::string bytes = ReadAll(fd, what, size);
+    auto result = read(fd, what, size);
     close(fd);
-    return bytes;
+    return result;
   } catch (...) {
     close(fd);
     throw;
   }
+}
+
+}  // namespace
+
+std::string ReadInput(const std::string& path) {
+  return WithInput(path, [](int fd, const std::string& what, std::size_t size) {
+    return ReadAll(fd, what, size);
+  });
+}
+
+void ReadInputInBlocks(const std::string& path, const std::function<void(std::size_t)>& size,
+                       const std::function<void(std::string_view)>& block) {
+  WithInput(path, [&](int fd, const std::string& what, std::size_t expected) {
+    size(expected);
+    std::string buffer(kReadBlock, '\0');
+    for (;;) {
+      const ssize_t got = read(fd, buffer.data(), buffer.size());
+      if (got == 0) break;
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        ThrowSystemFailure("read", what, errno);
+      }
+      block(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+    }
+    return 0;
+  });
 }
 
 }  // namespace morvane::cli

@@ -2,6 +2,7 @@
 // and interruptions.  Failures throw Failure naming `what`.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,5 +15,11 @@ void WriteAll(int fd, std::string_view bytes, const std::string& what);
 
 // The bytes of the file at `path`, or of standard input for "-".
 std::string ReadInput(const std::string& path);
+
+// The same bytes handed to `block` in order, in blocks of bounded size, so
+// that they are never held whole; `size` is told first how many to expect
+// (0 when that is not known).
+void ReadInputInBlocks(const std::string& path, const std::function<void(std::size_t)>& size,
+                       const std::function<void(std::string_view)>& block);
 
 }  // namespace morvane::cli

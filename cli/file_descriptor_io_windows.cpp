@@ -63,8 +63,13 @@ void WriteAll(int fd, std::string_view bytes, const std::string& what) {
   }
 }
 
-std::string ReadInput(const std::string& path) {
-  if (path == kStandardStream) return ReadAll(_fileno(stdin), "standard input");
+namespace {
+
+// Calls use(fd, what, sizeHint) on the input that `path` names, "-" for
+// standard input, and closes what it opened.
+template <class Use>
+auto WithInput(const std::string& path, Use use) {
+  if (path == kStandardStream) return use(_fileno(stdin), std::string("standard input"), 0);
   const std::string what = "'" + path + "'";
   // Other programs may go on reading and writing the file meanwhile, as
   // they may on other systems.
@@ -82,13 +87,41 @@ std::string ReadInput(const std::string& path) {
                                    ? static_cast<std::size_t>(size.QuadPart)
                                    : 0;
   try {
-    std::string bytes = ReadAll(fd, what, sizeHint);
+    auto result = use(fd, what, sizeHint);
     _close(fd);
-    return bytes;
+    return result;
   } catch (...) {
     _close(fd);
     throw;
   }
+}
+
+}  // namespace
+
+std::string ReadInput(const std::string& path) {
+  return WithInput(path, [](int fd, const std::string& what, std::size_t sizeHint) {
+    return ReadAll(fd, what, sizeHint);
+  });
+}
+
+void ReadInputInBlocks(const std::string& path, const std::function<void(std::size_t)>& size,
+                       const std::function<void(std::string_view)>& block) {
+  WithInput(path, [&](int fd, const std::string& what, std::size_t expected) {
+    size(expected);
+    const HANDLE handle = HandleOf(fd, "read", what);
+    std::string buffer(kTransferBlock, '\0');
+    for (;;) {
+      DWORD got = 0;
+      if (!ReadFile(handle, buffer.data(), kTransferBlock, &got, nullptr)) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_BROKEN_PIPE) break;
+        ThrowWindowsFailure("read", what, error);
+      }
+      if (got == 0) break;
+      block(std::string_view(buffer.data(), got));
+    }
+    return 0;
+  });
 }
 
 }  // namespace morvane::cli

@@ -10,10 +10,18 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// Output is encoded this many code units at a time and handed on once the
-// buffer holds about this many bytes.
-constexpr std::size_t kEncodeUnits = 16 * 1024;
+// Output is handed on once the buffer holds this many bytes; a unit takes
+// at most four (a CR held back, then three of UTF-8).
 constexpr std::size_t kWriteBytes = 256 * 1024;
+constexpr std::size_t kUnitBytes = 4;
+
+// The invalid sequence quoted in a refusal: its first byte and at most
+// three continuation bytes after it.
+constexpr std::size_t kQuotedBytes = 4;
+
+bool IsContinuation(unsigned char byte) {
+  return (byte & 0xC0) == 0x80;
+}
 
 std::string HexBytes(std::string_view bytes) {
   std::string hex;
@@ -26,69 +34,267 @@ std::string HexBytes(std::string_view bytes) {
   return hex;
 }
 
-std::string CodePoint(std::u16string_view text, std::size_t at) {
-  char32_t point = text[at];
-  if (point >= 0xD800 && point <= 0xDBFF && at + 1 < text.size() && text[at + 1] >= 0xDC00 &&
-      text[at + 1] <= 0xDFFF)
-    point = 0x10000 + ((point - 0xD800) << 10) + (text[at + 1] - 0xDC00);
-  char name[16];
-  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(point));
-  return name;
-}
+enum class Sequence { Complete, CutShort, Invalid };
 
-std::u16string DecodeUtf8File(std::string& bytes, bool& byteOrderMark) {
-  std::string_view content = bytes;
-  byteOrderMark = content.starts_with(kByteOrderMark);
-  if (byteOrderMark) content.remove_prefix(kByteOrderMark.size());
-
-  if (const auto invalid = text::FindInvalidUtf8(content))
-    throw RefusedText(text::LineColumnInUtf8(content, invalid->offset),
-                      "invalid UTF-8: bytes " + HexBytes(invalid->bytes));
-  std::u16string decoded = text::DecodeUtf8(content);
-  std::string().swap(bytes);
-
-  if (const auto outside = text::FindNonWindows1252(decoded))
-    throw RefusedText(text::LineColumnInUtf16(decoded, *outside),
-                      "character " + CodePoint(decoded, *outside) + " is not in Windows-1252");
-  return decoded;
+// The UTF-8 sequence that starts with the byte `at[0]`, at least 0x80, of
+// `size` bytes: overlong forms, surrogates and code points past U+10FFFF
+// are invalid, and so is a sequence that ends before it is complete.
+Sequence DecodeSequence(const unsigned char* at, std::size_t size, char32_t& point,
+                        std::size_t& length) {
+  const unsigned char lead = at[0];
+  if (lead < 0xC2 || lead > 0xF4) return Sequence::Invalid;
+  length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  point = lead & (0x7F >> length);
+  for (std::size_t k = 1; k < length; ++k) {
+    if (k == size) return Sequence::CutShort;
+    const unsigned char next = at[k];
+    if (!IsContinuation(next)) return Sequence::Invalid;
+    if (k == 1 && ((lead == 0xE0 && next < 0xA0) || (lead == 0xED && next > 0x9F) ||
+                   (lead == 0xF0 && next < 0x90) || (lead == 0xF4 && next > 0x8F)))
+      return Sequence::Invalid;
+    point = (point << 6) | (next & 0x3F);
+  }
+  return Sequence::Complete;
 }
 
 }  // namespace
 
-FileText ReadFileText(std::string bytes, Encoding encoding) {
-  FileText file;
-  file.format.encoding = encoding;
-  if (encoding == Encoding::Utf8) {
-    file.text = DecodeUtf8File(bytes, file.format.byteOrderMark);
-  } else {
-    file.text = text::DecodeWindows1252(bytes);
-    std::string().swap(bytes);
+TextReader::TextReader(Encoding encoding, std::size_t expectedBytes)
+    : started_(encoding == Encoding::Windows1252) {
+  file_.format.encoding = encoding;
+  // A break written as LF grows by one unit; most lines are longer than 16.
+  file_.text.reserve(expectedBytes + expectedBytes / 16 + 16);
+}
+
+void TextReader::Flush() {
+  file_.text.append(chunk_, used_);
+  used_ = 0;
+}
+
+void TextReader::LineBreak(text::LineEnding ending) {
+  file_.format.lineEndings.Add(ending);
+  Emit(u'\r');
+  Emit(u'\n');
+}
+
+text::LineColumn TextReader::Here() {
+  Flush();
+  const std::u16string_view text = file_.text;
+  text::LineColumn where;
+  std::size_t start = 0;
+  for (std::size_t at = text.find(u"\r\n"); at != std::u16string_view::npos;
+       at = text.find(u"\r\n", start)) {
+    ++where.line;
+    start = at + 2;
   }
-  file.format.lineEndings = text::LineEndings::Unify(file.text);
-  return file;
+  if (pendingCr_) return {where.line + 1, 1};
+  for (std::size_t i = start; i < text.size(); ++i)
+    if (text[i] < 0xDC00 || text[i] > 0xDFFF) ++where.column;
+  return where;
+}
+
+void TextReader::Invalid(std::string_view from) {
+  failed_ = true;
+  invalidAt_ = Here();
+  invalid_ = from.substr(0, kQuotedBytes);
+  ThrowInvalidOnceKnown(false);
+}
+
+void TextReader::ThrowInvalidOnceKnown(bool atEnd) {
+  std::size_t end = 1;
+  while (end < invalid_.size() && IsContinuation(static_cast<unsigned char>(invalid_[end]))) ++end;
+  if (!atEnd && end == invalid_.size() && end < kQuotedBytes) return;
+  throw RefusedText(invalidAt_, "invalid UTF-8: bytes " + HexBytes(invalid_.substr(0, end)));
+}
+
+std::size_t TextReader::Decode(std::string_view bytes) {
+  const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t size = bytes.size();
+  const bool utf8 = file_.format.encoding == Encoding::Utf8;
+  std::size_t i = 0;
+  if (pendingCr_ && size > 0) {
+    pendingCr_ = false;
+    const bool pair = at[0] == '\n';
+    LineBreak(pair ? text::LineEnding::CrLf : text::LineEnding::Cr);
+    i += pair ? 1 : 0;
+  }
+  while (i < size) {
+    const unsigned char byte = at[i];
+    if (byte >= 0x20 && byte < 0x80) {
+      Emit(byte);
+      ++i;
+    } else if (byte == '\n') {
+      LineBreak(text::LineEnding::Lf);
+      ++i;
+    } else if (byte == '\r') {
+      if (i + 1 == size) {
+        pendingCr_ = true;
+        return 0;
+      }
+      const bool pair = at[i + 1] == '\n';
+      LineBreak(pair ? text::LineEnding::CrLf : text::LineEnding::Cr);
+      i += pair ? 2 : 1;
+    } else if (byte < 0x80 || !utf8) {
+      Emit(text::Windows1252ToUnit(byte));
+      ++i;
+    } else {
+      char32_t point = 0;
+      std::size_t length = 0;
+      switch (DecodeSequence(at + i, size - i, point, length)) {
+        case Sequence::CutShort:
+          return size - i;
+        case Sequence::Invalid:
+          Invalid(bytes.substr(i));
+          return 0;
+        case Sequence::Complete:
+          break;
+      }
+      i += length;
+      if (point >= 0x10000) {
+        if (!outside_) outside_.emplace(Here(), point);
+        Emit(static_cast<char16_t>(0xD800 + ((point - 0x10000) >> 10)));
+        Emit(static_cast<char16_t>(0xDC00 + ((point - 0x10000) & 0x3FF)));
+      } else {
+        const auto unit = static_cast<char16_t>(point);
+        if (!outside_ && !text::IsWindows1252(unit)) outside_.emplace(Here(), point);
+        Emit(unit);
+      }
+    }
+  }
+  return 0;
+}
+
+void TextReader::Read(std::string_view bytes) {
+  if (failed_) {
+    invalid_ += bytes.substr(0, kQuotedBytes - invalid_.size());
+    ThrowInvalidOnceKnown(false);
+    return;
+  }
+  // A possible byte order mark, or a sequence the last bytes cut short,
+  // takes what it needs of these one byte at a time.
+  while ((!started_ || !carried_.empty()) && !bytes.empty()) {
+    carried_ += bytes.front();
+    bytes.remove_prefix(1);
+    if (!started_) {
+      if (carried_.size() < kByteOrderMark.size() && kByteOrderMark.starts_with(carried_)) continue;
+      started_ = true;
+      if (carried_ == kByteOrderMark) {
+        file_.format.byteOrderMark = true;
+        carried_.clear();
+        continue;
+      }
+    }
+    const std::string head = std::move(carried_);
+    carried_ = head.substr(head.size() - Decode(head));
+    if (failed_) return Read(bytes);
+  }
+  if (!started_ || !carried_.empty()) return;
+  const std::size_t kept = Decode(bytes);
+  if (failed_) return;
+  carried_ = bytes.substr(bytes.size() - kept);
+}
+
+FileText TextReader::Finish() {
+  if (!failed_ && !carried_.empty()) {
+    const std::string head = std::move(carried_);
+    carried_.clear();
+    const std::size_t kept = Decode(head);
+    if (!failed_ && kept != 0) Invalid(std::string_view(head).substr(head.size() - kept));
+  }
+  if (failed_) ThrowInvalidOnceKnown(true);
+  if (pendingCr_) {
+    pendingCr_ = false;
+    LineBreak(text::LineEnding::Cr);
+  }
+  if (outside_) {
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(outside_->second));
+    throw RefusedText(outside_->first,
+                      "character " + std::string(name) + " is not in Windows-1252");
+  }
+  Flush();
+  return std::move(file_);
+}
+
+FileText ReadFileText(std::string bytes, Encoding encoding) {
+  TextReader reader(encoding, bytes.size());
+  reader.Read(bytes);
+  std::string().swap(bytes);
+  return reader.Finish();
+}
+
+TextWriter::TextWriter(const FileFormat& format, std::function<void(std::string_view)> write)
+    : format_(format),
+      write_(std::move(write)),
+      endings_(format.lineEndings),
+      buffer_(kWriteBytes + kUnitBytes, '\0') {
+  Restart();
+}
+
+void TextWriter::Restart() {
+  endings_ = text::LineEndings::Sequence(format_.lineEndings);
+  used_ = 0;
+  pendingCr_ = false;
+  if (format_.encoding == Encoding::Utf8 && format_.byteOrderMark)
+    for (const char byte : kByteOrderMark) Put(byte);
+}
+
+void TextWriter::Break() {
+  text::LineEnding ending = text::LineEnding::CrLf;
+  endings_.Next(ending);
+  if (ending != text::LineEnding::Lf) Put('\r');
+  if (ending != text::LineEnding::Cr) Put('\n');
+}
+
+void TextWriter::HandOn() {
+  write_(std::string_view(buffer_.data(), used_));
+  used_ = 0;
+}
+
+void TextWriter::Write(std::u16string_view stretch) {
+  const bool utf8 = format_.encoding == Encoding::Utf8;
+  for (const char16_t unit : stretch) {
+    if (pendingCr_) {
+      pendingCr_ = false;
+      if (unit == u'\n') {
+        Break();
+        continue;
+      }
+      Put('\r');
+    }
+    if (unit < 0x80) {
+      if (unit == u'\r')
+        pendingCr_ = true;
+      else
+        Put(static_cast<char>(unit));
+    } else if (!utf8) {
+      Put(static_cast<char>(*text::UnitToWindows1252(unit)));
+    } else if (unit < 0x800) {
+      Put(static_cast<char>(0xC0 | (unit >> 6)));
+      Put(static_cast<char>(0x80 | (unit & 0x3F)));
+    } else {
+      // Windows-1252 characters are never surrogates.
+      Put(static_cast<char>(0xE0 | (unit >> 12)));
+      Put(static_cast<char>(0x80 | ((unit >> 6) & 0x3F)));
+      Put(static_cast<char>(0x80 | (unit & 0x3F)));
+    }
+    if (used_ >= kWriteBytes) HandOn();
+  }
+}
+
+void TextWriter::Finish() {
+  if (pendingCr_) Put('\r');
+  pendingCr_ = false;
+  text::LineEnding unused;
+  if (endings_.Next(unused)) throw std::logic_error("the text lost line breaks");
+  if (used_ != 0) HandOn();
 }
 
 void WriteFileText(std::u16string_view text, const FileFormat& format,
                    const std::function<void(std::string_view)>& write) {
-  std::string buffer;
-  if (format.encoding == Encoding::Utf8 && format.byteOrderMark) buffer = kByteOrderMark;
-
-  // Windows-1252 characters are never surrogates, so any split is safe.
-  auto encode = [&](std::u16string_view piece) {
-    for (std::size_t at = 0; at < piece.size(); at += kEncodeUnits) {
-      const std::u16string_view chunk = piece.substr(at, kEncodeUnits);
-      if (format.encoding == Encoding::Utf8)
-        text::AppendUtf8(chunk, buffer);
-      else
-        buffer += text::EncodeWindows1252(chunk);
-      if (buffer.size() >= kWriteBytes) {
-        write(buffer);
-        buffer.clear();
-      }
-    }
-  };
-  format.lineEndings.Restore(text, encode);
-  if (!buffer.empty()) write(buffer);
+  TextWriter writer(format, write);
+  writer.Write(text);
+  writer.Finish();
 }
 
 }  // namespace morvane::cli

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -37,9 +38,74 @@ class RefusedText : public std::runtime_error {
   text::LineColumn where;
 };
 
+// A file's text decoded as its bytes arrive, in one trip: validated (UTF-8)
+// or mapped (Windows-1252), and its line breaks unified, straight into
+// the one buffer the passes read.  Refusals say where the whole file would:
+// invalid UTF-8 anywhere comes before a character outside Windows-1252.
+class TextReader {
+ public:
+  // `expectedBytes`, when known, sizes the text up front.
+  explicit TextReader(Encoding encoding, std::size_t expectedBytes = 0);
+  // The file's next bytes.  Throws RefusedText.
+  void Read(std::string_view bytes);
+  // The text, once every byte is read.  Throws RefusedText.
+  FileText Finish();
+
+ private:
+  void Emit(char16_t unit) {
+    chunk_[used_++] = unit;
+    if (used_ == kChunk) Flush();
+  }
+  void Flush();
+  void LineBreak(text::LineEnding ending);
+  // Decodes `bytes` whole but a sequence cut short at their end, which is
+  // kept for the next call.  Returns the bytes kept.
+  std::size_t Decode(std::string_view bytes);
+  void Invalid(std::string_view from);
+  void ThrowInvalidOnceKnown(bool atEnd);
+  text::LineColumn Here();
+
+  static constexpr std::size_t kChunk = 4096;
+  FileText file_;
+  char16_t chunk_[kChunk];
+  std::size_t used_ = 0;
+  bool started_ = false;    // past a possible byte order mark
+  bool pendingCr_ = false;  // the last byte read was CR
+  std::string carried_;     // a start of a file or of a sequence
+  std::string invalid_;     // invalid UTF-8 and the continuation bytes after it
+  bool failed_ = false;
+  text::LineColumn invalidAt_;
+  std::optional<std::pair<text::LineColumn, char32_t>> outside_;  // the first non-Windows-1252
+};
+
 // Takes the bytes by value so they are freed as soon as they are decoded.
 // Throws RefusedText for invalid UTF-8 or a character outside Windows-1252.
 FileText ReadFileText(std::string bytes, Encoding encoding);
+
+// A text written as it arrives in stretches: its line endings restored
+// and encoded, the bytes handed to `write` in pieces of bounded size.
+class TextWriter {
+ public:
+  TextWriter(const FileFormat& format, std::function<void(std::string_view)> write);
+  void Write(std::u16string_view stretch);
+  // Hands on what is left.  Throws std::logic_error when the text held
+  // fewer line breaks than the format records.
+  void Finish();
+  // Drops what was written, to write the text anew.
+  void Restart();
+
+ private:
+  void Put(char byte) { buffer_[used_++] = byte; }
+  void Break();
+  void HandOn();
+
+  const FileFormat& format_;
+  std::function<void(std::string_view)> write_;
+  text::LineEndings::Sequence endings_;
+  std::string buffer_;
+  std::size_t used_ = 0;
+  bool pendingCr_ = false;  // the last unit written was CR
+};
 
 // Writes `text` (Windows-1252 characters, the line breaks of the file as
 // CR LF) in `format`, handing `write` the bytes in pieces of bounded size.

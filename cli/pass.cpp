@@ -53,4 +53,16 @@ std::u16string RunPass(Pass pass, std::u16string_view text, std::size_t& codes,
   return cmp(search, text, &codes);
 }
 
+void RunPass(Pass pass, std::u16string_view text, std::size_t& codes, ResultSink& out,
+             std::size_t losslessMaxUnits) {
+  InString search;
+  if (pass == Pass::LosslessCompress) {
+    out.Append(RunLossless(search, text, codes, losslessMaxUnits), text.size());
+  } else if (pass == Pass::Decompress) {
+    DecompressInto({}, search, text, out, &codes);
+  } else {
+    CompressInto({}, search, text, out, &codes);
+  }
+}
+
 }  // namespace morvane::cli

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "cli/command_line.h"
+#include "coding/passes.h"
 
 namespace morvane::cli {
 
@@ -19,5 +20,9 @@ inline constexpr std::size_t kLosslessMaxUnits = (std::size_t{1} << 31) - 1;
 // `losslessMaxUnits` code units.
 std::u16string RunPass(Pass pass, std::u16string_view text, std::size_t& codes,
                        std::size_t losslessMaxUnits = kLosslessMaxUnits);
+
+// The same, the result delivered to `out` as it is made.
+void RunPass(Pass pass, std::u16string_view text, std::size_t& codes, ResultSink& out,
+             std::size_t losslessMaxUnits = kLosslessMaxUnits);
 
 }  // namespace morvane::cli

@@ -50,6 +50,28 @@ std::u16string CompressWith(const EngineSettings& settings, InString& search,
 std::u16string DecompressWith(const EngineSettings& settings, InString& search,
                               std::u16string_view str, std::size_t* replaced = nullptr);
 
+// Where a pass delivers its result when the caller takes it as it is made:
+// the pieces' results in text order, one stretch at a time, so that the
+// whole result need never be held.  A pass that has to start over (see
+// DESIGN.md, tracked rows) says so first, and then delivers the result
+// anew from its start.  Called from one thread at a time, not always the
+// caller's.
+class ResultSink {
+ public:
+  virtual ~ResultSink() = default;
+  // The next stretch of the result, made from the next `inputUnits` code
+  // units of the text.
+  virtual void Append(std::u16string_view stretch, std::size_t inputUnits) = 0;
+  // What was appended is void: the result starts again.
+  virtual void Restart() = 0;
+};
+
+// CompressWith and DecompressWith delivering the result to `out`.
+void CompressInto(const EngineSettings& settings, InString& search, std::u16string_view str,
+                  ResultSink& out, std::size_t* replaced = nullptr);
+void DecompressInto(const EngineSettings& settings, InString& search, std::u16string_view str,
+                    ResultSink& out, std::size_t* replaced = nullptr);
+
 // The same two passes run row by row: one replace-all for each row in
 // turn (row_by_row/replace_all.h).  The one-scan engine gives the same
 // results and falls back on this engine's replace-all where the search's

@@ -10,6 +10,17 @@ void LineEndings::Add(LineEnding ending) {
   if (ending != LineEnding::CrLf) ++singleUnitBreaks_;
 }
 
+bool LineEndings::Sequence::Next(LineEnding& ending) {
+  while (run_ < endings_->runs_.size() && given_ == endings_->runs_[run_].count) {
+    ++run_;
+    given_ = 0;
+  }
+  if (run_ == endings_->runs_.size()) return false;
+  ++given_;
+  ending = endings_->runs_[run_].ending;
+  return true;
+}
+
 LineEndings LineEndings::Unify(std::u16string& text) {
   LineEndings endings;
   for (std::size_t i = 0; i < text.size(); ++i) {

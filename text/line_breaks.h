@@ -33,6 +33,22 @@ class LineEndings {
   void Restore(std::u16string_view text,
                const std::function<void(std::u16string_view)>& write) const;
 
+  // Records the next break's ending, for a text unified as it is read.
+  void Add(LineEnding ending);
+
+  // The recorded endings one after another, for a text restored as it
+  // arrives in stretches.
+  class Sequence {
+   public:
+    explicit Sequence(const LineEndings& endings) : endings_(&endings) {}
+    // The next ending; false once every recorded one has been given.
+    bool Next(LineEnding& ending);
+
+   private:
+    const LineEndings* endings_;
+    std::size_t run_ = 0, given_ = 0;
+  };
+
   friend bool operator==(const LineEndings&, const LineEndings&) = default;
 
  private:
@@ -41,8 +57,6 @@ class LineEndings {
     LineEnding ending = LineEnding::CrLf;
     friend bool operator==(const Run&, const Run&) = default;
   };
-
-  void Add(LineEnding ending);
 
   std::vector<Run> runs_;
   std::size_t singleUnitBreaks_ = 0;

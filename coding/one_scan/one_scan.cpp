@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <exception>
-#include <system_error>
-#include <thread>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 #include "coding/one_scan/loose_windows.h"
@@ -12,6 +11,7 @@
 #include "coding/one_scan/piece_rewriter.h"
 #include "coding/one_scan/pieces.h"
 #include "coding/one_scan/usable_cores.h"
+#include "coding/one_scan/worker_threads.h"
 #include "coding/passes.h"
 
 namespace morvane {
@@ -20,18 +20,40 @@ namespace {
 // The most threads a pass starts by itself.
 constexpr std::size_t kMaxThreads = 16;
 
-// Makes room in `out` for what the next `units` code units of input can
-// become, `consumed` of `total` being done: a piece grows less than three
-// times (a code for a 3-unit phrase, a 16-unit phrase for a code).  Once
-// some input is done, the room is made for the whole text at the ratio
-// seen so far, so the text is rarely moved and seldom held twice.
-void MakeRoom(std::u16string& out, std::size_t consumed, std::size_t total, std::size_t units) {
-  const std::size_t needed = out.size() + 3 * units;
-  if (out.capacity() >= needed || consumed == 0) return;
-  const double ratio = static_cast<double>(out.size()) / static_cast<double>(consumed);
-  const auto projected = static_cast<std::size_t>(ratio * 1.02 * static_cast<double>(total));
-  out.reserve(std::max(needed, projected + 3 * units));
-}
+// The result held whole, for the passes that return it.
+class StringSink final : public ResultSink {
+ public:
+  explicit StringSink(std::size_t total) : total_(total) {}
+
+  void Append(std::u16string_view stretch, std::size_t inputUnits) override {
+    MakeRoom(inputUnits);
+    out_.append(stretch);
+    consumed_ += inputUnits;
+  }
+  void Restart() override {
+    out_.clear();
+    consumed_ = 0;
+  }
+  std::u16string Take() { return std::move(out_); }
+
+ private:
+  // Makes room for what the next `units` code units of input can become:
+  // a piece grows less than three times (a code for a 3-unit phrase, a
+  // 16-unit phrase for a code).  Once some input is done, the room is made
+  // for the whole text at the ratio seen so far, so the text is rarely
+  // moved and seldom held twice.
+  void MakeRoom(std::size_t units) {
+    const std::size_t needed = out_.size() + 3 * units;
+    if (out_.capacity() >= needed || consumed_ == 0) return;
+    const double ratio = static_cast<double>(out_.size()) / static_cast<double>(consumed_);
+    const auto projected = static_cast<std::size_t>(ratio * 1.02 * static_cast<double>(total_));
+    out_.reserve(std::max(needed, projected + 3 * units));
+  }
+
+  std::u16string out_;
+  std::size_t total_;
+  std::size_t consumed_ = 0;
+};
 
 // What one attempt at a pass made: the text, the count, and a row that
 // needs tracking when the attempt failed.
@@ -44,82 +66,98 @@ struct Attempt {
 // Every piece in order, with tracked rows: their scans run through the
 // pieces one after the other.
 Attempt RewriteInTurn(const PassRows& rows, InString& search, RowSet tracked,
-                      const std::vector<std::u16string_view>& pieces, std::size_t total,
-                      std::u16string& out) {
+                      const std::vector<std::u16string_view>& pieces, ResultSink& out) {
   PieceRewriter rewriter(rows, search, tracked);
   Attempt attempt;
-  std::size_t consumed = 0;
-  for (std::size_t k = 0; k < pieces.size(); consumed += pieces[k++].size()) {
-    MakeRoom(out, consumed, total, pieces[k].size());
-    if (!rewriter.Rewrite(pieces[k], k == 0, out)) {
+  std::u16string result;
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    result.clear();
+    if (!rewriter.Rewrite(pieces[k], k == 0, result)) {
       attempt.finished = false;
       attempt.needsTracking = rewriter.needsTracking();
       return attempt;
     }
+    out.Append(result, pieces[k].size());
   }
   attempt.replaced = rewriter.replaced();
   return attempt;
 }
 
-// Without tracked rows the pieces are independent: batches of them are
-// rewritten side by side, each thread with its own search object, and
-// appended in order, so that only one batch's results are held at a time:
-// memory bounded by the threads and the piece size, not the text.
+// Without tracked rows the pieces are independent: they are rewritten side
+// by side, each thread with its own search object, taking the next piece
+// as it comes free, and appended in order by whichever thread finishes the
+// piece next in line.  At most `window` pieces are ahead of the last one
+// appended, so that memory is bounded by the threads and the piece size,
+// not the text.
 Attempt RewriteSideBySide(const PassRows& rows, const std::vector<std::u16string_view>& pieces,
-                          std::size_t total, unsigned threads, std::u16string& out) {
-  const std::size_t batch = std::size_t{threads} * 4;
-  std::vector<std::u16string> results(batch);
+                          unsigned threads, ResultSink& out) {
+  const std::size_t window = std::size_t{threads} * 4;
+  std::vector<std::u16string> results(window);
+  std::vector<char> done(window, 0);
   std::vector<Attempt> made(threads);
-  std::vector<std::exception_ptr> failed(threads);
-  Attempt attempt;
-  std::size_t consumed = 0;
-  for (std::size_t first = 0; first < pieces.size(); first += batch) {
-    const std::size_t count = std::min(batch, pieces.size() - first);
-    std::atomic<std::size_t> next{0};
-    auto work = [&](Attempt& mine) {
-      InString search;
-      PieceRewriter rewriter(rows, search, RowSet());
-      for (std::size_t k; (k = next.fetch_add(1)) < count;) {
-        results[k].clear();
-        if (!rewriter.Rewrite(pieces[first + k], first + k == 0, results[k])) {
+  std::atomic<std::size_t> next{0};
+  std::mutex lock;
+  std::condition_variable slotFree;
+  std::size_t appended = 0;  // pieces in `out`, under `lock`
+  bool appending = false;    // a thread is appending, under `lock`
+  std::atomic<bool> stop{false};
+
+  auto halt = [&] {
+    const std::lock_guard<std::mutex> guard(lock);
+    stop = true;
+    slotFree.notify_all();
+  };
+  // Appends the finished pieces in line, piece `k` among them.
+  auto finish = [&](std::size_t k) {
+    std::unique_lock<std::mutex> guard(lock);
+    done[k % window] = 1;
+    if (appending) return;
+    appending = true;
+    while (appended < pieces.size() && done[appended % window] != 0) {
+      const std::size_t slot = appended % window;
+      guard.unlock();
+      out.Append(results[slot], pieces[appended].size());
+      guard.lock();
+      done[slot] = 0;
+      ++appended;
+      slotFree.notify_all();
+    }
+    appending = false;
+  };
+  auto work = [&](unsigned worker) {
+    Attempt& mine = made[worker];
+    InString search;
+    PieceRewriter rewriter(rows, search, RowSet());
+    try {
+      for (std::size_t k; !stop && (k = next.fetch_add(1)) < pieces.size();) {
+        {
+          std::unique_lock<std::mutex> guard(lock);
+          slotFree.wait(guard, [&] { return stop || k < appended + window; });
+        }
+        if (stop) break;
+        std::u16string& result = results[k % window];
+        result.clear();
+        if (!rewriter.Rewrite(pieces[k], k == 0, result)) {
           mine.finished = false;
           mine.needsTracking = rewriter.needsTracking();
-          return;
-        }
-      }
-      mine.replaced += rewriter.replaced();
-    };
-    {
-      std::vector<std::jthread> workers;
-      // A thread that cannot be had leaves its pieces to those running, with
-      // the same result; what a worker throws is thrown here.
-      for (unsigned t = 1; t < threads; ++t) {
-        try {
-          workers.emplace_back([&, t] {
-            try {
-              work(made[t]);
-            } catch (...) {
-              failed[t] = std::current_exception();
-            }
-          });
-        } catch (const std::system_error&) {
+          halt();
           break;
         }
+        finish(k);
       }
-      work(made[0]);
+    } catch (...) {
+      halt();
+      throw;
     }
-    for (const std::exception_ptr& failure : failed)
-      if (failure) std::rethrow_exception(failure);
-    for (Attempt& mine : made) {
-      if (!mine.finished) return mine;
-      attempt.replaced += mine.replaced;
-      mine.replaced = 0;
-    }
-    std::size_t units = 0;
-    for (std::size_t k = 0; k < count; ++k) units += pieces[first + k].size();
-    MakeRoom(out, consumed, total, units);
-    consumed += units;
-    for (std::size_t k = 0; k < count; ++k) out.append(results[k]);
+    mine.replaced = rewriter.replaced();
+  };
+  // A thread that cannot be had leaves its pieces to those running, with
+  // the same result; what a worker throws is thrown here.
+  RunOnThreads(threads, work);
+  Attempt attempt;
+  for (const Attempt& mine : made) {
+    if (!mine.finished) return mine;
+    attempt.replaced += mine.replaced;
   }
   return attempt;
 }
@@ -170,9 +208,14 @@ double FallbackShare(const PassRows& rows, const std::vector<std::u16string_view
 
 using WholePass = std::u16string (*)(InString&, std::u16string_view, std::size_t*);
 
-std::u16string RunPass(const PassRows& rows, WholePass rowByRow, InString& search,
-                       std::u16string_view str, std::size_t* replaced,
-                       const EngineSettings& settings) {
+// The row-by-row engine's result of the whole text, delivered to `out`.
+void RunRowByRow(WholePass rowByRow, InString& search, std::u16string_view str,
+                 std::size_t* replaced, ResultSink& out) {
+  out.Append(rowByRow(search, str, replaced), str.size());
+}
+
+void RunPass(const PassRows& rows, WholePass rowByRow, InString& search, std::u16string_view str,
+             std::size_t* replaced, const EngineSettings& settings, ResultSink& out) {
   const std::vector<std::u16string_view> pieces = CutIntoPieces(rows, str, settings.pieceSize);
   const std::size_t wanted =
       settings.threads != 0 ? settings.threads : std::min<std::size_t>(UsableCores(), kMaxThreads);
@@ -186,16 +229,15 @@ std::u16string RunPass(const PassRows& rows, WholePass rowByRow, InString& searc
   const bool longText = str.size() >= kLeastUnitsForRowByRow;
   RowSet tracked;
   if (longText && FallbackShare(rows, pieces, tracked) >= kShareBeforeAttempts)
-    return rowByRow(search, str, replaced);
-  std::u16string out;
+    return RunRowByRow(rowByRow, search, str, replaced, out);
   for (int round = 0;; ++round) {
-    out.clear();
+    if (round > 0) out.Restart();
     const Attempt attempt = tracked.none() && threads > 1
-                                ? RewriteSideBySide(rows, pieces, str.size(), threads, out)
-                                : RewriteInTurn(rows, search, tracked, pieces, str.size(), out);
+                                ? RewriteSideBySide(rows, pieces, threads, out)
+                                : RewriteInTurn(rows, search, tracked, pieces, out);
     if (attempt.finished) {
       if (replaced != nullptr) *replaced = attempt.replaced;
-      return out;
+      return;
     }
     // One such row is rare; a second one makes every row with a loose
     // window tracked, which needs no further start.
@@ -204,21 +246,37 @@ std::u16string RunPass(const PassRows& rows, WholePass rowByRow, InString& searc
     } else {
       for (std::u16string_view piece : pieces) tracked |= RowsWithLooseWindows(rows, piece);
     }
-    if (longText && FallbackShare(rows, pieces, tracked) >= kShareAfterTracking)
-      return rowByRow(search, str, replaced);
+    if (longText && FallbackShare(rows, pieces, tracked) >= kShareAfterTracking) {
+      out.Restart();
+      return RunRowByRow(rowByRow, search, str, replaced, out);
+    }
   }
 }
 
 }  // namespace
 
+void CompressInto(const EngineSettings& settings, InString& search, std::u16string_view str,
+                  ResultSink& out, std::size_t* replaced) {
+  RunPass(PassRows::Compress(), CompressRowByRow, search, str, replaced, settings, out);
+}
+
+void DecompressInto(const EngineSettings& settings, InString& search, std::u16string_view str,
+                    ResultSink& out, std::size_t* replaced) {
+  RunPass(PassRows::Decompress(), DecompressRowByRow, search, str, replaced, settings, out);
+}
+
 std::u16string CompressWith(const EngineSettings& settings, InString& search,
                             std::u16string_view str, std::size_t* replaced) {
-  return RunPass(PassRows::Compress(), CompressRowByRow, search, str, replaced, settings);
+  StringSink out(str.size());
+  CompressInto(settings, search, str, out, replaced);
+  return out.Take();
 }
 
 std::u16string DecompressWith(const EngineSettings& settings, InString& search,
                               std::u16string_view str, std::size_t* replaced) {
-  return RunPass(PassRows::Decompress(), DecompressRowByRow, search, str, replaced, settings);
+  StringSink out(str.size());
+  DecompressInto(settings, search, str, out, replaced);
+  return out.Take();
 }
 
 std::u16string CompressInOneScan(InString& search, std::u16string_view str, std::size_t* replaced) {

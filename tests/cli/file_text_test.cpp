@@ -78,5 +78,43 @@ TEST(FileTextTest, RefusesInvalidUtf8AndCharactersOutsideWindows1252WithWhere) {
   }
 }
 
+// The bytes may arrive in blocks of any size: a byte order mark, a UTF-8
+// sequence, a CR LF or an invalid sequence cut by a block's end is read as
+// the whole file reads it, refusals with their places included.
+TEST(FileTextTest, BlocksOfAnySizeReadAsTheWholeFile) {
+  const std::string files[] = {
+      "\xEF\xBB\xBF"
+      "caf\xC3\xA9\r\n\xE2\x82\xAC\r\rx\n\r",
+      "\xEF\xBB",
+      "\xEF\xBB\xBF",
+      "a\r",
+      "ok\r\nab\xE2\x82",
+      "ok\r\xC3\xA9\x80\x80\x80\x80\x80",
+      "a\rb\xE2\x86\x92\n\xC3",
+      "\xF0\x9F\x98\x80\n\xED\xA0\x80",
+  };
+  auto read = [](const std::string& file, Encoding encoding, std::size_t block) {
+    std::string outcome;
+    try {
+      TextReader reader(encoding);
+      for (std::size_t at = 0; at < file.size(); at += block) reader.Read(file.substr(at, block));
+      const FileText text = reader.Finish();
+      outcome = Written(text.text, text.format) + (text.format.byteOrderMark ? " BOM" : "");
+      for (const char16_t unit : text.text) outcome.append(" ").append(std::to_string(unit));
+    } catch (const RefusedText& refused) {
+      outcome = std::to_string(refused.where.line) + ":" + std::to_string(refused.where.column) +
+                " " + refused.what();
+    }
+    return outcome;
+  };
+  for (const std::string& file : files) {
+    for (const Encoding encoding : {Encoding::Utf8, Encoding::Windows1252}) {
+      const std::string whole = read(file, encoding, file.size() + 1);
+      for (std::size_t block = 1; block <= file.size(); ++block)
+        EXPECT_EQ(read(file, encoding, block), whole) << file << " in blocks of " << block;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace morvane::cli

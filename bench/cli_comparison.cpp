@@ -1,0 +1,225 @@
+// morvane-cli end to end, beside the Perl baseline in the same run: both
+// passes on generated dialogue in both encodings, on all usable cores and
+// on one, with the wall time, the throughput and the peak resident memory
+// of each run as the operating system accounts it.  Files are generated in
+// a temporary folder and removed afterwards.
+//
+// Usage: morvane_cli_comparison CLI PERL_BASELINE [--large]
+//   --large adds the 260 MB runs (all cores, and grep on the same file).
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "coding/dictionary.h"
+#include "perl_baseline.h"
+#include "support/dialogue_text.h"
+#include "text/utf8.h"
+#include "text/windows1252.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kSmallBytes = 2'600'000;
+constexpr int kRuns = 5;
+
+struct Outcome {
+  double seconds = 0;
+  double peakBytes = 0;
+};
+
+// Runs `argv` with standard output and error thrown away, on core 0 alone
+// when `oneCore` is set.
+Outcome RunOnce(const std::vector<std::string>& argv, bool oneCore) {
+  const auto start = Clock::now();
+  std::fflush(stdout);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (oneCore) {
+      cpu_set_t core;
+      CPU_ZERO(&core);
+      CPU_SET(0, &core);
+      sched_setaffinity(0, sizeof core, &core);
+    }
+    std::FILE* null = std::freopen("/dev/null", "w", stdout);
+    if (null == nullptr) _exit(126);
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  Outcome outcome;
+  outcome.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  outcome.peakBytes = static_cast<double>(usage.ru_maxrss) * 1024.0;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::cerr << "morvane_cli_comparison: failed:";
+    for (const std::string& arg : argv) std::cerr << ' ' << arg;
+    std::cerr << '\n';
+    std::exit(1);
+  }
+  return outcome;
+}
+
+// The median wall time and the largest peak of `runs` runs.
+Outcome Run(const std::vector<std::string>& argv, bool oneCore, int runs) {
+  std::vector<double> seconds;
+  Outcome outcome;
+  for (int r = 0; r < runs; ++r) {
+    const Outcome one = RunOnce(argv, oneCore);
+    seconds.push_back(one.seconds);
+    outcome.peakBytes = std::max(outcome.peakBytes, one.peakBytes);
+  }
+  std::sort(seconds.begin(), seconds.end());
+  outcome.seconds = seconds[seconds.size() / 2];
+  return outcome;
+}
+
+// Dialogue with a few characters outside ASCII, so that the encodings
+// differ, its lines ended by LF as most script files are.
+std::u16string Dialogue(std::size_t units) {
+  std::u16string text = morvane::oracle::DialogueText(units, false);
+  std::u16string out;
+  out.reserve(text.size() + text.size() / 50);
+  std::size_t line = 0;
+  for (const char16_t unit : text) {
+    if (unit == u'\r') continue;
+    if (unit == u'\n' && ++line % 7 == 0) out += u" Caf\u00E9\u2026";
+    out += unit;
+  }
+  return out;
+}
+
+std::string Encoded(std::u16string_view text, bool utf8) {
+  if (!utf8) return morvane::text::EncodeWindows1252(text);
+  std::string bytes;
+  morvane::text::AppendUtf8(text, bytes);
+  return bytes;
+}
+
+// The same bytes `copies` times over.
+void WriteCopies(const fs::path& file, const std::string& bytes, std::size_t copies) {
+  std::ofstream out(file, std::ios::binary);
+  for (std::size_t k = 0; k < copies; ++k) out << bytes;
+}
+
+double FileBytes(const fs::path& file) {
+  return static_cast<double>(fs::file_size(file));
+}
+
+struct Cli {
+  std::string program;
+  std::string encoding;
+  std::vector<std::string> Args(const std::string& pass, const fs::path& in, const fs::path& out,
+                                bool lossless = false) const {
+    std::vector<std::string> args{program,      pass,         in.string(), "-o",
+                                  out.string(), "--encoding", encoding};
+    if (lossless) args.push_back("--lossless");
+    return args;
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::cerr << "usage: morvane_cli_comparison CLI PERL_BASELINE [--large]\n";
+    return 2;
+  }
+  const std::string program = fs::absolute(argv[1]).string();
+  const std::string script = argv[2];
+  const bool large = argc > 3 && std::strcmp(argv[3], "--large") == 0;
+
+  char dirTemplate[] = "/tmp/morvane-cli-bench-XXXXXX";
+  if (mkdtemp(dirTemplate) == nullptr) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  const fs::path dir = dirTemplate;
+  const std::u16string dialogue = Dialogue(kSmallBytes);
+  morvane::bench::WriteBaselineRows(dir / "rows.tsv");
+  {
+    std::ofstream phrases(dir / "phrases.txt", std::ios::binary);
+    for (const morvane::Row& row : morvane::kDictionary) {
+      phrases << morvane::text::EncodeWindows1252(row.phrase) << '\n';
+    }
+  }
+
+  std::printf(
+      "morvane-cli on generated dialogue (LF line breaks): wall seconds, median of %d runs"
+      " at 2.6 MB, one run on larger files; peak RSS as a multiple of the input file\n",
+      kRuns);
+  for (const bool utf8 : {true, false}) {
+    const Cli cli{program, utf8 ? "utf-8" : "windows-1252"};
+    const std::string bytes = Encoded(dialogue, utf8);
+    const fs::path plain = dir / "plain.txt", packed = dir / "packed.txt", out = dir / "out.txt";
+    WriteCopies(plain, bytes, 1);
+    RunOnce(cli.Args("compress", plain, packed), false);
+    const morvane::bench::Timing perl = morvane::bench::RunPerl(script, dir / "rows.tsv", plain);
+    const double in = FileBytes(plain), packedIn = FileBytes(packed);
+
+    std::printf("\n%s: %.1f MB, compressed %.1f MB\n\n", cli.encoding.c_str(), in / 1e6,
+                packedIn / 1e6);
+    std::printf("| `morvane-cli`, end to end | compress | decompress |\n| --- | --- | --- |\n");
+    std::printf("| Perl baseline, seconds | %.3f | %.3f |\n", perl.compress, perl.decompress);
+    Outcome all[2], one[2];
+    for (const bool oneCore : {false, true}) {
+      Outcome* made = oneCore ? one : all;
+      made[0] = Run(cli.Args("compress", plain, out), oneCore, kRuns);
+      made[1] = Run(cli.Args("decompress", packed, out), oneCore, kRuns);
+      std::printf("| %s, seconds (against Perl) | %.4f (%.0fx) | %.4f (%.0fx) |\n",
+                  oneCore ? "one core (`taskset -c 0`)" : "all cores", made[0].seconds,
+                  perl.compress / made[0].seconds, made[1].seconds,
+                  perl.decompress / made[1].seconds);
+    }
+    std::printf("| throughput, all cores / one core | %.0f / %.0f MB/s | %.0f / %.0f MB/s |\n",
+                in / all[0].seconds / 1e6, in / one[0].seconds / 1e6,
+                packedIn / all[1].seconds / 1e6, packedIn / one[1].seconds / 1e6);
+    const Outcome lossless = Run(cli.Args("compress", plain, out, true), false, 1);
+    std::printf("| peak RSS at 2.6 MB (`--lossless`) | %.2fx (%.2fx) | %.2fx |\n",
+                all[0].peakBytes / in, lossless.peakBytes / in, all[1].peakBytes / packedIn);
+
+    std::vector<std::size_t> copies{10};
+    if (large) copies.push_back(100);
+    for (const std::size_t n : copies) {
+      WriteCopies(plain, bytes, n);
+      RunOnce(cli.Args("compress", plain, packed), false);
+      const double bigIn = FileBytes(plain), bigPacked = FileBytes(packed);
+      const Outcome c = Run(cli.Args("compress", plain, out), false, 1);
+      const Outcome d = Run(cli.Args("decompress", packed, out), false, 1);
+      const Outcome l = Run(cli.Args("compress", plain, out, true), false, 1);
+      std::printf("| %.0f MB, all cores: seconds, MB/s | %.2f, %.0f | %.2f, %.0f |\n", bigIn / 1e6,
+                  c.seconds, bigIn / c.seconds / 1e6, d.seconds, bigPacked / d.seconds / 1e6);
+      std::printf("| peak RSS at %.0f MB (`--lossless`) | %.2fx (%.2fx) | %.2fx |\n", bigIn / 1e6,
+                  c.peakBytes / bigIn, l.peakBytes / bigIn, d.peakBytes / bigPacked);
+      if (n == 100) {
+        const Outcome grep =
+            Run({"sh", "-c",
+                 // Into a file: grep stops at the first match when its
+                 // output is /dev/null.
+                 "LC_ALL=C exec grep -i -F -c -f '" + (dir / "phrases.txt").string() + "' '" +
+                     plain.string() + "' >'" + (dir / "grep.txt").string() + "'"},
+                false, 1);
+        std::printf("| %.0f MB, `LC_ALL=C grep -i -F -c -f` the phrases, seconds | %.2f | |\n",
+                    bigIn / 1e6, grep.seconds);
+      }
+    }
+  }
+  fs::remove_all(dir);
+  return 0;
+}

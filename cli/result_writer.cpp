@@ -1,0 +1,56 @@
+#include "cli/result_writer.h"
+
+#include <unistd.h>
+
+#include "cli/file_descriptor_io.h"
+#include "coding/notation.h"
+
+namespace morvane::cli {
+
+ResultWriter::ResultWriter(const FileFormat& format, AtomicFile* file, bool measure)
+    : format_(format),
+      file_(file),
+      streamed_(file != nullptr && file->CanRewind()),
+      measure_(measure),
+      writer_(format, [this](std::string_view bytes) { Write(bytes); }) {}
+
+void ResultWriter::Write(std::string_view bytes) {
+  if (streamed_)
+    file_->Write(bytes);
+  else
+    held_.emplace_back(bytes);
+}
+
+void ResultWriter::Append(std::u16string_view stretch, std::size_t) {
+  writer_.Write(stretch);
+  if (!measure_) return;
+  // No byte group straddles two pieces, so the counts add up.
+  units_ += stretch.size();
+  gameBytes_ += GameByteSize(stretch);
+}
+
+void ResultWriter::Restart() {
+  writer_.Restart();
+  held_.clear();
+  units_ = gameBytes_ = 0;
+  if (streamed_) file_->Rewind();
+}
+
+void ResultWriter::Finish() {
+  writer_.Finish();
+  for (std::string& bytes : held_) {
+    if (file_ != nullptr)
+      file_->Write(bytes);
+    else
+      WriteAll(STDOUT_FILENO, bytes, "standard output");
+    std::string().swap(bytes);
+  }
+  held_.clear();
+}
+
+TextFigures ResultWriter::figures() const {
+  const std::size_t shorter = format_.lineEndings.singleUnitBreaks();
+  return {units_ - shorter, gameBytes_ - shorter};
+}
+
+}  // namespace morvane::cli

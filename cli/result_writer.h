@@ -1,0 +1,47 @@
+// A pass's result written out as the pass makes it, piece by piece.
+//
+// The result goes, encoded in the file's format, straight into an output
+// file that can be rewound should the pass start over, so that it is never
+// held whole.  Other outputs (standard output, a target written through)
+// cannot take back what they were given: for them the encoded bytes are
+// held until the pass is done.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/atomic_file.h"
+#include "cli/file_text.h"
+#include "cli/stats.h"
+#include "coding/passes.h"
+
+namespace morvane::cli {
+
+class ResultWriter final : public ResultSink {
+ public:
+  // `file`: the output file, or null for standard output.  `measure`: keep
+  // the figures of the result for figures().
+  ResultWriter(const FileFormat& format, AtomicFile* file, bool measure);
+
+  void Append(std::u16string_view stretch, std::size_t inputUnits) override;
+  void Restart() override;
+
+  // Writes what is left, once the pass is done.  Throws Failure.
+  void Finish();
+  TextFigures figures() const;
+
+ private:
+  void Write(std::string_view bytes);
+
+  const FileFormat& format_;
+  AtomicFile* file_;
+  const bool streamed_;  // straight into `file_`
+  const bool measure_;
+  TextWriter writer_;
+  std::vector<std::string> held_;  // the bytes for an output not streamed
+  std::size_t units_ = 0, gameBytes_ = 0;
+};
+
+}  // namespace morvane::cli
