@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <utility>
 
+#include "coding/dictionary.h"
+#include "support/literal_passes.h"
+
 namespace morvane::oracle {
 namespace {
 
@@ -11,6 +14,8 @@ namespace {
 constexpr std::size_t kShownInputUnits = 400;
 // Units shown on either side of the first difference.
 constexpr std::size_t kContextUnits = 20;
+// Every code is this long.
+constexpr std::size_t kCodeUnits = 7;
 
 // Printable ASCII as it is, every other unit escaped.
 std::string Shown(std::u16string_view text) {
@@ -50,6 +55,16 @@ ReferenceRun RunReference(const Engine& reference, std::string_view pass, bool c
   run.expected =
       (compress ? reference.compress : reference.decompress)(run.input, &run.expectedCount);
   return run;
+}
+
+// The first code unit of the leftmost window that the literal search
+// finds for any row's code in `text` as given, or text.size().
+std::size_t LeftmostCodeWindow(std::u16string_view text) {
+  std::size_t leftmost = text.size();
+  for (const Row& row : kDictionary)
+    if (const std::int32_t found = LiteralFind(1, text, row.code); found > 0)
+      leftmost = std::min(leftmost, static_cast<std::size_t>(found) - 1);
+  return leftmost;
 }
 
 }  // namespace
@@ -95,24 +110,36 @@ std::optional<Disagreement> CheckEngines(std::u16string_view text, const Engine&
 }
 
 std::optional<Disagreement> CheckLossless(std::u16string_view text) {
-  std::size_t written = 0;
-  const std::optional<std::u16string> compressed = CompressLosslessly(text, &written);
+  const LosslessOutcome outcome = CompressLosslessly(text);
   const bool expandable = LiteralModel().decompress(text, nullptr) != text;
   Disagreement disagreement;
   disagreement.engine = "Lossless";
   disagreement.input = text;
-  const bool refused = !compressed;
+  const bool refused = !outcome.text;
   if (refused != expandable) {
     disagreement.pass = refused ? "refused, though the decompress pass leaves the text as it is"
                                 : "not refused, though the decompress pass changes the text";
     return disagreement;
   }
-  if (refused) return std::nullopt;
+  if (refused) {
+    const std::size_t code = LeftmostCodeWindow(text);
+    if (outcome.refusedBegin == code && outcome.refusedEnd == code + kCodeUnits)
+      return std::nullopt;
+    disagreement.pass =
+        "refused at another stretch than the leftmost that a row's search finds (counts: where "
+        "each begins)";
+    disagreement.actual =
+        text.substr(outcome.refusedBegin, outcome.refusedEnd - outcome.refusedBegin);
+    disagreement.expected = text.substr(code, kCodeUnits);
+    disagreement.actualCount = outcome.refusedBegin;
+    disagreement.expectedCount = code;
+    return disagreement;
+  }
   disagreement.pass = "decompress of the compressed text";
-  disagreement.actual = LiteralModel().decompress(*compressed, &disagreement.actualCount);
+  disagreement.actual = LiteralModel().decompress(*outcome.text, &disagreement.actualCount);
   disagreement.expected = disagreement.input;
-  disagreement.expectedCount = written;
-  if (disagreement.actual == disagreement.expected && disagreement.actualCount == written)
+  disagreement.expectedCount = outcome.replaced;
+  if (disagreement.actual == disagreement.expected && disagreement.actualCount == outcome.replaced)
     return std::nullopt;
   return disagreement;
 }

@@ -32,8 +32,10 @@ std::optional<Disagreement> CheckEngines(std::u16string_view text,
                                          const Engine& reference = LiteralModel());
 
 // Checks the lossless mode on `text` against the literal decompress pass:
-// refused exactly when that pass changes the text, and otherwise brought
-// back exactly by it, every code the mode wrote expanded and no other.
+// refused exactly when that pass changes the text, naming the leftmost
+// window that the literal search finds for a row's code in the text, and
+// otherwise brought back exactly by it, every code the mode wrote expanded
+// and no other.
 std::optional<Disagreement> CheckLossless(std::u16string_view text);
 
 }  // namespace morvane::oracle

@@ -44,11 +44,17 @@ const Engine& LiteralModel() {
   return model;
 }
 
-std::optional<std::u16string> CompressLosslessly(std::u16string_view text, std::size_t* replaced) {
+LosslessOutcome CompressLosslessly(std::u16string_view text) {
   LosslessCompression compression = CompressLossless(Search(), text);
-  if (replaced != nullptr) *replaced = compression.replaced;
-  if (compression.expandableCode) return std::nullopt;
-  return std::move(compression.text);
+  LosslessOutcome outcome;
+  outcome.replaced = compression.replaced;
+  if (compression.expandableCode) {
+    outcome.refusedBegin = compression.expandableCode->begin;
+    outcome.refusedEnd = compression.expandableCode->end;
+  } else {
+    outcome.text = std::move(compression.text);
+  }
+  return outcome;
 }
 
 }  // namespace morvane::oracle

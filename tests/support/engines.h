@@ -33,10 +33,15 @@ const Engine& RowByRowEngine();
 // The literal model (literal_passes.h).
 const Engine& LiteralModel();
 
-// The lossless compress pass: the compressed text, or nothing when the
-// text holds a code that the decompress pass would expand, for then no
-// compression of it comes back exactly.  `replaced` as for a Pass.
-std::optional<std::u16string> CompressLosslessly(std::u16string_view text,
-                                                 std::size_t* replaced = nullptr);
+// What the lossless compress pass makes of a text.
+struct LosslessOutcome {
+  // Nothing when the text holds a code that the decompress pass would
+  // expand, for then no compression of it comes back exactly.
+  std::optional<std::u16string> text;
+  std::size_t replaced = 0;  // the codes written
+  // When refused: the code unit where that code begins, and its end.
+  std::size_t refusedBegin = 0, refusedEnd = 0;
+};
+LosslessOutcome CompressLosslessly(std::u16string_view text);
 
 }  // namespace morvane::oracle
