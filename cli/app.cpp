@@ -12,9 +12,7 @@
 #include "cli/file_descriptor_io.h"
 #include "cli/file_text.h"
 #include "cli/stats.h"
-#include "coding/lossless/lossless.h"
 #include "coding/passes.h"
-#include "search/InString.h"
 #include "text/text_position.h"
 #include "text/utf8.h"
 

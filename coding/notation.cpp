@@ -3,16 +3,12 @@
 namespace morvane {
 namespace {
 
-bool IsHexDigit(char16_t unit) {
-  return HexDigitValue(unit) >= 0;
-}
-
 // The end of the group that starts at `begin` (a "["), or 0 when none does.
 // `stop` is set to where the attempt failed, so the caller can resume there.
 std::size_t GroupEnd(std::u16string_view text, std::size_t begin, std::size_t& stop) {
   std::size_t i = begin + 1;
   for (;;) {
-    if (i + 1 >= text.size() || !IsHexDigit(text[i]) || !IsHexDigit(text[i + 1])) break;
+    if (ByteAt(text, i) < 0) break;
     i += 2;
     if (i < text.size() && text[i] == u']') return i + 1;
     if (i >= text.size() || text[i] != u' ') break;

@@ -1,4 +1,5 @@
-// Bracketed byte groups: the game's bytes written as hexadecimal text.
+// Bracketed byte groups: the game's bytes written as hexadecimal text, and
+// the one reader of that notation.
 //
 // A group is "[", two hexadecimal digits of either case, any number of
 // further groups of a blank and two hexadecimal digits, and "]":
@@ -28,6 +29,31 @@ constexpr int HexDigitValue(char16_t unit) {
   return unit < kHexDigitValue.size() ? kHexDigitValue[unit] : -1;
 }
 
+// The byte that the two hexadecimal digits at `at` write, or -1 when
+// `text` holds no two digits there.
+constexpr std::int32_t ByteAt(std::u16string_view text, std::size_t at) {
+  if (at + 1 >= text.size()) return -1;
+  const int high = HexDigitValue(text[at]), low = HexDigitValue(text[at + 1]);
+  return high < 0 || low < 0 ? -1 : high * 16 + low;
+}
+
+// A unit that can stand in a group.
+constexpr bool IsGroupUnit(char16_t unit) {
+  return unit == u'[' || unit == u']' || unit == u' ' || HexDigitValue(unit) >= 0;
+}
+
+// A dictionary code is a group of two bytes: "[15 1E]".
+inline constexpr std::size_t kCodeLength = 7;
+
+// The two bytes that `code` writes, first byte high, or -1 when it is not
+// a group of two bytes.
+constexpr std::int32_t CodeValue(std::u16string_view code) {
+  if (code.size() != kCodeLength || code[0] != u'[' || code[3] != u' ' || code[6] != u']')
+    return -1;
+  const std::int32_t first = ByteAt(code, 1), second = ByteAt(code, 4);
+  return first < 0 || second < 0 ? -1 : first << 8 | second;
+}
+
 // A stretch of a text: code units [begin, end), 0-based.
 struct Stretch {
   std::size_t begin = 0;
@@ -39,7 +65,7 @@ struct Stretch {
 std::vector<Stretch> FindByteGroups(std::u16string_view text);
 
 // The number of bytes `group`, a group found by FindByteGroups, writes.
-inline std::size_t ByteCount(const Stretch& group) {
+constexpr std::size_t ByteCount(const Stretch& group) {
   // "[" + 2 digits per byte + 1 separator per further byte + "]".
   return (group.end - group.begin - 1) / 3;
 }

@@ -27,12 +27,14 @@
 #include <string>
 #include <string_view>
 
+#include "text/windows1252.h"
+
 namespace morvane {
 
 class InString {
  public:
-  // Builds the character map.  No pattern is cached yet.
-  InString();
+  // No pattern is cached yet.
+  InString() = default;
 
   // Returns the 1-based position in `text` of the first match of `pattern`
   // that may begin at `start` (>= 1) or later, or 0 when there is none.
@@ -49,46 +51,103 @@ class InString {
   // How far the scan moves when `unit` lies under the pattern's last code
   // unit; 0 marks a candidate window.
   std::int32_t Skip(char16_t unit) const { return skipTable[Map(unit)]; }
-  std::int32_t Map(char16_t unit) const { return unit < charMap.size() ? charMap[unit] : 0; }
+  static std::int32_t Map(char16_t unit) { return unit < kCharMap.size() ? kCharMap[unit] : 0; }
+
+  // The comparison of a window's last unit: the map makes the two units
+  // equal or case partners.
+  static bool MapEqual(char16_t a, char16_t b) {
+    return Map(a) == Map(b) || CasePartner(Map(a)) == Map(b);
+  }
+  // The comparison of every other unit: by the low byte with bit 5
+  // cleared, the unit's low key.
+  static unsigned LowKey(char16_t unit) { return unit & 0xDFu; }
   static bool LowByteEqual(char16_t a, char16_t b) { return ((a ^ b) & 0xDF) == 0; }
 
-  // Scans the text that `at(i)` reads (0-based, `size` code units) for the
-  // prepared pattern, starting with the window whose last code unit is at
-  // `end`.  Every window end visited is reported to `visit(e)`; a window
-  // that passes both tests is offered to `accept(e)`, and one it refuses
-  // counts as failed.  Returns the accepted window's end, or `size` when
-  // the scan runs off the text.
+  // Whether `window` passes both tests against `pattern`, which is as long
+  // and not empty: what the search takes for a match wherever it looks.
+  static bool Matches(std::u16string_view window, std::u16string_view pattern) {
+    const std::size_t last = pattern.size() - 1;
+    return MapEqual(window[last], pattern[last]) &&
+           RestEqual([window](std::size_t i) { return window[i]; }, last, pattern.data(), last);
+  }
+
+  // One step of the scan of the prepared pattern through the text that
+  // `at(i)` reads (0-based): whether the window ending at `e` passes both
+  // tests, and the window end the scan visits next unless it takes it.
+  struct Step {
+    bool passes;
+    std::size_t next;
+  };
+  template <class At>
+  Step StepFrom(std::size_t e, At at) const {
+    return StepFrom(e, at, cachedPattern.data(), static_cast<std::size_t>(cachedLength) - 1);
+  }
+
+  // Scans the text that `at(i)` reads (`size` code units) for the prepared
+  // pattern, step by step, starting with the window whose last code unit
+  // is at `end`.  Every window end visited is reported to `visit(e)`; a
+  // window that passes both tests is offered to `accept(e)`, and one it
+  // refuses counts as failed.  Returns the accepted window's end, or
+  // `size` when the scan runs off the text.
   template <class At, class Visit, class Accept>
-  std::size_t Scan(std::size_t end, std::size_t size, At at, Visit visit, Accept accept) const;
+  std::size_t Scan(std::size_t end, std::size_t size, At at, Visit visit, Accept accept) const {
+    const char16_t* pattern = cachedPattern.data();
+    const std::size_t last = static_cast<std::size_t>(cachedLength) - 1;
+    for (std::size_t e = end; e < size;) {
+      visit(e);
+      const Step step = StepFrom(e, at, pattern, last);
+      if (step.passes && accept(e)) return e;
+      e = step.next;
+    }
+    return size;
+  }
 
  private:
   static constexpr std::size_t kMappedUnits = 8483;  // U+0000 to U+2122
 
-  std::array<std::int32_t, kMappedUnits> charMap{};
+  // The character map: a unit's Windows-1252 byte, or 0.
+  static constexpr std::array<std::int32_t, kMappedUnits> kCharMap = [] {
+    std::array<std::int32_t, kMappedUnits> map{};
+    for (std::int32_t unit = 0; unit < 256; ++unit) map[unit] = unit;
+    for (std::size_t byte = 0x80; byte <= 0x9F; ++byte)
+      map[text::kWindows1252High[byte - 0x80]] = static_cast<std::int32_t>(byte);
+    return map;
+  }();
+
+  // The mapped value of the same letter in the other case, or -1.
+  static constexpr std::int32_t CasePartner(std::int32_t value) {
+    // A-Z, and À-Þ but ×, stand 32 below their lower case.
+    if ((value >= 'A' && value <= 'Z') || (value >= 192 && value <= 222 && value != 215))
+      return value + 32;
+    if ((value >= 'a' && value <= 'z') || (value >= 224 && value <= 254 && value != 247))
+      return value - 32;
+    if (value == 138 || value == 140 || value == 142) return value + 16;  // Š Œ Ž
+    if (value == 154 || value == 156 || value == 158) return value - 16;  // š œ ž
+    if (value == 159) return 255;                                         // Ÿ ÿ
+    if (value == 255) return 159;
+    return -1;
+  }
+
+  template <class At>
+  Step StepFrom(std::size_t e, At at, const char16_t* pattern, std::size_t last) const {
+    const std::int32_t k = Skip(at(e));
+    if (k != 0) return {false, e + static_cast<std::size_t>(k)};
+    return {RestEqual(at, e, pattern, last), e + 1};
+  }
+
+  // Whether the units before the window end `e`, as `at` reads them, pass
+  // the low-byte comparison with those before the pattern's `last` unit,
+  // compared from the end backward.
+  template <class At>
+  static bool RestEqual(At at, std::size_t e, const char16_t* pattern, std::size_t last) {
+    std::size_t i = 1;
+    while (i <= last && LowByteEqual(at(e - i), pattern[last - i])) ++i;
+    return i > last;
+  }
+
   std::array<std::int32_t, 256> skipTable{};
   std::u16string cachedPattern;  // empty: none cached yet
   std::int32_t cachedLength = 0;
 };
-
-template <class At, class Visit, class Accept>
-std::size_t InString::Scan(std::size_t end, std::size_t size, At at, Visit visit,
-                           Accept accept) const {
-  const std::size_t last = static_cast<std::size_t>(cachedLength) - 1;
-  const char16_t* pat = cachedPattern.data();
-  std::size_t e = end;
-  while (e < size) {
-    visit(e);
-    const std::int32_t k = Skip(at(e));
-    if (k != 0) {
-      e += static_cast<std::size_t>(k);
-      continue;
-    }
-    std::size_t i = 1;
-    while (i <= last && LowByteEqual(at(e - i), pat[last - i])) ++i;
-    if (i > last && accept(e)) return e;
-    e += 1;
-  }
-  return size;
-}
 
 }  // namespace morvane

@@ -1,18 +1,17 @@
 #include "Form1.h"
 
+#include <QApplication>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QFont>
 #include <QIcon>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QRect>
-#include <QTextCursor>
+#include <QShortcut>
+#include <QShowEvent>
 #include <QTextDocument>
-#include <algorithm>
 
+#include "CommandButton.h"
+#include "TextBox.h"
 #include "coding/passes.h"
-#include "text/windows1252.h"
 
 namespace {
 
@@ -37,8 +36,21 @@ QFont ButtonFont() {
   return font;
 }
 
-bool OutsideWindows1252(QChar unit) {
-  return unit != QChar::ParagraphSeparator && !morvane::text::IsWindows1252(unit.unicode());
+// The pointer shows the busy cursor for as long as a pass runs.
+class BusyCursor {
+ public:
+  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+// Ctrl+Enter on either Enter key, with `modifiers` besides Ctrl.
+void ClickOnCtrlEnter(QWidget* window, QPushButton* button, Qt::KeyboardModifiers modifiers) {
+  for (const Qt::Key enter : {Qt::Key_Return, Qt::Key_Enter}) {
+    auto* shortcut = new QShortcut(QKeySequence(modifiers | Qt::ControlModifier | enter), window);
+    QObject::connect(shortcut, &QShortcut::activated, button, &QPushButton::click);
+  }
 }
 
 }  // namespace
@@ -46,9 +58,9 @@ bool OutsideWindows1252(QChar unit) {
 Form1::Form1(QWidget* parent) : QWidget(parent) {
   // Created bottom to top: the buttons lie over the box's lowest pixel row
   // and Compress over Decompress's leftmost column.
-  txtMain = new QPlainTextEdit(this);
-  Command2 = new QPushButton(QStringLiteral("Decompress"), this);
-  Command1 = new QPushButton(QStringLiteral("Compress"), this);
+  txtMain = new TextBox(this);
+  Command2 = new CommandButton(QStringLiteral("Decompress"), this);
+  Command1 = new CommandButton(QStringLiteral("Compress"), this);
   txtMain->setObjectName(QStringLiteral("txtMain"));
   Command2->setObjectName(QStringLiteral("Command2"));
   Command1->setObjectName(QStringLiteral("Command1"));
@@ -65,9 +77,8 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
   txtMain->setTabChangesFocus(true);
   Command1->setFont(ButtonFont());
   Command2->setFont(ButtonFont());
-  // Neither button is the default: Enter belongs to the box.
-  Command1->setAutoDefault(false);
-  Command2->setAutoDefault(false);
+  ClickOnCtrlEnter(this, Command1, Qt::NoModifier);
+  ClickOnCtrlEnter(this, Command2, Qt::ShiftModifier);
 
   setTabOrder(Command1, Command2);
   setTabOrder(Command2, txtMain);
@@ -76,10 +87,8 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
   setWindowTitle(QStringLiteral("Morvane"));
   setWindowIcon(QIcon(QStringLiteral(":/icon/morvane.png")));
 
-  // The filter sees every change before textChanged runs the caption
+  // The box filters every change before textChanged runs the caption
   // refresh, so the caption counts the Text that the passes will see.
-  connect(txtMain->document(), &QTextDocument::contentsChange, this,
-          [this](int position, int, int charsAdded) { KeepWindows1252(position, charsAdded); });
   connect(txtMain, &QPlainTextEdit::textChanged, this, &Form1::txtMain_Change);
   connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
   connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
@@ -92,17 +101,27 @@ std::u16string Form1::Text() const {
   const QString raw = document->toRawText();
   std::u16string text;
   text.reserve(static_cast<std::size_t>(raw.size() + document->blockCount() - 1));
-  for (const QChar unit : raw) {
-    if (unit == QChar::ParagraphSeparator)
-      text += u"\r\n";
-    else
-      text += unit.unicode();
+  // Line by line: the document holds each line break as one separator.
+  for (qsizetype from = 0; from <= raw.size();) {
+    qsizetype to = raw.indexOf(QChar::ParagraphSeparator, from);
+    if (to < 0) to = raw.size();
+    text.append(reinterpret_cast<const char16_t*>(raw.constData()) + from,
+                static_cast<std::size_t>(to - from));
+    if (to < raw.size()) text += u"\r\n";
+    from = to + 1;
   }
   return text;
 }
 
 void Form1::SetText(std::u16string_view text) {
-  txtMain->setPlainText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+  txtMain->Rewrite(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void Form1::showEvent(QShowEvent* event) {
+  // The focused button shows its focus frame from the start, not only once
+  // Tab has been pressed; showing the window clears the flag that says so.
+  setAttribute(Qt::WA_KeyboardFocusChange);
+  QWidget::showEvent(event);
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
@@ -119,12 +138,20 @@ void Form1::Form_Unload() {
 }
 
 void Form1::Command1_Click() {
-  SetText(morvane::cmp(*objSearch, Text()));
-  txtMain_Change();
+  RunPass(morvane::cmp);
 }
 
 void Form1::Command2_Click() {
-  SetText(morvane::decmp(*objSearch, Text()));
+  RunPass(morvane::decmp);
+}
+
+// A pass that leaves the Text as it was writes nothing, so that the box's
+// history gains no step that changes nothing.
+void Form1::RunPass(Pass pass) {
+  const BusyCursor busy;
+  const std::u16string text = Text();
+  const std::u16string result = pass(*objSearch, text, nullptr);
+  if (result != text) SetText(result);
   txtMain_Change();
 }
 
@@ -136,38 +163,4 @@ void Form1::txtMain_Change() {
   const QTextDocument* document = txtMain->document();
   const int length = document->characterCount() - 1 + document->blockCount() - 1;
   setWindowTitle(QStringLiteral("Morvane: %1 bytes").arg(length));
-}
-
-// A Windows-1252 text box shows "?" for a character it has no byte for; this
-// box does the same with whatever arrives, typed, pasted, dropped or set by
-// the program.  A line separator (Shift+Enter) becomes a line break.
-void Form1::KeepWindows1252(int position, int charsAdded) {
-  QTextDocument* document = txtMain->document();
-  // The range reported can include the document's closing separator.
-  const int end = std::min(position + charsAdded, document->characterCount() - 1);
-  if (end <= position) return;
-  QTextCursor added(document);
-  added.setPosition(position);
-  added.setPosition(end, QTextCursor::KeepAnchor);
-  const QString units = added.selectedText();
-  if (std::none_of(units.cbegin(), units.cend(), OutsideWindows1252)) return;
-
-  // The whole range is written again in one edit, however many characters
-  // in it are replaced.  It is joined to the edit that brought them in, so
-  // that one undo takes both back instead of restoring what is replaced.
-  QString kept;
-  kept.reserve(units.size());
-  for (qsizetype i = 0; i < units.size(); ++i) {
-    if (units[i] == QChar::LineSeparator) {
-      kept += QChar::LineFeed;
-    } else if (!OutsideWindows1252(units[i])) {
-      kept += units[i];
-    } else {
-      kept += QLatin1Char('?');
-      if (units[i].isHighSurrogate() && i + 1 < units.size() && units[i + 1].isLowSurrogate()) ++i;
-    }
-  }
-  added.joinPreviousEditBlock();
-  added.insertText(kept);
-  added.endEditBlock();
 }

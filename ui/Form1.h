@@ -7,11 +7,12 @@
 #include <string>
 #include <string_view>
 
-#include "search/InString.h"
+#include "coding/passes.h"
 
+class CommandButton;
 class QCloseEvent;
-class QPlainTextEdit;
-class QPushButton;
+class QShowEvent;
+class TextBox;
 
 class Form1 : public QWidget {
   Q_OBJECT
@@ -21,11 +22,12 @@ class Form1 : public QWidget {
 
   // The box's Text as the passes see it: UTF-16, every line break CR LF.
   std::u16string Text() const;
-  // Replaces the box's content; CR LF, a lone CR and a lone LF each become
-  // a line break.
+  // Replaces the box's content in one edit that the box's Undo takes back;
+  // CR LF, a lone CR and a lone LF each become a line break.
   void SetText(std::u16string_view text);
 
  protected:
+  void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private slots:
@@ -34,12 +36,14 @@ class Form1 : public QWidget {
   void txtMain_Change();
 
  private:
+  using Pass = std::u16string (*)(morvane::InString&, std::u16string_view, std::size_t*);
+
   void Form_Load();
   void Form_Unload();
-  void KeepWindows1252(int position, int charsAdded);
+  void RunPass(Pass pass);
 
-  QPlainTextEdit* txtMain;
-  QPushButton* Command2;
-  QPushButton* Command1;
+  TextBox* txtMain;
+  CommandButton* Command2;
+  CommandButton* Command1;
   std::unique_ptr<morvane::InString> objSearch;
 };

@@ -1,36 +1,30 @@
 #include <QApplication>
-#include <QtGlobal>
 #include <cstdio>
 #include <cstdlib>
 
 #include "Form1.h"
-
-namespace {
-
-// Qt aborts when it finds no display; say what is wrong instead.  A platform
-// asked for explicitly (QT_QPA_PLATFORM=offscreen, xcb, ...) is left to Qt.
-bool DisplayMissing() {
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-  return qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-#else
-  return false;
-#endif
-}
-
-}  // namespace
+#include "command_line.h"
+#include "no_window.h"
 
 int main(int argc, char* argv[]) {
-  if (DisplayMissing()) {
-    std::fputs(
-        "morvane: no display found (DISPLAY and WAYLAND_DISPLAY are unset); "
-        "for batch work use morvane-cli\n",
-        stderr);
-    return EXIT_FAILURE;
+  using morvane::window::CommandLine;
+  const CommandLine line = morvane::window::ReadCommandLine(argc, argv);
+  switch (line.action) {
+    case CommandLine::Action::kPrintHelp:
+      std::fputs(morvane::window::kHelp, stdout);
+      return EXIT_SUCCESS;
+    case CommandLine::Action::kPrintVersion:
+      std::puts("morvane " MORVANE_VERSION);
+      return EXIT_SUCCESS;
+    case CommandLine::Action::kRefuse:
+      std::fprintf(stderr, "morvane: %s\n%s", line.problem.c_str(), morvane::window::kUsage);
+      return 2;
+    case CommandLine::Action::kOpenWindow:
+      break;
   }
-  QApplication app(argc, argv);
+  const auto application = morvane::window::OpenApplication(argc, argv, line);
   QGuiApplication::setDesktopFileName(QStringLiteral("morvane"));
   Form1 form;
   form.show();
-  return app.exec();
+  return QApplication::exec();
 }

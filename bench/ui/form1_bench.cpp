@@ -1,5 +1,8 @@
-// What a user waits for with a 2 MB script in the box: the caption after a
-// keystroke, and a Compress or a Decompress click with the box's rewrite.
+// What a user waits for with a 20 MB script in the window: a paste into the
+// empty box, a keystroke at its end, a Compress or a Decompress click with
+// the box's rewrite, and the Undo that takes a click back.
+#include <QApplication>
+#include <QClipboard>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCursor>
@@ -8,28 +11,28 @@
 #include <string>
 
 #include "Form1.h"
-#include "coding/dictionary.h"
 #include "coding/passes.h"
+#include "support/dialogue_text.h"
 
 namespace {
 
-constexpr std::size_t kScriptSize = 2 * 1024 * 1024;
+constexpr std::size_t kScriptSize = 20 * 1000 * 1000;
 
-// Dialogue lines built of dictionary phrases and plain words, so that the
-// compress pass finds work in every line.
-std::u16string Script() {
-  std::u16string script;
-  std::size_t row = 0;
-  while (script.size() < kScriptSize) {
-    script += u'@';
-    for (int phrase = 0; phrase < 5; ++phrase) {
-      script += morvane::kDictionary[row].phrase;
-      script += u"Morvane";
-      row = (row + 97) % morvane::kRowCount;
-    }
-    script += u"?[1F 21 BE]\r\n";
-  }
+QString Q(const std::u16string& text) {
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+const std::u16string& Script() {
+  static const std::u16string script = morvane::oracle::DialogueText(kScriptSize, false);
   return script;
+}
+
+const std::u16string& CompressedScript() {
+  static const std::u16string compressed = [] {
+    morvane::InString search;
+    return morvane::cmp(search, Script());
+  }();
+  return compressed;
 }
 
 }  // namespace
@@ -41,10 +44,31 @@ class Form1Bench : public QObject {
   void init() {
     form = std::make_unique<Form1>();
     txtMain = form->findChild<QPlainTextEdit*>(QStringLiteral("txtMain"));
+    Command1 = form->findChild<QPushButton*>(QStringLiteral("Command1"));
+    Command2 = form->findChild<QPushButton*>(QStringLiteral("Command2"));
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
   }
   void cleanup() { form.reset(); }
+
+  void paste_data() {
+    QTest::addColumn<bool>("foreign");
+    QTest::newRow("Windows-1252 only") << false;
+    QTest::newRow("one foreign character a line") << true;
+  }
+  // The filter rewrites a paste that brings characters it replaces.
+  void paste() {
+    QFETCH(bool, foreign);
+    QString text = Q(Script());
+    if (foreign) text.replace(QLatin1Char('@'), QChar(0x0101));
+    QApplication::clipboard()->setText(text);
+    txtMain->setFocus();
+    QBENCHMARK_ONCE {
+      QTest::keySequence(txtMain, QKeySequence::Paste);
+      QCoreApplication::processEvents();
+    }
+    QCOMPARE(form->Text().size(), Script().size());
+  }
 
   void keystroke() {
     form->SetText(Script());
@@ -56,30 +80,32 @@ class Form1Bench : public QObject {
     QVERIFY(form->windowTitle().startsWith(QStringLiteral("Morvane: ")));
   }
 
-  // The box's share of a click: reading the Text and writing it back.
-  void rewrite() {
-    form->SetText(Script());
-    QBENCHMARK {
-      form->SetText(form->Text());
-    }
-  }
-
   void compressClick() {
-    const std::u16string script = Script();
-    form->SetText(script);
-    auto* Command1 = form->findChild<QPushButton*>(QStringLiteral("Command1"));
+    form->SetText(Script());
     QBENCHMARK_ONCE {
       QTest::mouseClick(Command1, Qt::LeftButton);
+      QCoreApplication::processEvents();
     }
-    QVERIFY(form->Text() != script);
+    QVERIFY(form->Text() == CompressedScript());
+  }
+
+  // Ctrl+Z in the box right after a Compress click.
+  void undoCompress() {
+    form->SetText(Script());
+    QTest::mouseClick(Command1, Qt::LeftButton);
+    txtMain->setFocus();
+    QBENCHMARK_ONCE {
+      QTest::keyClick(txtMain, Qt::Key_Z, Qt::ControlModifier);
+      QCoreApplication::processEvents();
+    }
+    QVERIFY(form->Text() == Script());
   }
 
   void decompressClick() {
-    morvane::InString search;
-    form->SetText(morvane::cmp(search, Script()));
-    auto* Command2 = form->findChild<QPushButton*>(QStringLiteral("Command2"));
+    form->SetText(CompressedScript());
     QBENCHMARK_ONCE {
       QTest::mouseClick(Command2, Qt::LeftButton);
+      QCoreApplication::processEvents();
     }
     QVERIFY(form->Text().size() >= kScriptSize);
   }
@@ -87,6 +113,8 @@ class Form1Bench : public QObject {
  private:
   std::unique_ptr<Form1> form;
   QPlainTextEdit* txtMain = nullptr;
+  QPushButton* Command1 = nullptr;
+  QPushButton* Command2 = nullptr;
 };
 
 QTEST_MAIN(Form1Bench)

@@ -5,35 +5,35 @@
 #include <cstdint>
 
 #include "coding/dictionary.h"
+#include "coding/passes.h"
+#include "search/InString.h"
 
 namespace morvane {
 namespace {
 
-constexpr std::size_t kCodeLength = 7;
-
-// The units before a code's "]" as the loose comparison sees them: low
-// bytes with bit 5 cleared, packed into one number.
-std::uint64_t Fold(std::u16string_view head) {
+// The units before a code's "]" as the loose comparison sees them, their
+// low keys, packed into one number.
+std::uint64_t PackedLowKeys(std::u16string_view head) {
   std::uint64_t key = 0;
-  for (char16_t unit : head) key = key << 8 | (unit & 0xDF);
+  for (char16_t unit : head) key = key << 8 | InString::LowKey(unit);
   return key;
 }
 
-struct FoldedCode {
+struct KeyedCode {
   std::uint64_t key;
   std::size_t row;
 };
 
-// Every row's code, folded and sorted.  Distinct codes differ in a digit,
-// and no two digits fold alike, so the keys are distinct.
-const std::array<FoldedCode, kRowCount>& FoldedCodes() {
-  static const std::array<FoldedCode, kRowCount> codes = [] {
-    std::array<FoldedCode, kRowCount> folded;
+// Every row's code by its packed low keys, sorted.  Distinct codes differ
+// in a digit, and no two digits share a low key, so the keys are distinct.
+const std::array<KeyedCode, kRowCount>& KeyedCodes() {
+  static const std::array<KeyedCode, kRowCount> codes = [] {
+    std::array<KeyedCode, kRowCount> keyed;
     for (std::size_t row = 0; row < kRowCount; ++row)
-      folded[row] = {Fold(kDictionary[row].code.substr(0, kCodeLength - 1)), row};
-    std::sort(folded.begin(), folded.end(),
-              [](const FoldedCode& a, const FoldedCode& b) { return a.key < b.key; });
-    return folded;
+      keyed[row] = {PackedLowKeys(kDictionary[row].code.substr(0, kCodeLength - 1)), row};
+    std::sort(keyed.begin(), keyed.end(),
+              [](const KeyedCode& a, const KeyedCode& b) { return a.key < b.key; });
+    return keyed;
   }();
   return codes;
 }
@@ -41,16 +41,16 @@ const std::array<FoldedCode, kRowCount>& FoldedCodes() {
 }  // namespace
 
 std::vector<CodeLookalike> FindCodeLookalikes(std::u16string_view text) {
-  const auto& codes = FoldedCodes();
+  const auto& codes = KeyedCodes();
   std::vector<CodeLookalike> found;
   for (std::size_t end = text.find(u']', kCodeLength - 1); end != std::u16string_view::npos;
        end = text.find(u']', end + 1)) {
     const std::size_t begin = end + 1 - kCodeLength;
-    if ((text[begin] & 0xDF) != (u'[' & 0xDF)) continue;  // the usual case
-    const std::uint64_t key = Fold(text.substr(begin, kCodeLength - 1));
+    if (InString::LowKey(text[begin]) != InString::LowKey(u'[')) continue;  // the usual case
+    const std::uint64_t key = PackedLowKeys(text.substr(begin, kCodeLength - 1));
     const auto code =
         std::lower_bound(codes.begin(), codes.end(), key,
-                         [](const FoldedCode& c, std::uint64_t k) { return c.key < k; });
+                         [](const KeyedCode& c, std::uint64_t k) { return c.key < k; });
     if (code != codes.end() && code->key == key) found.push_back({{begin, end + 1}, code->row});
   }
   return found;

@@ -14,12 +14,10 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "coding/notation.h"
-#include "search/InString.h"
 
 namespace morvane {
 
@@ -31,12 +29,5 @@ struct CodeLookalike {
 
 // Every lookalike in `text`, left to right.
 std::vector<CodeLookalike> FindCodeLookalikes(std::u16string_view text);
-
-// The leftmost stretch of `text` that the decompress pass's search finds
-// for a row's code, or nothing when the pass leaves `text` as it is.  Each
-// row's search runs on `text` as given, so the stretch is one the pass
-// takes unless an earlier row has changed the text before it.  `text` must
-// hold fewer than 2^31 code units, as for InString.
-std::optional<Stretch> FindExpandableCode(InString& search, std::u16string_view text);
 
 }  // namespace morvane

@@ -1,7 +1,7 @@
 // Finds every dictionary code in a text at once, for the decompress pass.
 //
 // A code is "[", a byte in two hexadecimal digits, a blank, a second byte,
-// "]" (dictionary.h).  So an occurrence begins at a "[", no two overlap
+// "]" (notation.h).  So an occurrence begins at a "[", no two overlap
 // (none holds a "[" past its first unit), and the two bytes, read in
 // either case, name the code: one lookup at each "[" replaces a scan of
 // every unit.
@@ -30,29 +30,15 @@ class CodeFinder {
   void Scan(std::u16string_view text, Found found) const;
 
  private:
-  static constexpr std::size_t kLength = 7;  // "[15 1E]"
-
-  // The two bytes that `code` writes, or -1 when it is not a code.
-  static std::int32_t Bytes(std::u16string_view code) {
-    if (code.size() != kLength || code[0] != u'[' || code[3] != u' ' || code[6] != u']') return -1;
-    std::int32_t bytes = 0;
-    for (const std::size_t at : {1, 2, 4, 5}) {
-      const std::int32_t digit = HexDigitValue(code[at]);
-      if (digit < 0) return -1;
-      bytes = bytes * 16 + digit;
-    }
-    return bytes;
-  }
-
   std::vector<std::uint16_t> codeOf_;  // code + 1 for each two bytes, 0: none
 };
 
 template <class Found>
 void CodeFinder::Scan(std::u16string_view text, Found found) const {
   for (std::size_t at = text.find(u'[');
-       at != std::u16string_view::npos && at + kLength <= text.size();
+       at != std::u16string_view::npos && at + kCodeLength <= text.size();
        at = text.find(u'[', at + 1)) {
-    const std::int32_t bytes = Bytes(text.substr(at, kLength));
+    const std::int32_t bytes = CodeValue(text.substr(at, kCodeLength));
     if (bytes >= 0 && codeOf_[static_cast<std::size_t>(bytes)] != 0)
       found(codeOf_[static_cast<std::size_t>(bytes)] - 1u, at);
   }

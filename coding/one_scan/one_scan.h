@@ -32,25 +32,24 @@
 // per-row engine in every piece, its scan handed from piece to piece.
 //
 // Pieces without tracked rows are independent and are rewritten on
-// several threads; the result is the same on one.
+// several threads; the result is the same on one, and with pieces of any
+// size.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "coding/passes.h"
 #include "search/InString.h"
 
 namespace morvane {
 
-// The compress pass (see cmp in passes.h).  `search` runs the rows that
-// need the per-row engine.  `replaced`, when given, receives the number of
-// codes written.
+// The one-scan engine under its own name, for the tests and benchmarks
+// that set it beside the others: cmp and decmp (passes.h), whose
+// CompressWith and DecompressWith take the engine's settings.
 std::u16string CompressInOneScan(InString& search, std::u16string_view str,
                                  std::size_t* replaced = nullptr);
-
-// The decompress pass (see decmp in passes.h).  `replaced`, when given,
-// receives the number of codes expanded.
 std::u16string DecompressInOneScan(InString& search, std::u16string_view str,
                                    std::size_t* replaced = nullptr);
 

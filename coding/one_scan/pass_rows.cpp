@@ -2,16 +2,15 @@
 
 #include <algorithm>
 
+#include "coding/notation.h"
+#include "search/ascii_case.h"
+
 namespace morvane {
 namespace {
 
-char16_t Folded(char16_t unit) {
-  return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit + 32) : unit;
-}
-
 bool ContainsIgnoringCase(std::u16string_view haystack, std::u16string_view needle) {
   return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end(),
-                     [](char16_t a, char16_t b) { return Folded(a) == Folded(b); }) !=
+                     [](char16_t a, char16_t b) { return AsciiLower(a) == AsciiLower(b); }) !=
          haystack.end();
 }
 
@@ -22,17 +21,12 @@ std::array<std::u16string_view, kRowCount> Column(bool phrases) {
   return column;
 }
 
-bool IsGroupUnit(char16_t unit) {
-  return unit == u'[' || unit == u']' || unit == u' ' || (unit >= u'0' && unit <= u'9') ||
-         (unit >= u'A' && unit <= u'F') || (unit >= u'a' && unit <= u'f');
-}
-
 }  // namespace
 
 PassRows::PassRows(bool compress)
     : look_(Column(compress)), put_(Column(!compress)), guardsGroups_(compress) {
   if (compress) {
-    automaton_.emplace(look_);
+    automaton_.emplace(look_, LetterCase::kIgnored, Reading::kForward);
   } else {
     codes_.emplace(look_);
   }
@@ -41,17 +35,15 @@ PassRows::PassRows(bool compress)
     const std::u16string_view look = look_[r];
     for (std::size_t i = 0; i < look.size(); ++i) {
       const char16_t unit = look[i];
-      usedKeys_[LowKey(unit)] = true;
-      caseClosure[unit] = true;
-      caseClosure[Folded(unit)] = true;
-      if (unit >= u'a' && unit <= u'z') caseClosure[unit - 32] = true;
+      usedKeys_[InString::LowKey(unit)] = true;
+      caseClosure[unit] = caseClosure[AsciiLower(unit)] = caseClosure[AsciiUpper(unit)] = true;
       if (i + 1 < look.size())
-        places_[LowKey(unit)].push_back(
+        places_[InString::LowKey(unit)].push_back(
             {static_cast<std::uint16_t>(r), static_cast<std::uint8_t>(i)});
     }
   }
   for (char16_t unit = 0; unit < 128; ++unit)
-    confusable_[unit] = usedKeys_[LowKey(unit)] && !caseClosure[unit];
+    confusable_[unit] = usedKeys_[InString::LowKey(unit)] && !caseClosure[unit];
   for (unsigned key = 0; key < 256; ++key) confusable_[128 + key] = usedKeys_[key];
   if (compress) return;
   for (std::size_t r = 0; r < kRowCount; ++r)
@@ -63,7 +55,7 @@ PassRows::PassRows(bool compress)
 }
 
 bool PassRows::IsCutPoint(char16_t unit) const {
-  return !usedKeys_[LowKey(unit)] && !IsGroupUnit(unit);
+  return !usedKeys_[InString::LowKey(unit)] && !IsGroupUnit(unit);
 }
 
 const PassRows& PassRows::Compress() {

@@ -13,7 +13,8 @@
 
 #include "coding/dictionary.h"
 #include "coding/one_scan/code_finder.h"
-#include "search/pattern_automaton.h"
+#include "search/InString.h"
+#include "search/automaton.h"
 
 namespace morvane {
 
@@ -51,15 +52,11 @@ class PassRows {
   const RowSet& feedsLater() const { return feedsLater_; }
   const RowSet& fedByEarlier() const { return fedByEarlier_; }
 
-  // The search's low-byte comparison ignores bit 5 of the low byte, so
-  // units compare by this key in every position of a window but the last.
-  static unsigned LowKey(char16_t unit) { return unit & 0xDFu & 0xFFu; }
-
   // A unit that the low-byte comparison takes for some looked-for unit
   // while the case-insensitive comparison does not ("`" for "@", U+0000 for
   // a blank, "{" for "[", U+0141 for "A").
   bool IsConfusable(char16_t unit) const {
-    return confusable_[unit < 128 ? unit : 128 + LowKey(unit)];
+    return confusable_[unit < 128 ? unit : 128 + InString::LowKey(unit)];
   }
 
   // A unit that no window of any row can hold, under either comparison,
@@ -68,7 +65,8 @@ class PassRows {
   bool IsCutPoint(char16_t unit) const;
 
   // The places (row, offset) at which a row's `look` holds, in a position
-  // other than its last, a unit of the given low key.
+  // other than its last, a unit of the given low key (InString::LowKey):
+  // the search compares those positions by low key.
   struct Place {
     std::uint16_t row;
     std::uint8_t offset;
@@ -81,7 +79,7 @@ class PassRows {
   std::array<std::u16string_view, kRowCount> look_, put_;
   bool guardsGroups_;
   // The decompress pass looks for codes, which one lookup finds.
-  std::optional<PatternAutomaton> automaton_;
+  std::optional<Automaton<std::uint16_t>> automaton_;
   std::optional<CodeFinder> codes_;
   RowSet feedsLater_, fedByEarlier_;
   std::array<bool, 256> usedKeys_{};

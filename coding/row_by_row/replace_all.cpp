@@ -49,20 +49,37 @@ class RecentEnds {
 
 }  // namespace
 
-std::size_t ReplaceAll(InString& search, std::u16string& txt, std::u16string_view look,
-                       std::u16string_view replace, std::vector<Stretch>& guarded,
-                       bool guardInserted, std::u16string& scratch, std::size_t* scanEnd,
-                       std::vector<std::size_t>* replacedAt) {
+std::size_t Replacer::ReplaceAll(std::u16string& txt, std::u16string_view look,
+                                 std::u16string_view replace) {
+  return Run(txt, look, replace, {}, nullptr, nullptr);
+}
+
+std::size_t Replacer::ReplaceAllOutside(std::u16string& txt, std::u16string_view look,
+                                        std::u16string_view replace, std::vector<Stretch>& groups) {
+  return Run(txt, look, replace, groups, &groups, nullptr);
+}
+
+std::size_t Replacer::ReplaceAllInPiece(std::u16string& piece, std::u16string_view look,
+                                        std::u16string_view replace,
+                                        std::span<const Stretch> groups, PieceScan& scan) {
+  scan.replacedAt.clear();
+  return Run(piece, look, replace, groups, nullptr, &scan);
+}
+
+std::size_t Replacer::Run(std::u16string& txt, std::u16string_view look,
+                          std::u16string_view replace, std::span<const Stretch> guarded,
+                          std::vector<Stretch>* newGroups, PieceScan* scan) {
   if (txt.empty() || look.empty()) return 0;
-  search.Prepare(look);
+  search_.Prepare(look);
   const std::size_t length = look.size();
 
   const std::u16string& old = txt;
-  std::u16string& out = scratch;
+  std::u16string& out = scratch_;
   out.clear();
-  std::size_t pos = 0;         // the old text is copied up to here
-  std::size_t nextGuard = 0;   // the first of `guarded` not yet copied
-  std::vector<Stretch> moved;  // the guards copied, in new coordinates
+  std::size_t pos = 0;                   // the old text is copied up to here
+  std::size_t nextGuard = 0;             // the first of `guarded` not yet copied
+  std::vector<Stretch>& moved = moved_;  // the guards copied, in new coordinates
+  moved.clear();
   std::size_t replaced = 0;
 
   // Copies the old text up to `end`, with the guards that lie in it.
@@ -75,7 +92,7 @@ std::size_t ReplaceAll(InString& search, std::u16string& txt, std::u16string_vie
   };
 
   RecentEnds recent(length);
-  std::size_t e = scanEnd != nullptr ? *scanEnd : length - 1;
+  std::size_t e = scan != nullptr ? scan->end : length - 1;
   std::size_t lastVisited = e;
   bool visited = false;
   for (;;) {
@@ -90,7 +107,7 @@ std::size_t ReplaceAll(InString& search, std::u16string& txt, std::u16string_vie
           [&](const Stretch& g) { return g.end <= begin + shift; });
       return first == guarded.end() || first->begin > end + shift;
     };
-    const std::size_t found = search.Scan(
+    const std::size_t found = search_.Scan(
         e, size, SplicedText{out.data(), outSize, old.data(), shift},
         [&](std::size_t end) {
           recent.Push(end);
@@ -99,21 +116,19 @@ std::size_t ReplaceAll(InString& search, std::u16string& txt, std::u16string_vie
         },
         admissible);
     if (found >= size) {
-      // Where the scan went from its last window: a candidate moves on by one.
-      if (scanEnd != nullptr && !visited) *scanEnd = e;
-      if (scanEnd != nullptr && visited) {
-        const std::int32_t k =
-            search.Skip(SplicedText{out.data(), outSize, old.data(), shift}(lastVisited));
-        *scanEnd = lastVisited + (k == 0 ? 1 : static_cast<std::size_t>(k));
-      }
+      // Where the scan went from its last window, which it did not take.
+      if (scan != nullptr && !visited) scan->end = e;
+      if (scan != nullptr && visited)
+        scan->end =
+            search_.StepFrom(lastVisited, SplicedText{out.data(), outSize, old.data(), shift}).next;
       break;
     }
 
     const std::size_t begin = found + 1 - length;
-    if (replacedAt != nullptr) replacedAt->push_back(begin + shift);
+    if (scan != nullptr) scan->replacedAt.push_back(begin + shift);
     copyOldUpTo(begin + shift);
     pos += length;
-    if (guardInserted && !replace.empty())
+    if (newGroups != nullptr && !replace.empty())
       moved.push_back({out.size(), out.size() + replace.size()});
     out.append(replace);
     ++replaced;
@@ -126,7 +141,7 @@ std::size_t ReplaceAll(InString& search, std::u16string& txt, std::u16string_vie
 
   copyOldUpTo(old.size());
   txt.swap(out);
-  guarded.swap(moved);
+  if (newGroups != nullptr) newGroups->swap(moved);
   return replaced;
 }
 

@@ -5,9 +5,16 @@
 // window start s, a scan from position 1 would retrace the previous scan up
 // to its first window end at or past s, so the scan resumes there, and the
 // row's new text is built once, by appending.
+//
+// In every form a match may not begin before the end of the last
+// replacement the call inserted: such a window counts as failed and the
+// scan moves on by one.  That changes nothing for the dictionary's rows,
+// whose strings never match over their own counterpart, and makes every
+// call end.  An empty `look` finds nothing.
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,30 +24,55 @@
 
 namespace morvane {
 
-// Replaces, in `txt`, every match that `search` finds of `look` by
-// `replace`.  An empty `look` finds nothing.
-//
-// No match may overlap a stretch listed in `guarded` (sorted, disjoint
-// stretches of `txt`), nor begin before the end of the last replacement
-// this call inserted: such a window counts as failed and the scan moves on
-// by one.  The second rule changes nothing for the dictionary's rows, whose
-// strings never match over their own counterpart, and makes every call end.
-//
-// On return `guarded` lists the same stretches in the new `txt`, merged in
-// text order with the inserted replacements when `guardInserted` is set.
-// `scratch` is storage the call may swap with `txt`'s, to spare allocations
-// across calls.  Returns the number of replacements made.
-//
-// `scanEnd`, when given, lets a scan run over a text in pieces: on entry it
-// is the first window end to visit (instead of the end of the first
-// window), on return the window end, at or past the end of the new `txt`,
-// at which the scan left the text.  Where the piece before `txt` ends in a
-// code unit that no window can hold, the scan then visits what it would
-// visit in the whole text.  `replacedAt`, when given, receives where the
-// replaced stretches began in `txt` as it was on entry, in text order.
-std::size_t ReplaceAll(InString& search, std::u16string& txt, std::u16string_view look,
-                       std::u16string_view replace, std::vector<Stretch>& guarded,
-                       bool guardInserted, std::u16string& scratch, std::size_t* scanEnd = nullptr,
-                       std::vector<std::size_t>* replacedAt = nullptr);
+// A scan over a text in pieces, handed from one piece to the next.
+struct PieceScan {
+  // On entry the first window end to visit, in place of the end of the
+  // first window; on return the window end, at or past the end of the new
+  // piece, at which the scan left it.  Where the piece before ends in a
+  // code unit that no window can hold, the scan then visits what it would
+  // visit in the whole text.
+  std::size_t end = 0;
+  // On return, where the replaced stretches began in the piece as it was
+  // on entry, in text order.
+  std::vector<std::size_t> replacedAt;
+};
+
+// The replace-alls of one caller, through its search, sharing storage from
+// one call to the next.  Each returns the number of replacements made.
+class Replacer {
+ public:
+  explicit Replacer(InString& search) : search_(search) {}
+
+  // Replaces, in `txt`, every match that the search finds of `look` by
+  // `replace`: the decompress pass's form.
+  std::size_t ReplaceAll(std::u16string& txt, std::u16string_view look,
+                         std::u16string_view replace);
+
+  // The same, but no match may overlap one of `groups` (sorted, disjoint
+  // stretches of `txt`): the compress pass's form.  On return `groups`
+  // lists the same stretches in the new `txt`, merged in text order with
+  // the inserted replacements, which later rows must not match over either.
+  std::size_t ReplaceAllOutside(std::u16string& txt, std::u16string_view look,
+                                std::u16string_view replace, std::vector<Stretch>& groups);
+
+  // The same over one piece of a text, `scan` carrying the scan from the
+  // piece before; no match may overlap one of `groups` (sorted, disjoint
+  // stretches of `piece`, none for the decompress pass).
+  std::size_t ReplaceAllInPiece(std::u16string& piece, std::u16string_view look,
+                                std::u16string_view replace, std::span<const Stretch> groups,
+                                PieceScan& scan);
+
+ private:
+  // The one scan behind the three forms: `groups` guarded, the guards in
+  // the new text written to `newGroups` when given, the scan carried in
+  // `scan` when given.
+  std::size_t Run(std::u16string& txt, std::u16string_view look, std::u16string_view replace,
+                  std::span<const Stretch> groups, std::vector<Stretch>* newGroups,
+                  PieceScan* scan);
+
+  InString& search_;
+  std::u16string scratch_;  // swapped with the text a call rewrites
+  std::vector<Stretch> moved_;
+};
 
 }  // namespace morvane

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "coding/dictionary.h"
-#include "search/pattern_automaton.h"
+#include "search/automaton.h"
 #include "support/tricky_text.h"
 
 namespace morvane {
@@ -40,7 +40,7 @@ TEST(CodeFinderTest, FindsCodesInEitherCaseAndNothingElse) {
 TEST(CodeFinderTest, AgreesWithTheAutomatonOnTheDictionary) {
   const std::vector<std::u16string_view> codes = Codes();
   const CodeFinder finder(codes);
-  const PatternAutomaton automaton(codes);
+  const Automaton<std::uint16_t> automaton(codes, LetterCase::kIgnored, Reading::kForward);
   for (std::uint32_t seed = 1; seed <= 40; ++seed) {
     std::mt19937 random(seed);
     const std::u16string text = oracle::TrickyText(random, 200);

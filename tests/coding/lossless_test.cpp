@@ -1,4 +1,4 @@
-#include "coding/lossless/lossless.h"
+#include "coding/passes.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,6 @@
 #include <string>
 
 #include "coding/lossless/code_lookalikes.h"
-#include "coding/passes.h"
 #include "support/dialogue_text.h"
 #include "support/exact_parses.h"
 #include "support/tricky_text.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace morvane {
@@ -38,6 +39,23 @@ TEST(ByteGroupsTest, Table) {
     SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
     EXPECT_EQ(FindByteGroups(c.text), c.groups);
     EXPECT_EQ(GameByteSize(c.text), c.gameBytes);
+  }
+}
+
+// A code is a group of exactly two bytes; its value reads them in either
+// case, and every group CodeValue accepts is one FindByteGroups finds.
+TEST(ByteGroupsTest, CodeValue) {
+  const std::pair<std::u16string, std::int32_t> cases[] = {
+      {u"[15 1E]", 0x151E}, {u"[17 ca]", 0x17CA}, {u"[00 00]", 0},       {u"[15 1G]", -1},
+      {u"[15 1E] ", -1},    {u"{15 1E]", -1},     {u"[15-1E]", -1},      {u"[15 1E}", -1},
+      {u"[1C 02 01]", -1},  {u"[15]", -1},        {u"[15 \u0661E]", -1},
+  };
+  for (const auto& [code, value] : cases) {
+    SCOPED_TRACE(std::string(code.begin(), code.end()));
+    EXPECT_EQ(CodeValue(code), value);
+    if (value >= 0) {
+      EXPECT_EQ(FindByteGroups(code), (std::vector<Stretch>{{0, kCodeLength}}));
+    }
   }
 }
 

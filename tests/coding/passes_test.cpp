@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "coding/row_by_row/replace_all.h"
+#include "support/dialogue_text.h"
 #include "support/literal_passes.h"
+#include "support/tricky_text.h"
 
 namespace morvane {
 namespace {
@@ -147,8 +150,7 @@ TEST(PassesTest, ReplaceAll) {
 // the scan compares it, not when it lands on it.
 TEST(PassesTest, ReplaceAllResumesAScan) {
   InString search;
-  std::vector<Stretch> none;
-  std::u16string scratch;
+  Replacer replacer(search);
   struct Case {
     std::size_t entry;
     std::u16string expected;
@@ -156,13 +158,41 @@ TEST(PassesTest, ReplaceAllResumesAScan) {
   };
   for (const Case& c : {Case{2, u"\n#", 2}, Case{1, u"\n{a", 3}}) {
     std::u16string text = u"\n{a";
-    std::size_t end = c.entry;
-    std::vector<std::size_t> at;
-    ReplaceAll(search, text, u"[a", u"#", none, false, scratch, &end, &at);
+    PieceScan scan{c.entry, {}};
+    replacer.ReplaceAllInPiece(text, u"[a", u"#", {}, scan);
     EXPECT_EQ(text, c.expected);
-    EXPECT_EQ(end, c.leftAt);
-    EXPECT_EQ(at,
+    EXPECT_EQ(scan.end, c.leftAt);
+    EXPECT_EQ(scan.replacedAt,
               c.expected.size() == 2 ? std::vector<std::size_t>{1} : std::vector<std::size_t>{});
+  }
+}
+
+// One thread or many, pieces of one unit or of thousands: the one-scan
+// engine gives the same text and count, on texts with confusable units
+// (where rows run the per-row engine and may be tracked) and without.
+TEST(PassesTest, EngineSettingsChangeNoResult) {
+  const EngineSettings settings[] = {
+      {1, 8192}, {4, 8192}, {1, 1}, {3, 1}, {2, 37}, {5, 300},
+  };
+  std::vector<std::u16string> texts = {oracle::DialogueText(20000, false),
+                                       oracle::DialogueText(20000, true, 2)};
+  for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+    std::mt19937 random(seed);
+    texts.push_back(oracle::TrickyText(random, 400));
+  }
+  InString search;
+  for (const std::u16string& text : texts) {
+    std::size_t expectedCodes = 0, expectedPhrases = 0;
+    const std::u16string compressed = cmp(search, text, &expectedCodes);
+    const std::u16string decompressed = decmp(search, text, &expectedPhrases);
+    for (const EngineSettings& s : settings) {
+      SCOPED_TRACE(testing::Message() << s.threads << " threads, pieces of " << s.pieceSize);
+      std::size_t codes = 0, phrases = 0;
+      EXPECT_EQ(CompressWith(s, search, text, &codes), compressed);
+      EXPECT_EQ(codes, expectedCodes);
+      EXPECT_EQ(DecompressWith(s, search, text, &phrases), decompressed);
+      EXPECT_EQ(phrases, expectedPhrases);
+    }
   }
 }
 

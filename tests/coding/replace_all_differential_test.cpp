@@ -19,12 +19,13 @@ namespace {
 
 using namespace std::string_view_literals;
 
-// The one call of the replace-all's entry in this file.
+// The one place that calls the replace-all's entries: the decompress
+// pass's form without guards, the compress pass's with them.
 std::size_t ReplaceAllUnderTest(InString& search, std::u16string& text, std::u16string_view look,
-                                std::u16string_view replace, std::vector<Stretch>& guarded,
-                                bool guardInserted) {
-  std::u16string scratch;
-  return ReplaceAll(search, text, look, replace, guarded, guardInserted, scratch);
+                                std::u16string_view replace, std::vector<Stretch>* guarded) {
+  Replacer replacer(search);
+  if (guarded == nullptr) return replacer.ReplaceAll(text, look, replace);
+  return replacer.ReplaceAllOutside(text, look, replace, *guarded);
 }
 
 struct Replaced {
@@ -108,21 +109,22 @@ TEST(ReplaceAllDifferentialTest, MatchesTheLiteralLoopOnArbitraryStrings) {
     if (oracle::Chance(random, 50))
       replace.insert(static_cast<std::size_t>(oracle::Between(random, 0, int(replace.size()))),
                      look);
-    const std::vector<Stretch> guards = Guards(random, text.size());
-    const bool guardInserted = oracle::Chance(random, 50);
+    // The guarded form also guards what it inserts.
+    const bool guarded = oracle::Chance(random, 50);
+    const std::vector<Stretch> guards =
+        guarded ? Guards(random, text.size()) : std::vector<Stretch>{};
 
-    const Replaced expected = ReplaceAllLiterally(text, look, replace, guards, guardInserted);
+    const Replaced expected = ReplaceAllLiterally(text, look, replace, guards, guarded);
     Replaced actual{text, guards, 0};
-    actual.count =
-        ReplaceAllUnderTest(search, actual.text, look, replace, actual.guarded, guardInserted);
+    actual.count = ReplaceAllUnderTest(search, actual.text, look, replace,
+                                       guarded ? &actual.guarded : nullptr);
     if (actual.text != expected.text || actual.count != expected.count ||
         actual.guarded != expected.guarded) {
       FAIL() << "text " << testing::PrintToString(text) << ", look " << testing::PrintToString(look)
-             << ", replace " << testing::PrintToString(replace) << ", " << guards.size()
-             << " guards" << (guardInserted ? ", inserted guarded" : "") << ":\n  gives "
-             << testing::PrintToString(actual.text) << " (" << actual.count
-             << " replaced), the literal loop " << testing::PrintToString(expected.text) << " ("
-             << expected.count << ")";
+             << ", replace " << testing::PrintToString(replace) << (guarded ? ", guarded, " : ", ")
+             << guards.size() << " guards:\n  gives " << testing::PrintToString(actual.text) << " ("
+             << actual.count << " replaced), the literal loop "
+             << testing::PrintToString(expected.text) << " (" << expected.count << ")";
     }
   }
 }

@@ -95,15 +95,17 @@ std::optional<Disagreement> CheckEngines(std::u16string_view text, const Engine&
       RunReference(reference, "decompress", false, std::u16string(text)),
       RunReference(reference, "decompress of the compressed text", false, compressed.expected),
   };
-  for (const Engine& engine : Engines()) {
-    if (engine.name == reference.name) continue;
-    for (const ReferenceRun& run : runs) {
-      std::size_t count = 0;
-      std::u16string actual =
-          (run.compress ? engine.compress : engine.decompress)(run.input, &count);
-      if (actual != run.expected || count != run.expectedCount)
-        return Disagreement{engine.name,  run.pass, run.input,        std::move(actual),
-                            run.expected, count,    run.expectedCount};
+  for (std::span<const Engine> engines : {Engines(), SettingsVariants()}) {
+    for (const Engine& engine : engines) {
+      if (engine.name == reference.name) continue;
+      for (const ReferenceRun& run : runs) {
+        std::size_t count = 0;
+        std::u16string actual =
+            (run.compress ? engine.compress : engine.decompress)(run.input, &count);
+        if (actual != run.expected || count != run.expectedCount)
+          return Disagreement{engine.name,  run.pass, run.input,        std::move(actual),
+                              run.expected, count,    run.expectedCount};
+      }
     }
   }
   return std::nullopt;

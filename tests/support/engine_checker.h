@@ -26,8 +26,9 @@ struct Disagreement {
   std::string Describe() const;
 };
 
-// Runs every engine but the reference on `text` and returns the first
-// place one parts from `reference`, or nothing when all agree.
+// Runs every engine and every settings variant but the reference on
+// `text` and returns the first place one parts from `reference`, or
+// nothing when all agree.
 std::optional<Disagreement> CheckEngines(std::u16string_view text,
                                          const Engine& reference = LiteralModel());
 

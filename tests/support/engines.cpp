@@ -3,7 +3,6 @@
 #include <array>
 #include <utility>
 
-#include "coding/lossless/lossless.h"
 #include "coding/passes.h"
 #include "search/InString.h"
 #include "support/literal_passes.h"
@@ -29,6 +28,23 @@ const std::array<Engine, 2> kEngines = {{
     {"RowByRow", WithSearch<CompressRowByRow>, WithSearch<DecompressRowByRow>},
 }};
 
+Engine OneScanWith(std::string_view name, EngineSettings settings) {
+  return {name,
+          [settings](std::u16string_view text, std::size_t* replaced) {
+            return CompressWith(settings, Search(), text, replaced);
+          },
+          [settings](std::u16string_view text, std::size_t* replaced) {
+            return DecompressWith(settings, Search(), text, replaced);
+          }};
+}
+
+const std::array<Engine, 4> kSettingsVariants = {{
+    OneScanWith("OneScan, one thread", {.threads = 1}),
+    OneScanWith("OneScan, one thread, pieces of 64", {.threads = 1, .pieceSize = 64}),
+    OneScanWith("OneScan, 4 threads, pieces of 1", {.threads = 4, .pieceSize = 1}),
+    OneScanWith("OneScan, 3 threads, pieces of 64", {.threads = 3, .pieceSize = 64}),
+}};
+
 }  // namespace
 
 std::span<const Engine> Engines() {
@@ -37,6 +53,10 @@ std::span<const Engine> Engines() {
 
 const Engine& RowByRowEngine() {
   return kEngines[1];
+}
+
+std::span<const Engine> SettingsVariants() {
+  return kSettingsVariants;
 }
 
 const Engine& LiteralModel() {

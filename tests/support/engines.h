@@ -30,6 +30,12 @@ std::span<const Engine> Engines();
 // long for the literal model.
 const Engine& RowByRowEngine();
 
+// The default engine with its work divided in other ways: one thread,
+// several threads, pieces of a few code units, so that a short text is cut
+// into many pieces and a long one is run on one thread and on several.  No
+// setting may change a result; the checker runs these beside Engines().
+std::span<const Engine> SettingsVariants();
+
 // The literal model (literal_passes.h).
 const Engine& LiteralModel();
 

@@ -3,10 +3,12 @@
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTextBlock>
 #include <QTimer>
 #include <QtTest>
 #include <memory>
@@ -31,6 +33,32 @@ void Type(QWidget* widget, const QString& text) {
   QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, text);
   QApplication::sendEvent(widget, &press);
   QApplication::sendEvent(widget, &release);
+}
+
+void Paste(QWidget* widget, const QString& text) {
+  QApplication::clipboard()->setText(text);
+  QTest::keySequence(widget, QKeySequence::Paste);
+}
+
+// Opens the box's context menu from the keyboard and chooses the entry
+// named `action` (Qt's names: edit-undo, edit-redo, ...) with Enter.
+void ChooseFromContextMenu(QPlainTextEdit* box, const QString& action) {
+  bool chosen = false;
+  QTimer::singleShot(0, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QAction* entry = menu ? menu->findChild<QAction*>(action) : nullptr;
+    if (!entry || !entry->isEnabled()) {
+      if (menu) menu->close();
+      return;
+    }
+    menu->setActiveAction(entry);
+    QTest::keyClick(menu, Qt::Key_Return);
+    chosen = true;
+  });
+  QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(10, 10),
+                            box->viewport()->mapToGlobal(QPoint(10, 10)));
+  QApplication::sendEvent(box->viewport(), &request);
+  QVERIFY2(chosen, qPrintable(action + QStringLiteral(" was not there to choose")));
 }
 
 }  // namespace
@@ -60,6 +88,17 @@ class Form1Test : public QObject {
   void foreignCharacters_data();
   void foreignCharacters();
   void undoTakesBackReplacedCharacters();
+  void passesUndoAndRedo_data();
+  void passesUndoAndRedo();
+  void clickLeavesFocusInTheBox_data();
+  void clickLeavesFocusInTheBox();
+  void ctrlEnterRunsAPass_data();
+  void ctrlEnterRunsAPass();
+  void viewStaysAfterAPass_data();
+  void viewStaysAfterAPass();
+  void focusFrameShowsFromTheStart();
+  void copyKeepsNoBreakSpaces();
+  void busyCursorDuringAPass();
   void closingEndsTheEventLoop();
 
  private:
@@ -203,9 +242,9 @@ void Form1Test::clicks_data() {
       << QStringLiteral("@Do you want to go?\r\n@Do you want to stay?");
 }
 
-// A click rewrites the box and refreshes the caption, even when neither
-// the Text nor the box changes; right after start it turns the bare caption
-// into a count.
+// A click rewrites the box and refreshes the caption, even when the Text
+// does not change; right after start it turns the bare caption into a
+// count.
 void Form1Test::clicks() {
   QFETCH(bool, compress);
   QFETCH(QString, before);
@@ -234,25 +273,35 @@ void Form1Test::roundTrip() {
 
 void Form1Test::keyboardPressesButtons_data() {
   QTest::addColumn<int>("tabs");
+  QTest::addColumn<int>("key");
   QTest::addColumn<QString>("before");
   QTest::addColumn<QString>("after");
-  QTest::newRow("Space on Compress")
-      << 0 << QStringLiteral("@Do you want to go?") << QStringLiteral("[15 1E]go?");
-  QTest::newRow("Tab, Space on Decompress")
-      << 1 << QStringLiteral("[15 1E]go?") << QStringLiteral("@Do you want to go?");
+  const QString plain = QStringLiteral("@Do you want to go?");
+  const QString compressed = QStringLiteral("[15 1E]go?");
+  QTest::newRow("Space on Compress") << 0 << int(Qt::Key_Space) << plain << compressed;
+  QTest::newRow("Enter on Compress") << 0 << int(Qt::Key_Return) << plain << compressed;
+  QTest::newRow("Tab, Space on Decompress") << 1 << int(Qt::Key_Space) << compressed << plain;
+  QTest::newRow("Tab, Enter on Decompress") << 1 << int(Qt::Key_Return) << compressed << plain;
+  QTest::newRow("Tab, keypad Enter on Decompress")
+      << 1 << int(Qt::Key_Enter) << compressed << plain;
 }
 
 void Form1Test::keyboardPressesButtons() {
   QFETCH(int, tabs);
+  QFETCH(int, key);
   QFETCH(QString, before);
   QFETCH(QString, after);
   form->SetText(U16(before));
+  QSignalSpy clicks[] = {QSignalSpy(Command1, &QPushButton::clicked),
+                         QSignalSpy(Command2, &QPushButton::clicked)};
 
   for (int i = 0; i < tabs; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key(key),
+                  key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
 
   QCOMPARE(form->Text(), U16(after));
   QCOMPARE(form->windowTitle(), Caption(after.size()));
+  QCOMPARE(clicks[0].count() + clicks[1].count(), 1);
 }
 
 void Form1Test::programText_data() {
@@ -333,6 +382,221 @@ void Form1Test::undoTakesBackReplacedCharacters() {
   QCOMPARE(form->Text(), u"a");
   QTest::keySequence(txtMain, QKeySequence::Redo);
   QCOMPARE(form->Text(), u"a??");
+}
+
+void Form1Test::passesUndoAndRedo_data() {
+  QTest::addColumn<QString>("arriving");
+  QTest::addColumn<QString>("before");
+  QTest::addColumn<bool>("compress");
+  QTest::addColumn<QString>("after");
+  QTest::addColumn<QString>("undo");
+  QTest::addColumn<QString>("redo");
+
+  const QString keys = QStringLiteral("keys");
+  const QString menu = QStringLiteral("menu");
+  const QString ctrlY = QStringLiteral("Ctrl+Y");
+  // The default compress loses letter case: only Undo brings "MAN" back.
+  QTest::newRow("compress, Ctrl+Z, Ctrl+Shift+Z")
+      << QStringLiteral("MAN, @Do you want to go?") << QStringLiteral("MAN, @Do you want to go?")
+      << true << QStringLiteral("[17 D2], [15 1E]go?") << keys << keys;
+  QTest::newRow("decompress, context menu")
+      << QStringLiteral("[15 1E]go?") << QStringLiteral("[15 1E]go?") << false
+      << QStringLiteral("@Do you want to go?") << menu << menu;
+  QTest::newRow("compress after a paste the filter changed, context menu")
+      << QStringLiteral("MAN\u0101\r\nMAN") << QStringLiteral("MAN?\r\nMAN") << true
+      << QStringLiteral("[17 D2]?\r\n[17 D2]") << menu << menu;
+  QTest::newRow("decompress after a paste the filter changed, Ctrl+Z, Ctrl+Y")
+      << QStringLiteral("\U0001F600[17 D2]") << QStringLiteral("?[17 D2]") << false
+      << QStringLiteral("?man") << keys << ctrlY;
+}
+
+// Pasted text, a pass, then Undo and Redo in turn: each step of the box's
+// history, the caption following each.  The paste itself, filtered, is one
+// step more.
+void Form1Test::passesUndoAndRedo() {
+  QFETCH(QString, arriving);
+  QFETCH(QString, before);
+  QFETCH(bool, compress);
+  QFETCH(QString, after);
+  QFETCH(QString, undo);
+  QFETCH(QString, redo);
+  const auto undoOnce = [&] {
+    if (undo == QLatin1String("menu"))
+      ChooseFromContextMenu(txtMain, QStringLiteral("edit-undo"));
+    else
+      QTest::keyClick(txtMain, Qt::Key_Z, Qt::ControlModifier);
+  };
+  const auto redoOnce = [&] {
+    if (redo == QLatin1String("menu"))
+      ChooseFromContextMenu(txtMain, QStringLiteral("edit-redo"));
+    else if (redo == QLatin1String("Ctrl+Y"))
+      QTest::keyClick(txtMain, Qt::Key_Y, Qt::ControlModifier);
+    else
+      QTest::keyClick(txtMain, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  };
+  const auto expect = [&](const QString& text) {
+    QCOMPARE(form->Text(), U16(text));
+    QCOMPARE(form->windowTitle(), Caption(text.size()));
+  };
+
+  txtMain->setFocus();
+  Paste(txtMain, arriving);
+  expect(before);
+  QTest::mouseClick(compress ? Command1 : Command2, Qt::LeftButton);
+  expect(after);
+
+  undoOnce();
+  expect(before);
+  redoOnce();
+  expect(after);
+  undoOnce();
+  expect(before);
+  undoOnce();
+  expect(QString());
+  redoOnce();
+  expect(before);
+  redoOnce();
+  expect(after);
+}
+
+void Form1Test::clickLeavesFocusInTheBox_data() {
+  QTest::addColumn<bool>("compress");
+  QTest::newRow("Compress") << true;
+  QTest::newRow("Decompress") << false;
+}
+
+// What is typed after a click goes on in the box; a blank presses nothing.
+void Form1Test::clickLeavesFocusInTheBox() {
+  QFETCH(bool, compress);
+  txtMain->setFocus();
+  QTest::keyClicks(txtMain, QStringLiteral("ab"));
+  QSignalSpy clicks(compress ? Command1 : Command2, &QPushButton::clicked);
+
+  QTest::mouseClick(compress ? Command1 : Command2, Qt::LeftButton);
+  QCOMPARE(QApplication::focusWidget(), txtMain);
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" c"));
+
+  QCOMPARE(form->Text(), u"ab c");
+  QCOMPARE(clicks.count(), 1);
+}
+
+void Form1Test::ctrlEnterRunsAPass_data() {
+  QTest::addColumn<QString>("focus");
+  QTest::addColumn<int>("key");
+  QTest::addColumn<bool>("shift");
+  QTest::addColumn<bool>("compressed");
+  const QString box = QStringLiteral("txtMain");
+  const QString compress = QStringLiteral("Command1");
+  const QString decompress = QStringLiteral("Command2");
+  QTest::newRow("Ctrl+Enter in the box") << box << int(Qt::Key_Return) << false << true;
+  QTest::newRow("Ctrl+keypad Enter in the box") << box << int(Qt::Key_Enter) << false << true;
+  QTest::newRow("Ctrl+Shift+Enter in the box") << box << int(Qt::Key_Return) << true << false;
+  QTest::newRow("Ctrl+Enter on Decompress") << decompress << int(Qt::Key_Return) << false << true;
+  QTest::newRow("Ctrl+Shift+Enter on Compress") << compress << int(Qt::Key_Return) << true << false;
+}
+
+// The pass runs wherever the focus is, which stays where it was; the box
+// gains no line break.
+void Form1Test::ctrlEnterRunsAPass() {
+  QFETCH(QString, focus);
+  QFETCH(int, key);
+  QFETCH(bool, shift);
+  QFETCH(bool, compressed);
+  const QString plain = QStringLiteral("@Do you want to go?\r\n[15 1E]go?");
+  form->SetText(U16(plain));
+  auto* focused = form->findChild<QWidget*>(focus);
+  focused->setFocus();
+
+  Qt::KeyboardModifiers modifiers = Qt::ControlModifier;
+  if (shift) modifiers |= Qt::ShiftModifier;
+  if (key == Qt::Key_Enter) modifiers |= Qt::KeypadModifier;
+  QTest::keyClick(focused, Qt::Key(key), modifiers);
+
+  const QString after = compressed ? QStringLiteral("[15 1E]go?\r\n[15 1E]go?")
+                                   : QStringLiteral("@Do you want to go?\r\n@Do you want to go?");
+  QCOMPARE(form->Text(), U16(after));
+  QCOMPARE(form->windowTitle(), Caption(after.size()));
+  QCOMPARE(QApplication::focusWidget(), focused);
+}
+
+void Form1Test::viewStaysAfterAPass_data() {
+  QTest::addColumn<bool>("compress");
+  QTest::addColumn<int>("column");
+  QTest::addColumn<int>("columnAfter");
+  // A line of ten "@Do you want to go? " compresses to ten "[15 1E]go? ".
+  QTest::newRow("compress, caret within the shorter line") << true << 55 << 55;
+  QTest::newRow("compress, caret beyond its end") << true << 150 << 110;
+  QTest::newRow("decompress") << false << 100 << 100;
+}
+
+// The caret keeps its line and column, the view its place, after a pass and
+// after the pass is undone.
+void Form1Test::viewStaysAfterAPass() {
+  QFETCH(bool, compress);
+  QFETCH(int, column);
+  QFETCH(int, columnAfter);
+  const QString line = QStringLiteral("@Do you want to go? ").repeated(10);
+  const QString compressedLine = QStringLiteral("[15 1E]go? ").repeated(10);
+  QStringList lines(300, compress ? line : compressedLine);
+  form->SetText(U16(lines.join(QStringLiteral("\r\n"))));
+  QTextCursor caret(txtMain->document()->findBlockByNumber(200));
+  caret.setPosition(caret.position() + column);
+  txtMain->setTextCursor(caret);
+  txtMain->horizontalScrollBar()->setValue(40);
+  txtMain->verticalScrollBar()->setValue(180);
+  txtMain->setFocus();
+  const auto expectView = [&](int caretColumn) {
+    QCOMPARE(txtMain->textCursor().blockNumber(), 200);
+    QCOMPARE(txtMain->textCursor().positionInBlock(), caretColumn);
+    QCOMPARE(txtMain->horizontalScrollBar()->value(), 40);
+    QCOMPARE(txtMain->verticalScrollBar()->value(), 180);
+  };
+  expectView(column);
+
+  QTest::mouseClick(compress ? Command1 : Command2, Qt::LeftButton);
+  QCOMPARE(txtMain->blockCount(), 300);
+  expectView(columnAfter);
+  QTest::keyClick(txtMain, Qt::Key_Z, Qt::ControlModifier);
+  QCOMPARE(txtMain->document()->findBlockByNumber(0).text(), compress ? line : compressedLine);
+  expectView(columnAfter);
+}
+
+// The focus frame that Tab shows on Compress is there from the start.
+void Form1Test::focusFrameShowsFromTheStart() {
+  const QImage atStart = Command1->grab().toImage();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  const QImage withoutFocus = Command1->grab().toImage();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+  QCOMPARE(QApplication::focusWidget(), Command1);
+
+  QCOMPARE(atStart, Command1->grab().toImage());
+  QVERIFY(atStart != withoutFocus);
+}
+
+void Form1Test::copyKeepsNoBreakSpaces() {
+  form->SetText(u"a\u00A0b\r\n\u00A0c");
+  txtMain->setFocus();
+  QTest::keySequence(txtMain, QKeySequence::SelectAll);
+  QTest::keySequence(txtMain, QKeySequence::Copy);
+  QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("a\u00A0b\n\u00A0c"));
+
+  // And back in, unchanged.
+  QTest::keySequence(txtMain, QKeySequence::Paste);
+  QCOMPARE(form->Text(), u"a\u00A0b\r\n\u00A0c");
+}
+
+// The pointer is the busy cursor while the box is rewritten, and only then.
+void Form1Test::busyCursorDuringAPass() {
+  form->SetText(u"@Do you want to go?");
+  QList<Qt::CursorShape> duringRewrite;
+  connect(txtMain->document(), &QTextDocument::contentsChange, this, [&duringRewrite] {
+    const QCursor* cursor = QApplication::overrideCursor();
+    duringRewrite += cursor ? cursor->shape() : Qt::ArrowCursor;
+  });
+
+  QTest::mouseClick(Command1, Qt::LeftButton);
+  QCOMPARE(duringRewrite, QList<Qt::CursorShape>{Qt::WaitCursor});
+  QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
 
 // Closing with text in the box asks nothing and ends the program's loop.

@@ -1,7 +1,8 @@
-#include "search/pattern_automaton.h"
+#include "search/automaton.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 #include <utility>
@@ -13,9 +14,15 @@
 namespace morvane {
 namespace {
 
+using CaselessAutomaton = Automaton<std::uint16_t>;
+
+CaselessAutomaton Caseless(std::span<const std::u16string_view> patterns) {
+  return CaselessAutomaton(patterns, LetterCase::kIgnored, Reading::kForward);
+}
+
 using Occurrences = std::set<std::pair<std::size_t, std::size_t>>;  // (pattern, begin)
 
-Occurrences Found(const PatternAutomaton& automaton, std::u16string_view text) {
+Occurrences Found(const CaselessAutomaton& automaton, std::u16string_view text) {
   Occurrences found;
   std::size_t lastEnd = 0;
   automaton.Scan(text, [&](std::size_t pattern, std::size_t begin) {
@@ -43,18 +50,18 @@ Occurrences NaivelyFound(const std::vector<std::u16string_view>& patterns,
   return found;
 }
 
-TEST(PatternAutomatonTest, FindsOverlappingMatchesIgnoringAsciiCase) {
+TEST(AutomatonTest, FindsOverlappingMatchesIgnoringAsciiCase) {
   const std::vector<std::u16string_view> patterns = {u"he", u"she", u"his", u"hers"};
-  const PatternAutomaton automaton(patterns);
+  const CaselessAutomaton automaton = Caseless(patterns);
   EXPECT_EQ(Found(automaton, u"uSHErs h\u00C8 hIs"),
             (Occurrences{{0, 2}, {1, 1}, {3, 2}, {2, 10}}));
 }
 
-TEST(PatternAutomatonTest, AgreesWithANaiveSearchOnTheDictionary) {
+TEST(AutomatonTest, AgreesWithANaiveSearchOnTheDictionary) {
   for (bool phrases : {true, false}) {
     std::vector<std::u16string_view> patterns;
     for (const Row& row : kDictionary) patterns.push_back(phrases ? row.phrase : row.code);
-    const PatternAutomaton automaton(patterns);
+    const CaselessAutomaton automaton = Caseless(patterns);
     for (std::uint32_t seed = 1; seed <= 30; ++seed) {
       std::mt19937 random(seed);
       // A few texts long enough to cross the scan's blocks of hits.
@@ -64,10 +71,34 @@ TEST(PatternAutomatonTest, AgreesWithANaiveSearchOnTheDictionary) {
   }
 }
 
-TEST(PatternAutomatonTest, RefusesPatternsItCannotMatch) {
+// Read backward and exactly, the state at each unit names the phrases that
+// begin there as written, longest first.
+TEST(AutomatonTest, ReadBackwardNamesThePhrasesBeginningAtEachUnit) {
+  std::vector<std::u16string_view> phrases;
+  for (const Row& row : kDictionary) phrases.push_back(row.phrase);
+  const Automaton<std::uint32_t> automaton(phrases, LetterCase::kKept, Reading::kBackward);
+  for (std::uint32_t seed = 1; seed <= 30; ++seed) {
+    std::mt19937 random(seed);
+    const std::u16string text = oracle::TrickyText(random, 200);
+    auto state = automaton.kStart;
+    for (std::size_t i = text.size(); i-- > 0;) {
+      state = automaton.Next(state, text[i]);
+      std::vector<std::size_t> found, expected;
+      automaton.ForEachPattern(state, [&](std::size_t p) { found.push_back(p); });
+      for (std::size_t p = 0; p < phrases.size(); ++p)
+        if (text.compare(i, phrases[p].size(), phrases[p]) == 0) expected.push_back(p);
+      std::stable_sort(expected.begin(), expected.end(), [&](std::size_t a, std::size_t b) {
+        return phrases[a].size() > phrases[b].size();
+      });
+      ASSERT_EQ(found, expected) << "seed " << seed << ", unit " << i;
+    }
+  }
+}
+
+TEST(AutomatonTest, RefusesPatternsItCannotMatch) {
   const std::vector<std::u16string_view> empty = {u""}, wide = {u"caf\u00E9"};
-  EXPECT_THROW(PatternAutomaton{empty}, std::invalid_argument);
-  EXPECT_THROW(PatternAutomaton{wide}, std::invalid_argument);
+  EXPECT_THROW(Caseless(empty), std::invalid_argument);
+  EXPECT_THROW(Caseless(wide), std::invalid_argument);
 }
 
 }  // namespace

@@ -1,46 +1,52 @@
-#include "search/pattern_automaton.h"
+#include "search/automaton.h"
 
-#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
+#include "search/ascii_case.h"
+
 namespace morvane {
-namespace {
 
-char16_t Folded(char16_t unit) {
-  return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit + 32) : unit;
-}
-
-}  // namespace
-
-PatternAutomaton::PatternAutomaton(std::span<const std::u16string_view> patterns) {
-  // One class per unit that some pattern holds, case partners sharing it.
+template <class Offset>
+Automaton<Offset>::Automaton(std::span<const std::u16string_view> patterns, LetterCase letterCase,
+                             Reading reading) {
+  auto refuse = [](const char* why) {
+    throw std::invalid_argument(std::string("Automaton: ") + why);
+  };
+  if (patterns.size() > std::numeric_limits<std::uint16_t>::max()) refuse("too many patterns");
+  // One class per unit that some pattern holds, case partners sharing it
+  // when case is ignored.
+  auto key = [letterCase](char16_t unit) {
+    return letterCase == LetterCase::kIgnored ? AsciiLower(unit) : unit;
+  };
   for (std::u16string_view pattern : patterns) {
     if (pattern.empty() || pattern.size() > std::numeric_limits<std::uint8_t>::max())
-      throw std::invalid_argument("PatternAutomaton: empty or overlong pattern");
+      refuse("empty or overlong pattern");
     for (char16_t unit : pattern) {
-      if (unit >= kAscii) throw std::invalid_argument("PatternAutomaton: non-ASCII pattern");
-      const char16_t folded = Folded(unit);
-      if (classOf_[folded] == 0) classOf_[folded] = static_cast<std::uint8_t>(classes_++);
+      if (unit >= kAscii) refuse("non-ASCII pattern");
+      if (classOf_[key(unit)] == 0) classOf_[key(unit)] = static_cast<std::uint8_t>(classes_++);
     }
     length_.push_back(static_cast<std::uint8_t>(pattern.size()));
   }
-  for (char16_t upper = u'A'; upper <= u'Z'; ++upper) classOf_[upper] = classOf_[Folded(upper)];
+  for (char16_t unit = 0; unit < kAscii; ++unit) classOf_[unit] = classOf_[key(unit)];
 
-  // The trie, in state numbers; 0 in next_ stands for "no edge" until the links are made,
-  // which is unambiguous because no edge leads back to the root.
+  // The trie, in state numbers; 0 in next_ stands for "no edge" until the
+  // links are made, which is unambiguous because no edge leads back to the
+  // root.
   std::vector<std::vector<std::uint16_t>> own(1);
   auto edge = [&](std::size_t state, std::size_t cls) -> Offset& {
     return next_[state * classes_ + cls];
   };
   next_.assign(classes_, 0);
   for (std::size_t p = 0; p < patterns.size(); ++p) {
+    const std::u16string_view pattern = patterns[p];
     std::size_t state = 0;
-    for (char16_t unit : patterns[p]) {
+    for (std::size_t k = 0; k < pattern.size(); ++k) {
+      const char16_t unit =
+          reading == Reading::kForward ? pattern[k] : pattern[pattern.size() - 1 - k];
       Offset& to = edge(state, ClassOf(unit));
       if (to == 0) {
-        if (own.size() > std::numeric_limits<Offset>::max())
-          throw std::invalid_argument("PatternAutomaton: too many states");
+        if (own.size() > std::numeric_limits<Offset>::max()) refuse("too many states");
         to = static_cast<Offset>(own.size());
         own.emplace_back();
         next_.resize(own.size() * classes_, 0);
@@ -52,6 +58,8 @@ PatternAutomaton::PatternAutomaton(std::span<const std::u16string_view> patterns
 
   // Breadth first: each state's failure link is shallower, so its row of
   // transitions and its outputs are complete when the state is reached.
+  // A state's own patterns come before its failure state's, which are
+  // shorter: the outputs are longest first.
   const std::size_t states = own.size();
   std::vector<Offset> failure(states, 0), order;
   std::vector<std::vector<std::uint16_t>> outputs(states);
@@ -74,8 +82,7 @@ PatternAutomaton::PatternAutomaton(std::span<const std::u16string_view> patterns
 
   // Renumbered: the states that report after those that do not, the root
   // staying first; then every transition is stored as its target's offset.
-  if (states * classes_ > std::size_t{std::numeric_limits<Offset>::max()} + 1)
-    throw std::invalid_argument("PatternAutomaton: too many states");
+  if (states * classes_ - 1 > std::numeric_limits<Offset>::max()) refuse("too many states");
   std::vector<std::size_t> renumbered(states);
   std::size_t quiet = 0;
   for (std::size_t s = 0; s < states; ++s)
@@ -100,5 +107,8 @@ PatternAutomaton::PatternAutomaton(std::span<const std::u16string_view> patterns
       std::copy(outputs[s].begin(), outputs[s].end(),
                 out_.begin() + outFirst_[renumbered[s] - quiet]);
 }
+
+template class Automaton<std::uint16_t>;
+template class Automaton<std::uint32_t>;
 
 }  // namespace morvane

@@ -1,0 +1,210 @@
+#include "coding/one_scan/piece_rewriter.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "coding/one_scan/loose_windows.h"
+
+namespace morvane {
+namespace {
+
+// Stands before each piece handed to the per-row engine, in the place of
+// the cut point that ended the previous piece; no window can hold it.
+constexpr char16_t kBarrier = u'\n';
+
+// Whether the scans of the prepared pattern from the window ends `first`
+// to `last` of `text` meet at one window end, and go on a pattern's length
+// past it, before any of them finds a window that passes both tests.  Then
+// they are the same scan from there on, and resume alike after every
+// splice (at the first end they visited at or past the match), so they
+// give the same result.
+bool ScansMeet(const InString& search, std::u16string_view text, std::size_t first,
+               std::size_t last) {
+  const std::size_t length = search.pattern().size();
+  auto at = [text](std::size_t i) { return text[i]; };
+  // Moves on from `e`; false when the window ending at `e` passes.
+  auto step = [&](std::size_t& e) {
+    const InString::Step step = search.StepFrom(e, at);
+    e = step.next;
+    return !step.passes;
+  };
+  std::vector<std::size_t> ends;
+  for (std::size_t e = first; e <= last; ++e) ends.push_back(e);
+  // The scan furthest behind moves; scans that land on one end merge.
+  while (ends.size() > 1) {
+    std::size_t& behind = *std::min_element(ends.begin(), ends.end());
+    if (behind >= text.size()) return true;  // all ran off, finding nothing
+    if (!step(behind)) return false;
+    std::sort(ends.begin(), ends.end());
+    ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+  }
+  for (std::size_t e = ends[0], met = ends[0]; e < text.size() && e < met + length;)
+    if (!step(e)) return false;
+  return true;
+}
+
+}  // namespace
+
+bool PieceRewriter::Rewrite(std::u16string_view piece, bool first, std::u16string& out) {
+  const RowSet unsure = RowsWithLooseWindows(rows_, piece) & ~tracked_;
+  base_ = piece;
+  Rebase(0);
+  for (std::size_t r = 0; r < kRowCount; ++r) {
+    if (tracked_.test(r)) {
+      RunRowByRow(r, {scanEnd_[r], scanEnd_[r]});
+    } else if (unsure.test(r)) {
+      // The first piece's scans start at the first window's end.
+      const std::size_t length = rows_.look(r).size();
+      if (!RunRowByRow(r, {first ? length - 1 : 0, length - 1})) {
+        needsTracking_ = r;
+        return false;
+      }
+    } else {
+      TakeMatches(r);
+    }
+  }
+  AppendRewritten(out);
+  return true;
+}
+
+void PieceRewriter::Rebase(std::size_t first) {
+  const std::size_t size = base_.size();
+  takenAt_.assign(size, 0);
+  covered_.assign(size, 0);
+  pending_ = false;
+  groups_.clear();
+  if (rows_.guardsGroups()) groups_ = FindByteGroups(base_);
+  for (const Stretch& group : groups_)
+    std::fill(covered_.begin() + static_cast<std::ptrdiff_t>(group.begin),
+              covered_.begin() + static_cast<std::ptrdiff_t>(group.end), 1);
+
+  // Counting sort by row; each row's matches are found in text order,
+  // which the sort keeps.
+  found_.clear();
+  rows_.FindAll(base_, [&](std::size_t row, std::size_t begin) {
+    if (row >= first)
+      found_.push_back({static_cast<std::uint16_t>(row), static_cast<std::uint32_t>(begin)});
+  });
+  rowFirst_.fill(0);
+  for (const Found& f : found_) ++rowFirst_[f.row + 1];
+  for (std::size_t r = 0; r < kRowCount; ++r) rowFirst_[r + 1] += rowFirst_[r];
+  begins_.resize(found_.size());
+  std::array<std::uint32_t, kRowCount> fill;
+  std::copy(rowFirst_.begin(), rowFirst_.end() - 1, fill.begin());
+  for (const Found& f : found_) begins_[fill[f.row]++] = f.begin;
+}
+
+void PieceRewriter::TakeMatches(std::size_t row) {
+  const std::size_t length = rows_.look(row).size();
+  bool took = false;
+  for (std::uint32_t k = rowFirst_[row]; k != rowFirst_[row + 1]; ++k) {
+    if (Covered(begins_[k], length)) continue;
+    std::fill_n(covered_.begin() + begins_[k], length, 1);
+    takenAt_[begins_[k]] = static_cast<std::uint16_t>(row + 1);
+    took = true;
+    ++replaced_;
+  }
+  if (!took) return;
+  pending_ = true;
+  if (rows_.feedsLater().test(row)) {
+    std::u16string rebuilt;
+    AppendRewritten(rebuilt);
+    owned_.swap(rebuilt);
+    base_ = owned_;
+    Rebase(row + 1);
+  }
+}
+
+bool PieceRewriter::Covered(std::size_t begin, std::size_t length) const {
+  const std::uint8_t* unit = covered_.data() + begin;
+  std::uint64_t any = 0;
+  for (std::uint64_t eight; length >= 8; unit += 8, length -= 8) {
+    std::memcpy(&eight, unit, sizeof eight);
+    any |= eight;
+  }
+  for (; length > 0; ++unit, --length) any |= *unit;
+  return any != 0;
+}
+
+bool PieceRewriter::RunRowByRow(std::size_t row, Entries entries) {
+  rewritten_.assign(1, kBarrier);
+  AppendRewritten(rewritten_, &plain_, &guarded_);
+  if (entries.first != entries.last) {
+    search_.Prepare(rows_.look(row));
+    if (ScansMeet(search_, rewritten_, entries.first + 1, entries.last + 1))
+      entries.last = entries.first;
+  }
+  std::size_t made = 0;
+  for (std::size_t entry = entries.first; entry <= entries.last; ++entry) {
+    work_ = rewritten_;
+    PieceScan& scan = entry == entries.first ? scan_ : trial_;
+    scan.end = entry + 1;
+    made = replacer_.ReplaceAllInPiece(work_, rows_.look(row), rows_.put(row), guarded_, scan);
+    if (entry == entries.first) {
+      scanEnd_[row] = scan.end - work_.size();
+    } else if (trial_.replacedAt != scan_.replacedAt) {
+      return false;
+    }
+  }
+  if (made == 0) return true;
+  replaced_ += made;
+  if (rows_.feedsLater().test(row)) {
+    owned_.assign(work_, 1);
+    base_ = owned_;
+    Rebase(row + 1);
+    return true;
+  }
+  const std::size_t length = rows_.look(row).size();
+  auto stretch = plain_.begin();
+  for (const std::size_t at : scan_.replacedAt) {
+    const std::size_t rewritten = at - 1;  // behind the barrier
+    while (std::next(stretch) != plain_.end() && std::next(stretch)->rewritten <= rewritten)
+      ++stretch;
+    const std::size_t begin = stretch->base + (rewritten - stretch->rewritten);
+    std::fill_n(covered_.begin() + static_cast<std::ptrdiff_t>(begin), length, 1);
+    takenAt_[begin] = static_cast<std::uint16_t>(row + 1);
+  }
+  pending_ = true;
+  return true;
+}
+
+void PieceRewriter::AppendRewritten(std::u16string& out, std::vector<PlainStretch>* plain,
+                                    std::vector<Stretch>* groups) const {
+  const std::size_t origin = out.size();
+  if (plain != nullptr) plain->assign(1, {0, 0});
+  if (groups != nullptr) groups->clear();
+  auto nextGroup = groups_.begin();
+  // Appends the base's own text from `copied` to `end`, with its groups.
+  auto appendPlain = [&](std::size_t copied, std::size_t end) {
+    for (; groups != nullptr && nextGroup != groups_.end() && nextGroup->begin < end; ++nextGroup) {
+      const std::size_t at = out.size() - copied;
+      groups->push_back({nextGroup->begin + at, nextGroup->end + at});
+    }
+    out.append(base_.substr(copied, end - copied));
+  };
+  std::size_t copied = 0;
+  for (std::size_t i = pending_ ? NextTaking(0) : base_.size(); i < base_.size();
+       i = NextTaking(i)) {
+    const std::size_t row = takenAt_[i] - 1u;
+    appendPlain(copied, i);
+    if (groups != nullptr && rows_.guardsGroups())
+      groups->push_back({out.size(), out.size() + rows_.put(row).size()});
+    out.append(rows_.put(row));
+    i += rows_.look(row).size();
+    copied = i;
+    if (plain != nullptr) plain->push_back({out.size() - origin, copied});
+  }
+  appendPlain(copied, base_.size());
+}
+
+std::size_t PieceRewriter::NextTaking(std::size_t i) const {
+  const std::size_t size = base_.size();
+  for (std::uint64_t four; i + 4 <= size; i += 4) {
+    std::memcpy(&four, takenAt_.data() + i, sizeof four);
+    if (four != 0) break;
+  }
+  while (i < size && takenAt_[i] == 0) ++i;
+  return i;
+}
+
+}  // namespace morvane

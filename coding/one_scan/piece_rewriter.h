@@ -1,0 +1,126 @@
+// The one-scan engine's work on one piece: every row, in dictionary order,
+// takes its matches from the one scan that found them all, or runs the
+// per-row engine where a loose window may change its result (one_scan.h).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "coding/notation.h"
+#include "coding/one_scan/pass_rows.h"
+#include "coding/row_by_row/replace_all.h"
+#include "search/InString.h"
+
+namespace morvane {
+
+// Runs every row over one piece after another.
+//
+// A row with a loose window in a piece runs the per-row engine there.  Its
+// result may depend on the window end at which its scan enters the piece,
+// which lies less than the row's length into it.  The engine is run from
+// each such entry: when all agree, that is the result.  When they do not,
+// the row has to be tracked, that is run by the per-row engine in every
+// piece so that its scan's entry is known, and the pass starts over.
+class PieceRewriter {
+ public:
+  PieceRewriter(const PassRows& rows, InString& search, RowSet tracked)
+      : rows_(rows), search_(search), replacer_(search), tracked_(tracked) {
+    for (std::size_t r = 0; r < kRowCount; ++r) scanEnd_[r] = rows_.look(r).size() - 1;
+  }
+
+  // Appends to `out` what the rows make of `piece`, the text's next piece
+  // or, without tracked rows, any piece, `first` telling whether it starts
+  // the text.  Returns false, leaving `out` unfinished, when a row needs
+  // tracking.
+  bool Rewrite(std::u16string_view piece, bool first, std::u16string& out);
+
+  std::size_t replaced() const { return replaced_; }
+  std::size_t needsTracking() const { return needsTracking_; }
+
+ private:
+  // Takes the piece as it stands as the new base and finds in it the
+  // matches of the rows from `first` on that take their matches here.
+  void Rebase(std::size_t first);
+
+  void TakeMatches(std::size_t row);
+
+  // Whether a taking or a group covers a unit of the stretch.  Without a
+  // branch per unit: a row's matches all have one length, so the loops'
+  // branches are predicted, unlike a test of each unit.
+  bool Covered(std::size_t begin, std::size_t length) const;
+
+  // The window ends, in the piece, from which the row's scan may enter it.
+  struct Entries {
+    std::size_t first, last;
+  };
+
+  // The per-row engine on the piece as the earlier rows left it, behind a
+  // barrier that stands for the previous piece's last unit, once from each
+  // entry.  Returns false when the entries disagree.  A tracked row has
+  // one entry and keeps where its scan leaves the piece.
+  //
+  // The row's matches lie in the base's own text (they overlap no group,
+  // and a string put in since the last rebase completes no later row), so
+  // they are recorded as takings; only a row that feeds later rows
+  // rebuilds the piece.
+  bool RunRowByRow(std::size_t row, Entries entries);
+
+  // Where a stretch of the base's own text starts, in the rewritten piece
+  // and in the base.
+  struct PlainStretch {
+    std::size_t rewritten;
+    std::size_t base;
+  };
+
+  // The base with the stretches taken since the last rebase replaced.
+  // `plain`, when given, receives where the base's own text lies in what
+  // was appended; `groups`, when given, the byte groups of what was
+  // appended, as positions in `out`, if the pass guards them.
+  //
+  // Those groups are the base's groups and the codes put in.  A code is a
+  // group; a taking overlaps no group, so each base group is still there
+  // whole; and an attempt at a group that reaches a code fails at its "[",
+  // as it failed in the base before reaching the taken stretch (else its
+  // group would overlap the taking), so no group forms across a code's edge.
+  void AppendRewritten(std::u16string& out, std::vector<PlainStretch>* plain = nullptr,
+                       std::vector<Stretch>* groups = nullptr) const;
+
+  // The first taking at or past `i`, or the base's size.  Takings are
+  // sparse, so the units are tested four at a time.
+  std::size_t NextTaking(std::size_t i) const;
+
+  struct Found {
+    std::uint16_t row;
+    std::uint32_t begin;
+  };
+
+  const PassRows& rows_;
+  InString& search_;
+  Replacer replacer_;
+  const RowSet tracked_;
+  // For each tracked row: the window end, in the next piece, at which its
+  // scan goes on.
+  std::array<std::size_t, kRowCount> scanEnd_;
+  std::size_t replaced_ = 0;
+  std::size_t needsTracking_ = 0;
+
+  std::u16string_view base_;            // the piece as of the last rebase
+  std::u16string owned_;                // holds base_ once the piece is rebuilt
+  std::vector<std::uint16_t> takenAt_;  // row + 1 where a taken stretch begins
+  std::vector<std::uint8_t> covered_;   // by a taken stretch or a group
+  std::vector<Stretch> groups_;         // of the base, when the pass guards them
+  bool pending_ = false;                // takenAt_ holds a taking
+  std::vector<Found> found_;
+  std::array<std::uint32_t, kRowCount + 1> rowFirst_;  // row's matches in begins_
+  std::vector<std::uint32_t> begins_;
+  std::u16string rewritten_, work_;
+  std::vector<Stretch> guarded_;
+  std::vector<PlainStretch> plain_;
+  PieceScan scan_, trial_;  // from the first entry, from a later one
+};
+
+}  // namespace morvane

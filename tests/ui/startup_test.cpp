@@ -1,0 +1,169 @@
+// The program started from a shell: its own options, Qt's options, and
+// starts where no window can open.
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Environment changes: "NAME=value" sets, "NAME" alone removes.
+using Changes = QStringList;
+
+// An X display number that no server listens on.
+QString DeadXDisplay() {
+  int number = 63;
+  while (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number))) ++number;
+  return QStringLiteral(":%1").arg(number);
+}
+
+QString NoWindowLine(const QString& tried) {
+  return QStringLiteral("morvane: no window can open (%1); for batch work use morvane-cli\n")
+      .arg(tried);
+}
+
+const QString kUsage =
+    QStringLiteral("Usage: morvane [--help | --version] [Qt options such as -platform NAME]\n");
+
+}  // namespace
+
+class StartupTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { QVERIFY(runtimeDirectory.isValid()); }
+  void endsWithoutAWindow_data();
+  void endsWithoutAWindow();
+  void qtOptionsOpenTheWindow_data();
+  void qtOptionsOpenTheWindow();
+
+ private:
+  void Start(QProcess& morvane, const QStringList& arguments, const Changes& changes);
+
+  // Where a Wayland client looks for the compositor's socket: none here.
+  QTemporaryDir runtimeDirectory;
+};
+
+void StartupTest::Start(QProcess& morvane, const QStringList& arguments, const Changes& changes) {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
+    environment.remove(QString::fromLatin1(name));
+  environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDirectory.path());
+  for (const QString& change : changes) {
+    const qsizetype equals = change.indexOf(QLatin1Char('='));
+    if (equals < 0)
+      environment.remove(change);
+    else
+      environment.insert(change.left(equals), change.mid(equals + 1));
+  }
+  morvane.setProcessEnvironment(environment);
+  morvane.start(QStringLiteral(MORVANE_EXECUTABLE), arguments);
+}
+
+void StartupTest::endsWithoutAWindow_data() {
+  QTest::addColumn<QStringList>("arguments");
+  QTest::addColumn<Changes>("changes");
+  QTest::addColumn<int>("status");
+  QTest::addColumn<QString>("out");
+  QTest::addColumn<QString>("error");
+
+  const QString help = QStringLiteral("Usage: morvane");
+  QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << Changes() << 0 << help
+                          << QString();
+  QTest::newRow("-h, with Qt's options before it")
+      << QStringList{QStringLiteral("-platform"), QStringLiteral("xcb"), QStringLiteral("-h")}
+      << Changes() << 0 << help << QString();
+  QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << Changes() << 0
+                             << QStringLiteral("morvane " MORVANE_VERSION "\n") << QString();
+  QTest::newRow("unknown option") << QStringList{QStringLiteral("--bogus")} << Changes() << 2
+                                  << QString()
+                                  << QStringLiteral("morvane: unknown option '--bogus'\n") + kUsage;
+  QTest::newRow("a file name") << QStringList{QStringLiteral("script.txt")} << Changes() << 2
+                               << QString()
+                               << QStringLiteral("morvane: unexpected argument 'script.txt'\n") +
+                                      kUsage;
+  QTest::newRow("Qt's option without its value")
+      << QStringList{QStringLiteral("-platform")} << Changes() << 2 << QString()
+      << QStringLiteral("morvane: option '-platform' needs a value\n") + kUsage;
+
+  const QString dead = DeadXDisplay();
+  QTest::newRow("no display at all")
+      << QStringList() << Changes() << 1 << QString()
+      << NoWindowLine(QStringLiteral("DISPLAY and WAYLAND_DISPLAY are unset"));
+  QTest::newRow("an X display that does not answer")
+      << QStringList() << Changes{QStringLiteral("DISPLAY=") + dead} << 1 << QString()
+      << NoWindowLine(QStringLiteral("tried DISPLAY=") + dead);
+  QTest::newRow("-display naming one that does not answer")
+      << QStringList{QStringLiteral("-display"), dead} << Changes() << 1 << QString()
+      << NoWindowLine(QStringLiteral("tried DISPLAY=") + dead);
+  QTest::newRow("a Wayland display without a compositor")
+      << QStringList()
+      << Changes{QStringLiteral("WAYLAND_DISPLAY=wayland-none"),
+                 QStringLiteral("XDG_SESSION_TYPE=wayland")}
+      << 1 << QString() << NoWindowLine(QStringLiteral("tried WAYLAND_DISPLAY=wayland-none"));
+  QTest::newRow("Wayland, then X, neither answering")
+      << QStringList{QStringLiteral("-platform"), QStringLiteral("wayland;xcb")}
+      << Changes{QStringLiteral("WAYLAND_DISPLAY=wayland-none"), QStringLiteral("DISPLAY=") + dead}
+      << 1 << QString()
+      << NoWindowLine(QStringLiteral("tried platform wayland;xcb, DISPLAY=") + dead +
+                      QStringLiteral(", WAYLAND_DISPLAY=wayland-none"));
+  QTest::newRow("a platform whose plugin is not installed")
+      << QStringList()
+      << Changes{QStringLiteral("QT_QPA_PLATFORM=morvane-none"),
+                 QStringLiteral("WAYLAND_DISPLAY=wayland-0")}
+      << 1 << QString()
+      << NoWindowLine(QStringLiteral("tried platform morvane-none, WAYLAND_DISPLAY=wayland-0"));
+}
+
+// Each prints what it has to say and nothing more, and ends.
+void StartupTest::endsWithoutAWindow() {
+  QFETCH(QStringList, arguments);
+  QFETCH(Changes, changes);
+  QFETCH(int, status);
+  QFETCH(QString, out);
+  QFETCH(QString, error);
+
+  QProcess morvane;
+  Start(morvane, arguments, changes);
+  QVERIFY(morvane.waitForFinished(20000));
+
+  QCOMPARE(morvane.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(morvane.exitCode(), status);
+  const QString printed = QString::fromLocal8Bit(morvane.readAllStandardOutput());
+  if (out.endsWith(QLatin1Char('\n')))
+    QCOMPARE(printed, out);
+  else
+    QVERIFY2(printed.contains(out), qPrintable(printed));
+  QCOMPARE(QString::fromLocal8Bit(morvane.readAllStandardError()), error);
+}
+
+void StartupTest::qtOptionsOpenTheWindow_data() {
+  QTest::addColumn<QStringList>("arguments");
+  QTest::addColumn<Changes>("changes");
+  QTest::newRow("-platform, -style, -reverse")
+      << QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen"),
+                     QStringLiteral("-style"), QStringLiteral("Fusion"),
+                     QStringLiteral("--reverse")}
+      << Changes();
+  QTest::newRow("Wayland not answering, falling back")
+      << QStringList{QStringLiteral("-platform"), QStringLiteral("wayland;offscreen")}
+      << Changes{QStringLiteral("WAYLAND_DISPLAY=wayland-none")};
+}
+
+// The window opens and stays open: it is still running when the test ends
+// it, where a refused start would have ended at once.
+void StartupTest::qtOptionsOpenTheWindow() {
+  QFETCH(QStringList, arguments);
+  QFETCH(Changes, changes);
+
+  QProcess morvane;
+  Start(morvane, arguments, changes);
+  QVERIFY(morvane.waitForStarted());
+  QVERIFY2(!morvane.waitForFinished(3000), morvane.readAllStandardError().constData());
+  morvane.kill();
+  QVERIFY(morvane.waitForFinished());
+}
+
+QTEST_GUILESS_MAIN(StartupTest)
+#include "startup_test.moc"
