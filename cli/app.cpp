@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include <cstdio>
+#include <exception>
 #include <new>
 #include <optional>
 #include <string>
@@ -11,48 +11,13 @@
 #include "cli/failure.h"
 #include "cli/file_descriptor_io.h"
 #include "cli/file_text.h"
+#include "cli/pass.h"
 #include "cli/stats.h"
-#include "coding/passes.h"
-#include "text/text_position.h"
-#include "text/utf8.h"
 
 namespace morvane::cli {
 namespace {
 
 constexpr const char* kStandardInputName = "<stdin>";
-
-// The stretch as the message quotes it: control characters by number.
-std::string Quoted(std::u16string_view stretch) {
-  std::string out = "\"";
-  for (char16_t unit : stretch) {
-    if (unit < 0x20 || (unit >= 0x7F && unit < 0xA0)) {
-      char name[16];
-      std::snprintf(name, sizeof name, "<U+%04X>", static_cast<unsigned>(unit));
-      out += name;
-    } else {
-      text::AppendUtf8(std::u16string_view(&unit, 1), out);
-    }
-  }
-  return out + "\"";
-}
-
-std::u16string RunLossless(InString& search, std::u16string_view text, std::size_t& codes) {
-  LosslessCompression result = CompressLossless(search, text);
-  if (const std::optional<Stretch> code = result.expandableCode)
-    throw RefusedText(text::LineColumnInUtf16(text, code->begin),
-                      Quoted(text.substr(code->begin, code->end - code->begin)) +
-                          " reads as a code when decompressed, so the text "
-                          "has no lossless form");
-  codes = result.replaced;
-  return std::move(result.text);
-}
-
-std::u16string RunPass(Pass pass, std::u16string_view text, std::size_t& codes) {
-  InString search;
-  if (pass == Pass::Decompress) return decmp(search, text, &codes);
-  if (pass == Pass::LosslessCompress) return RunLossless(search, text, codes);
-  return cmp(search, text, &codes);
-}
 
 }  // namespace
 
@@ -93,6 +58,10 @@ int Run(const Options& options, std::ostream& diagnostics) {
     diagnostics << "morvane-cli: " << failure.what() << '\n';
   } catch (const std::bad_alloc&) {
     diagnostics << "morvane-cli: out of memory\n";
+  } catch (const std::exception& unexpected) {
+    diagnostics << "morvane-cli: " << unexpected.what() << '\n';
+  } catch (...) {
+    diagnostics << "morvane-cli: an unexpected failure\n";
   }
   return 1;
 }

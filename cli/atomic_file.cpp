@@ -4,132 +4,120 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <csignal>
-#include <cstdlib>
-#include <memory>
+#include <random>
 
 #include "cli/failure.h"
 #include "cli/file_descriptor_io.h"
+#include "cli/file_metadata.h"
+#include "cli/signals.h"
 
 namespace morvane::cli {
 namespace {
 
-// The temporary file to remove if a signal stops the tool.  The tool writes
-// one output at a time, so one slot does.
-std::atomic<const char*> pendingTemporary{nullptr};
+// Short, so that a target's name of any length leaves room for it.
+constexpr const char* kTemporaryPrefix = "/.morvane-";
+constexpr int kNameAttempts = 100;
 
-extern "C" void RemovePendingAndReraise(int signal) {
-  if (const char* path = pendingTemporary.load()) unlink(path);
-  // SA_RESETHAND restored the default action: end as the signal would.
-  raise(signal);
+std::string RandomSuffix() {
+  static std::mt19937_64 random{std::random_device()() ^ static_cast<std::uint64_t>(getpid())};
+  constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string suffix(8, ' ');
+  for (char& letter : suffix) letter = kLetters[random() % kLetters.size()];
+  return suffix;
 }
 
-void RemoveOnSignals() {
-  static const bool installed = [] {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-      struct sigaction current {};
-      // A signal the caller chose to ignore (nohup) stays ignored.
-      if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
-      struct sigaction removal {};
-      removal.sa_handler = RemovePendingAndReraise;
-      removal.sa_flags = SA_RESETHAND;
-      sigemptyset(&removal.sa_mask);
-      sigaction(signal, &removal, nullptr);
-    }
-    return true;
-  }();
-  (void)installed;
+// A new name in `directory` for which `make(path)` succeeds, returning 0,
+// or fails with the errno it returns; names taken already are passed by.
+template <class Make>
+std::string MakeUniquelyNamed(const std::string& directory, Make make, const std::string& what) {
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    std::string path = directory + kTemporaryPrefix + RandomSuffix();
+    const int error = make(path);
+    if (error == 0) return path;
+    if (error != EEXIST) ThrowSystemFailure("write", what, error);
+  }
+  ThrowSystemFailure("write", what, EEXIST);
 }
 
-std::string DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The file a symbolic link leads to; `path` itself for anything else,
-// including a link that leads nowhere.
-std::string FollowLinks(const std::string& path) {
-  struct stat link {};
-  if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
-  const std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr),
-                                                         &std::free);
-  return real ? std::string(real.get()) : path;
-}
-
-// Names of an open file of this process (/dev/stdout, /proc/self/fd/1)
-// lead through /proc to whatever the descriptor is open on, possibly a
-// regular file that a shell redirection made.  Replacing that file would
-// cut the link to the descriptor, so such a name is written directly.
-bool NamesAnOpenDescriptor(const std::string& path) {
-  return path == "/dev/stdout" || path == "/dev/stderr" || path.starts_with("/dev/fd/") ||
-         path.starts_with("/proc/");
-}
-
-mode_t PermissionsForNewFiles() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
+// The unnamed file is linked in through its entry in /proc.
+std::string DescriptorPath(int fd) {
+  return "/proc/self/fd/" + std::to_string(fd);
 }
 
 }  // namespace
 
-AtomicFile::AtomicFile(const std::string& target)
-    : target_(target), replaced_(FollowLinks(target)) {
-  const std::string what = "'" + target_ + "'";
-  struct stat existing {};
-  const bool exists = stat(replaced_.c_str(), &existing) == 0;
-  if (NamesAnOpenDescriptor(target_) || (exists && !S_ISREG(existing.st_mode))) {
+AtomicFile::AtomicFile(const std::string& target, Unnamed unnamed)
+    : what_("'" + target + "'"), target_(FindOutputTarget(target)) {
+  if (!target_.replaced) {
     // Appending is what a shell's ">" and ">>" both leave right.
-    fd_ = open(target_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd_ < 0) ThrowSystemFailure("write", what, errno);
+    fd_ = open(target_.path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd_ < 0) ThrowSystemFailure("write", what_, errno);
     return;
   }
 
-  RemoveOnSignals();
-  std::string pattern = DirectoryOf(replaced_) + "/." + NameOf(replaced_) + ".morvane-XXXXXX";
-  fd_ = mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd_ < 0) ThrowSystemFailure("write", what, errno);
-  temporary_ = std::move(pattern);
-  pendingTemporary.store(temporary_.c_str());
-
-  if (exists) {
-    // Only a privileged user may give the file away; others keep their own.
-    // Done before fchmod, which chown could otherwise undo.
-    [[maybe_unused]] const int ignored = fchown(fd_, existing.st_uid, existing.st_gid);
+  // A new file is made as ">" makes it.  A copy of an old one stays private
+  // until Commit() gives it the old one's permissions.
+  const mode_t mode = target_.existing ? 0600 : 0666;
+  const std::string directory = DirectoryOf(target_.path);
+  if (unnamed == Unnamed::WherePossible && access(DescriptorPath(0).c_str(), F_OK) == 0) {
+    fd_ = open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    unnamed_ = fd_ >= 0;
   }
-  fchmod(fd_, exists ? existing.st_mode & 07777 : PermissionsForNewFiles());
+  if (fd_ < 0) {
+    temporary_ = MakeUniquelyNamed(
+        directory,
+        [&](const std::string& path) {
+          fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+          return fd_ < 0 ? errno : 0;
+        },
+        what_);
+    SetPendingTemporary(temporary_.c_str());
+  }
 }
 
 AtomicFile::~AtomicFile() {
   if (fd_ >= 0) close(fd_);
   if (!temporary_.empty()) {
     unlink(temporary_.c_str());
-    pendingTemporary.store(nullptr);
+    SetPendingTemporary(nullptr);
   }
 }
 
 void AtomicFile::Write(std::string_view bytes) {
-  WriteAll(fd_, bytes, "'" + target_ + "'");
+  WriteAll(fd_, bytes, what_);
 }
 
 void AtomicFile::Commit() {
-  const std::string what = "'" + target_ + "'";
-  if (!temporary_.empty() && fsync(fd_) != 0) ThrowSystemFailure("write", what, errno);
+  if (target_.replaced) {
+    if (target_.existing) CopyMetadata(target_.path, *target_.existing, fd_, what_);
+    if (fsync(fd_) != 0) ThrowSystemFailure("write", what_, errno);
+    if (unnamed_) Name();
+  }
   const int fd = fd_;
   fd_ = -1;
-  if (close(fd) != 0) ThrowSystemFailure("write", what, errno);
-  if (temporary_.empty()) return;
-  if (rename(temporary_.c_str(), replaced_.c_str()) != 0) ThrowSystemFailure("write", what, errno);
-  pendingTemporary.store(nullptr);
+  if (close(fd) != 0) ThrowSystemFailure("write", what_, errno);
+  if (!target_.replaced) return;
+  if (rename(temporary_.c_str(), target_.path.c_str()) != 0)
+    ThrowSystemFailure("write", what_, errno);
+  SetPendingTemporary(nullptr);
   temporary_.clear();
+}
+
+// Links the unnamed file in under a temporary name: a link cannot replace
+// a file, but the rename that follows can, in one step.
+void AtomicFile::Name() {
+  const std::string descriptor = DescriptorPath(fd_);
+  temporary_ = MakeUniquelyNamed(
+      DirectoryOf(target_.path),
+      [&](const std::string& path) {
+        return linkat(AT_FDCWD, descriptor.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0
+                   ? 0
+                   : errno;
+      },
+      what_);
+  unnamed_ = false;
+  SetPendingTemporary(temporary_.c_str());
 }
 
 }  // namespace morvane::cli

@@ -1,39 +1,49 @@
 // An output file that appears complete or not at all.
 //
-// The bytes go to a temporary file in the target's directory, which is
-// renamed over the target only on Commit().  Until then the target stays
-// as it was; a file never committed is removed, also when the tool is
-// stopped by SIGINT, SIGTERM or SIGHUP.
+// The bytes go to a temporary file in the target's directory, which takes
+// the target's place only on Commit().  Until then the target stays as it
+// was; a file never committed is removed, also when a signal stops the
+// tool (signals.h).  Where Linux allows it the temporary file has no name
+// until Commit() links it in, so not even SIGKILL or a power cut can leave
+// it behind; elsewhere it is a hidden file with a short name of its own.
 //
-// A target that is a symbolic link is followed, so the link stays and the
-// file it names is replaced.  A target that exists but is not a regular
-// file (a terminal, a pipe, /dev/null), or that names a descriptor of the
-// tool's own (/dev/stdout), cannot be replaced and is written directly.
+// Which names are replaced and which are written through is told in
+// output_target.h.  A replaced file keeps its metadata (file_metadata.h); a
+// new one is created as the shell's ">" creates it, with the permissions
+// that the umask or the directory's default ACL leave.  A file with other
+// hard links gets a new inode, so the other names keep the old bytes.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "cli/output_target.h"
+
 namespace morvane::cli {
 
 class AtomicFile {
  public:
+  // Whether the temporary file may be made without a name.
+  enum class Unnamed { WherePossible, Never };
+
   // Throws Failure when the file cannot be created.
-  explicit AtomicFile(const std::string& target);
+  explicit AtomicFile(const std::string& target, Unnamed unnamed = Unnamed::WherePossible);
   ~AtomicFile();
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
   void Write(std::string_view bytes);
-  // Puts the written bytes in the target's place, with the target's
-  // permissions and, where allowed, its owner; a new file gets the
-  // permissions the umask leaves.  Throws Failure.
+  // Puts the written bytes in the target's place.  Throws Failure.
   void Commit();
 
  private:
-  std::string target_;     // as the user named it, for messages
-  std::string replaced_;   // the path that Commit() renames over
-  std::string temporary_;  // empty when writing the target directly
+  // Gives the unnamed temporary file a name, for the rename.
+  void Name();
+
+  std::string what_;  // the target as the user named it, for messages
+  OutputTarget target_;
+  std::string temporary_;  // the temporary file's name while it has one
+  bool unnamed_ = false;   // the temporary file is still to be linked in
   int fd_ = -1;
 };
 

@@ -1,8 +1,12 @@
 #include "cli/command_line.h"
 
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 
 #include <map>
+
+#include "cli/output_target.h"
 
 namespace morvane::cli {
 namespace {
@@ -97,6 +101,11 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   if (options.inPlace && options.input == kStandardStream)
     return UsageError("--in-place needs a FILE to rewrite");
   if (options.output == kStandardStream) options.output.reset();
+  const std::optional<std::string>& target = options.inPlace ? options.input : options.output;
+  if (target && IsStandardInputStream(*target))
+    return UsageError("'" + *target + "' is standard input, " +
+                      (isatty(STDIN_FILENO) ? "a terminal" : "a pipe") +
+                      ", which the output cannot go to");
 
   CommandLine result;
   result.options = std::move(options);

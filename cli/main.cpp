@@ -1,14 +1,25 @@
+#include <unistd.h>
+
 #include <iostream>
 
 #include "cli/app.h"
 #include "cli/command_line.h"
+#include "cli/failure.h"
+#include "cli/file_descriptor_io.h"
+#include "cli/signals.h"
 
 int main(int argc, char** argv) {
-  const morvane::cli::CommandLine commandLine = morvane::cli::ParseCommandLine(argc, argv);
-  if (!commandLine.options) {
-    std::cout << commandLine.standardOutput;
-    std::cerr << commandLine.standardError;
-    return commandLine.exitStatus;
+  using namespace morvane::cli;
+  HandleSignals();
+  const CommandLine commandLine = ParseCommandLine(argc, argv);
+  if (commandLine.options) return Run(*commandLine.options, std::cerr);
+
+  std::cerr << commandLine.standardError;
+  try {
+    WriteAll(STDOUT_FILENO, commandLine.standardOutput, "standard output");
+  } catch (const Failure& failure) {
+    std::cerr << "morvane-cli: " << failure.what() << '\n';
+    return 1;
   }
-  return morvane::cli::Run(*commandLine.options, std::cerr);
+  return commandLine.exitStatus;
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -68,6 +70,7 @@ Attempt RewriteSideBySide(const PassRows& rows, const std::vector<std::u16string
   const std::size_t batch = std::size_t{threads} * 4;
   std::vector<std::u16string> results(batch);
   std::vector<Attempt> made(threads);
+  std::vector<std::exception_ptr> failed(threads);
   Attempt attempt;
   std::size_t consumed = 0;
   for (std::size_t first = 0; first < pieces.size(); first += batch) {
@@ -88,9 +91,25 @@ Attempt RewriteSideBySide(const PassRows& rows, const std::vector<std::u16string
     };
     {
       std::vector<std::jthread> workers;
-      for (unsigned t = 1; t < threads; ++t) workers.emplace_back(work, std::ref(made[t]));
+      // A thread that cannot be had leaves its pieces to those running, with
+      // the same result; what a worker throws is thrown here.
+      for (unsigned t = 1; t < threads; ++t) {
+        try {
+          workers.emplace_back([&, t] {
+            try {
+              work(made[t]);
+            } catch (...) {
+              failed[t] = std::current_exception();
+            }
+          });
+        } catch (const std::system_error&) {
+          break;
+        }
+      }
       work(made[0]);
     }
+    for (const std::exception_ptr& failure : failed)
+      if (failure) std::rethrow_exception(failure);
     for (Attempt& mine : made) {
       if (!mine.finished) return mine;
       attempt.replaced += mine.replaced;

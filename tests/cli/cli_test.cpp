@@ -1,25 +1,41 @@
 // morvane-cli end to end: the real binary, run in a scratch directory.
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "coding/passes.h"
+#include "support/dialogue_text.h"
+#include "test_machine.h"
+#include "text/utf8.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using morvane::cli::testing::AclText;
+using morvane::cli::testing::HasAcl;
+using morvane::cli::testing::NewFilePermissions;
+using morvane::cli::testing::SetAcl;
+using morvane::cli::testing::UnderAddressSanitizer;
 
 constexpr const char* kUsageLine =
     "Usage: morvane-cli compress|decompress [FILE] [-o OUT | --in-place]\n";
@@ -28,6 +44,28 @@ struct Outcome {
   int status = -1;  // the exit status, or -1 when a signal ended the run
   std::string out;
   std::string err;
+};
+
+// A limit the run is held to, as by ulimit.
+struct Limit {
+  int resource;
+  rlim_t value;
+};
+
+// How the tool is started.
+struct Launch {
+  std::vector<std::string> args = {};
+  std::string input = "";  // what standard input holds
+  // Empty: a file that holds `input`; "|": a pipe that the test writes
+  // `input` into; "terminal": a terminal of the test's, which gives the
+  // tool no input; else the path, in the work folder, of a file to read.
+  std::string standardInput = "";
+  // Empty: a file of the test's that Outcome::out reads; ">>NAME": NAME in
+  // the work folder, opened to append; "closed": no standard output at
+  // all; "terminal": the test's terminal, which Outcome::out reads; else a
+  // path to open as ">" would.
+  std::string standardOutput = "";
+  std::vector<Limit> limits = {};
 };
 
 class CliTest : public ::testing::Test {
@@ -39,8 +77,36 @@ class CliTest : public ::testing::Test {
     fs::create_directory(work());
   }
   void TearDown() override {
+    if (terminal_ >= 0) close(terminal_);
     fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add);
     fs::remove_all(root_);
+  }
+
+  // The path of a terminal that passes bytes unchanged, the test holding its
+  // other end.
+  std::string Terminal() const {
+    if (terminal_ < 0) {
+      terminal_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+      EXPECT_GE(terminal_, 0);
+      EXPECT_EQ(grantpt(terminal_), 0);
+      EXPECT_EQ(unlockpt(terminal_), 0);
+      fcntl(terminal_, F_SETFL, O_NONBLOCK);
+      const int side = open(ptsname(terminal_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+      termios raw{};
+      tcgetattr(side, &raw);
+      cfmakeraw(&raw);
+      tcsetattr(side, TCSANOW, &raw);
+      close(side);
+    }
+    return ptsname(terminal_);
+  }
+  // What the tool wrote to the terminal.
+  std::string TerminalOutput() const {
+    std::string bytes;
+    char buffer[4096];
+    for (ssize_t got; (got = read(terminal_, buffer, sizeof buffer)) > 0;)
+      bytes.append(buffer, static_cast<std::size_t>(got));
+    return bytes;
   }
 
   // The tool's working directory; the files a test makes live here.
@@ -53,43 +119,87 @@ class CliTest : public ::testing::Test {
     std::ifstream in(path.is_absolute() ? path : work() / path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
   }
+  // Everything in the work folder, folders' contents as "folder/name".
   std::set<std::string> Files() const {
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(work()))
-      names.insert(entry.path().filename().string());
+    for (const auto& entry : fs::recursive_directory_iterator(work()))
+      names.insert(entry.path().lexically_relative(work()).string());
     return names;
   }
 
-  pid_t Start(const std::vector<std::string>& args, const std::string& input,
-              const std::string& standardOutput = "") const {
-    std::ofstream(root_ / "stdin", std::ios::binary) << input;
-    const std::string out = standardOutput.empty() ? (root_ / "stdout").string() : standardOutput;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, (root_ / "stdin").c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, (root_ / "stderr").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addchdir_np(&actions, work().c_str());
+  pid_t Start(const Launch& launch) const {
+    // All the child needs is made before fork: it may only make system calls.
+    std::ofstream(root_ / "stdin", std::ios::binary) << launch.input;
+    const bool piped = launch.standardInput == "|";
+    const std::string in = launch.standardInput.empty() || piped ? (root_ / "stdin").string()
+                           : launch.standardInput == "terminal"
+                               ? Terminal()
+                               : (work() / launch.standardInput).string();
+    const bool appended = launch.standardOutput.starts_with(">>");
+    const bool closed = launch.standardOutput == "closed";
+    const std::string out = launch.standardOutput.empty() ? (root_ / "stdout").string()
+                            : appended ? (work() / launch.standardOutput.substr(2)).string()
+                            : launch.standardOutput == "terminal" ? Terminal()
+                                                                  : launch.standardOutput;
+    const std::string err = (root_ / "stderr").string();
     std::vector<char*> argv{const_cast<char*>(MORVANE_CLI_PATH)};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    for (const std::string& arg : launch.args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, MORVANE_CLI_PATH, &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    int pipe[2] = {-1, -1};
+    if (piped) {
+      EXPECT_EQ(pipe2(pipe, O_CLOEXEC), 0);
+    }
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+      bool ready = true;
+      for (const Limit& limit : launch.limits) {
+        const rlimit value{limit.value, limit.value};
+        ready = ready && setrlimit(limit.resource, &value) == 0;
+      }
+      // Signals act as they would on the tool run from a shell.
+      for (int signal = 1; signal < NSIG; ++signal) std::signal(signal, SIG_DFL);
+      const int input = piped ? pipe[0] : open(in.c_str(), O_RDONLY | O_CLOEXEC);
+      const int error = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      ready = ready && input >= 0 && error >= 0 && dup2(input, 0) >= 0 && dup2(error, 2) >= 0;
+      if (closed) {
+        close(1);
+      } else {
+        const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (appended ? O_APPEND : O_TRUNC);
+        const int output = open(out.c_str(), flags, 0644);
+        ready = ready && output >= 0 && dup2(output, 1) >= 0;
+      }
+      if (ready && chdir(work().c_str()) == 0) execv(MORVANE_CLI_PATH, argv.data());
+      _exit(127);
+    }
+    EXPECT_GT(pid, 0);
+    if (piped) {
+      close(pipe[0]);
+      // The tool may refuse before it reads; what it does not read is lost.
+      [[maybe_unused]] const ssize_t written =
+          write(pipe[1], launch.input.data(), launch.input.size());
+      close(pipe[1]);
+    }
     return pid;
   }
 
-  Outcome Wait(pid_t pid) const {
+  Outcome Wait(pid_t pid, int* signal = nullptr) const {
     int status = 0;
     waitpid(pid, &status, 0);
+    if (signal != nullptr) *signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(root_ / "stdout"),
             ReadFile(root_ / "stderr")};
   }
 
+  Outcome Run(const Launch& launch) const {
+    Outcome outcome = Wait(Start(launch));
+    if (launch.standardOutput == "terminal") outcome.out = TerminalOutput();
+    return outcome;
+  }
+
   Outcome Run(const std::vector<std::string>& args, const std::string& input = "",
               const std::string& standardOutput = "") const {
-    return Wait(Start(args, input, standardOutput));
+    return Run(Launch{args, input, "", standardOutput});
   }
 
   // Runs `args` with bad.txt holding `bytes` beside out.txt, and expects
@@ -109,6 +219,7 @@ class CliTest : public ::testing::Test {
 
  private:
   fs::path root_;
+  mutable int terminal_ = -1;
 };
 
 // Each word alone compresses to a code; "there" keeps its last letter.
@@ -334,21 +445,467 @@ TEST_F(CliTest, HelpAndVersion) {
   }
 }
 
-TEST_F(CliTest, AStoppedRunLeavesNoTemporaryFile) {
+// One case of the tool's worst days: how it is started, and what it must
+// leave: its exit status and message, the target's bytes and permissions,
+// and nothing else in the work folder.
+struct EdgeCase {
+  std::string name;
+  // Makes the case's files in the work folder.  Returns why the case cannot
+  // run on this machine, or "".
+  std::function<std::string(const fs::path& work)> prepare;
+  Launch launch;
+  int status;
+  std::string err;
+  std::string target;                // in the work folder; empty: none
+  std::optional<std::string> bytes;  // the target's; unset: there is none
+  mode_t mode;
+  std::set<std::string> files;
+  std::function<void(const fs::path& work)> check = nullptr;  // anything more
+  std::string out = "";                                       // what standard output shows
+};
+
+void PrintTo(const EdgeCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class CliEdgeTest : public CliTest, public ::testing::WithParamInterface<EdgeCase> {};
+
+TEST_P(CliEdgeTest, EndsAsItShould) {
+  const EdgeCase& c = GetParam();
+  if (const std::string why = c.prepare(work()); !why.empty()) GTEST_SKIP() << why;
+  const Outcome run = Run(c.launch);
+  EXPECT_EQ(run.status, c.status);
+  EXPECT_EQ(run.err, c.err);
+  EXPECT_EQ(run.out, c.out);
+  if (!c.target.empty()) {
+    struct stat target {};
+    const bool exists = stat((work() / c.target).c_str(), &target) == 0;
+    EXPECT_EQ(exists, c.bytes.has_value());
+    if (exists && c.bytes) {
+      const std::string bytes = ReadFile(c.target);
+      EXPECT_TRUE(bytes == *c.bytes)
+          << bytes.size() << " bytes, not " << c.bytes->size() << ": " << bytes.substr(0, 100);
+      EXPECT_EQ(target.st_mode & 07777, c.mode) << std::oct << (target.st_mode & 07777);
+    }
+  }
+  EXPECT_EQ(Files(), c.files);
+  if (c.check) c.check(work());
+}
+
+// Dialogue on many lines, so that the pass runs on several threads where it
+// can, and what the tool makes of it.
+struct Dialogue {
+  std::string plain, compressed;
+};
+const Dialogue& LongDialogue() {
+  static const Dialogue dialogue = [] {
+    const std::u16string text = morvane::oracle::DialogueText(1 << 20, false);
+    morvane::InString search;
+    Dialogue made;
+    morvane::text::AppendUtf8(text, made.plain);
+    morvane::text::AppendUtf8(morvane::cmp(search, text), made.compressed);
+    return made;
+  }();
+  return dialogue;
+}
+
+void Write(const fs::path& path, const std::string& bytes, mode_t mode) {
+  std::ofstream(path, std::ios::binary) << bytes;
+  fs::permissions(path, fs::perms(mode));
+}
+
+std::string Usage(const std::string& message) {
+  return "morvane-cli: " + message + "\n" + kUsageLine +
+         "                   [--encoding utf-8|windows-1252] [--lossless] [--stats]\n"
+         "Try 'morvane-cli --help' for more information.\n";
+}
+
+std::vector<EdgeCase> EdgeCases() {
+  const mode_t fresh = NewFilePermissions();
+  const std::string longName(255, 'n');
+  const std::set<std::string> justTheScript{"script.txt"};
+  auto script = [](const std::string& bytes, mode_t mode = 0640) {
+    return [bytes, mode](const fs::path& work) {
+      Write(work / "script.txt", bytes, mode);
+      return std::string();
+    };
+  };
+  auto dialogue = [](std::size_t copies, const std::string& why) {
+    return [copies, why](const fs::path& work) {
+      if (!why.empty()) return why;
+      std::string bytes;
+      for (std::size_t k = 0; k < copies; ++k) bytes += LongDialogue().plain;
+      Write(work / "script.txt", bytes, 0640);
+      return std::string();
+    };
+  };
+  const std::string noAddressSpaceLimit =
+      UnderAddressSanitizer()
+          ? "AddressSanitizer reserves more address space than any limit here allows"
+          : "";
+  const std::string noProcessLimit =
+      geteuid() == 0 ? "root is not held to RLIMIT_NPROC"
+      : UnderAddressSanitizer()
+          ? "LeakSanitizer needs a thread of its own at exit, which RLIMIT_NPROC denies"
+          : "";
+  const std::string sixteenDialogues = [] {
+    std::string bytes;
+    for (int k = 0; k < 16; ++k) bytes += LongDialogue().plain;
+    return bytes;
+  }();
+  const std::vector<Limit> noThreads = {{RLIMIT_STACK, rlim_t{1} << 30},
+                                        {RLIMIT_AS, rlim_t{768} << 20}};
+  const std::vector<Limit> littleMemory = {{RLIMIT_AS, rlim_t{40} << 20}};
+
+  std::vector<EdgeCase> cases = {
+      // Each thread would take a stack of 1 GB, more than the limit allows.
+      {"ThreadsThatCannotBeHadMeanFewer",
+       dialogue(1, noAddressSpaceLimit),
+       {{"compress", "script.txt", "-o", "out.txt"}, "", "", "", noThreads},
+       0,
+       "",
+       "out.txt",
+       LongDialogue().compressed,
+       fresh,
+       {"script.txt", "out.txt"}},
+      {"NoProcessesLeftForThreads",
+       dialogue(1, noProcessLimit),
+       {{"compress", "script.txt", "-o", "out.txt"}, "", "", "", {{RLIMIT_NPROC, 1}}},
+       0,
+       "",
+       "out.txt",
+       LongDialogue().compressed,
+       fresh,
+       {"script.txt", "out.txt"}},
+      {"MemoryThatCannotBeHadIsReported",
+       dialogue(16, noAddressSpaceLimit),
+       {{"compress", "script.txt", "-o", "out.txt"}, "", "", "", littleMemory},
+       1,
+       "morvane-cli: out of memory\n",
+       "out.txt",
+       std::nullopt,
+       0,
+       justTheScript},
+      {"MemoryThatCannotBeHadLeavesTheFile",
+       dialogue(16, noAddressSpaceLimit),
+       {{"compress", "--in-place", "script.txt"}, "", "", "", littleMemory},
+       1,
+       "morvane-cli: out of memory\n",
+       "script.txt",
+       sixteenDialogues,
+       0640,
+       justTheScript},
+      {"FileSizeLimitIsReported",
+       dialogue(1, ""),
+       {{"compress", "script.txt", "-o", "out.txt"}, "", "", "", {{RLIMIT_FSIZE, 1 << 16}}},
+       1,
+       "morvane-cli: cannot write 'out.txt': File too large\n",
+       "out.txt",
+       std::nullopt,
+       0,
+       justTheScript},
+      // Standard output is the shell's file: it holds what fitted.
+      {"FileSizeLimitOnStandardOutputIsReported",
+       dialogue(1, ""),
+       {{"compress", "script.txt"}, "", "", ">>stdout.txt", {{RLIMIT_FSIZE, 1 << 16}}},
+       1,
+       "morvane-cli: cannot write standard output: File too large\n",
+       "stdout.txt",
+       LongDialogue().compressed.substr(0, 1 << 16),
+       fresh,
+       {"script.txt", "stdout.txt"}},
+
+      {"InPlaceKeepsTheAclAndTheAttributes",
+       [](const fs::path& work) {
+         Write(work / "script.txt", kPlain, 0640);
+         if (const int error = SetAcl(work / "script.txt", ACL_TYPE_ACCESS,
+                                      "u::rw-,u:65534:rw-,g::r--,m::rw-,o::---"))
+           return "the test folder's file system keeps no ACLs: " + std::string(strerror(error));
+         if (setxattr((work / "script.txt").c_str(), "user.note", "kept", 4, 0) != 0)
+           return "the test folder's file system keeps no user attributes: " +
+                  std::string(strerror(errno));
+         return std::string();
+       },
+       {{"compress", "--in-place", "script.txt"}},
+       0,
+       "",
+       "script.txt",
+       kCompressed,
+       0660,  // the ACL's mask shows in the group bits
+       justTheScript,
+       [](const fs::path& work) {
+         EXPECT_EQ(AclText(work / "script.txt"),
+                   "user::rw-\nuser:65534:rw-\ngroup::r--\nmask::rw-\nother::---\n");
+         char note[8] = {};
+         EXPECT_EQ(getxattr((work / "script.txt").c_str(), "user.note", note, sizeof note), 4);
+         EXPECT_STREQ(note, "kept");
+       }},
+      {"InPlaceTakesNoAclFromTheFolder",
+       [](const fs::path& work) {
+         fs::create_directory(work / "shared");
+         Write(work / "shared/script.txt", kPlain, 0640);
+         if (const int error = SetAcl(work / "shared", ACL_TYPE_DEFAULT,
+                                      "u::rwx,u:65534:rwx,g::rwx,m::rwx,o::rwx"))
+           return "the test folder's file system keeps no ACLs: " + std::string(strerror(error));
+         return std::string();
+       },
+       {{"compress", "--in-place", "shared/script.txt"}},
+       0,
+       "",
+       "shared/script.txt",
+       kCompressed,
+       0640,
+       {"shared", "shared/script.txt"},
+       [](const fs::path& work) { EXPECT_FALSE(HasAcl(work / "shared/script.txt")); }},
+      {"ANewFileTakesTheFoldersDefaultAcl",
+       [](const fs::path& work) {
+         Write(work / "script.txt", kPlain, 0640);
+         fs::create_directory(work / "shared");
+         if (const int error = SetAcl(work / "shared", ACL_TYPE_DEFAULT,
+                                      "u::rw-,u:65534:r--,g::---,m::r--,o::---"))
+           return "the test folder's file system keeps no ACLs: " + std::string(strerror(error));
+         return std::string();
+       },
+       {{"compress", "script.txt", "-o", "shared/out.txt"}},
+       0,
+       "",
+       "shared/out.txt",
+       kCompressed,
+       0640,
+       {"script.txt", "shared", "shared/out.txt"},
+       [](const fs::path& work) {
+         EXPECT_EQ(AclText(work / "shared/out.txt"),
+                   "user::rw-\nuser:65534:r--\ngroup::---\nmask::r--\nother::---\n");
+       }},
+
+      {"ALongNameIsWritten",
+       script(kPlain),
+       {{"compress", "script.txt", "-o", longName}},
+       0,
+       "",
+       longName,
+       kCompressed,
+       fresh,
+       {"script.txt", longName}},
+      {"ALongNameIsRewritten",
+       [longName](const fs::path& work) {
+         Write(work / longName, kPlain, 0640);
+         return std::string();
+       },
+       {{"compress", "--in-place", longName}},
+       0,
+       "",
+       longName,
+       kCompressed,
+       0640,
+       {longName}},
+      {"ALinkThatLeadsNowhereGetsItsTargetMade",
+       [](const fs::path& work) {
+         Write(work / "script.txt", kPlain, 0640);
+         fs::create_directory(work / "made");
+         fs::create_symlink("made/new.txt", work / "out.txt");
+         return std::string();
+       },
+       {{"compress", "script.txt", "-o", "out.txt"}},
+       0,
+       "",
+       "made/new.txt",
+       kCompressed,
+       fresh,
+       {"script.txt", "out.txt", "made", "made/new.txt"},
+       [](const fs::path& work) { EXPECT_EQ(fs::read_symlink(work / "out.txt"), "made/new.txt"); }},
+      {"ALoopOfLinksIsRefused",
+       [](const fs::path& work) {
+         Write(work / "script.txt", kPlain, 0640);
+         fs::create_symlink("back.txt", work / "loop.txt");
+         fs::create_symlink("loop.txt", work / "back.txt");
+         return std::string();
+       },
+       {{"compress", "script.txt", "-o", "loop.txt"}},
+       1,
+       "morvane-cli: cannot write 'loop.txt': Too many levels of symbolic links\n",
+       "loop.txt",
+       std::nullopt,
+       0,
+       {"script.txt", "loop.txt", "back.txt"},
+       [](const fs::path& work) {
+         EXPECT_EQ(fs::read_symlink(work / "loop.txt"), "back.txt");
+         EXPECT_EQ(fs::read_symlink(work / "back.txt"), "loop.txt");
+       }},
+      {"AFileLinkedToStandardOutputAppendsToIt",
+       [](const fs::path& work) {
+         Write(work / "script.txt", kPlain, 0640);
+         Write(work / "log.txt", "log\n", 0640);
+         fs::create_symlink("/dev/stdout", work / "to-stdout");
+         return std::string();
+       },
+       {{"compress", "script.txt", "-o", "to-stdout"}, "", "", ">>log.txt"},
+       0,
+       "",
+       "log.txt",
+       "log\n" + std::string(kCompressed),
+       0640,
+       {"script.txt", "log.txt", "to-stdout"}},
+
+      // A terminal is standard output too: only the names of standard
+      // input are refused.
+      {"OutputToStandardInputOnATerminal",
+       script(kPlain),
+       {{"compress", "script.txt", "-o", "/dev/stdin"}, "", "terminal", "terminal"},
+       2,
+       Usage("'/dev/stdin' is standard input, a terminal, which the output cannot go to"),
+       "script.txt",
+       kPlain,
+       0640,
+       justTheScript},
+      {"OutputToStandardOutputOnATerminal",
+       script(kPlain),
+       {{"compress", "script.txt", "-o", "/dev/stdout"}, "", "terminal", "terminal"},
+       0,
+       "",
+       "script.txt",
+       kPlain,
+       0640,
+       justTheScript,
+       nullptr,
+       kCompressed},
+
+      {"HelpOnAFullDevice",
+       script(kPlain),
+       {{"--help"}, "", "", "/dev/full"},
+       1,
+       "morvane-cli: cannot write standard output: No space left on device\n",
+       "script.txt",
+       kPlain,
+       0640,
+       justTheScript},
+      {"VersionOnAFullDevice",
+       script(kPlain),
+       {{"--version"}, "", "", "/dev/full"},
+       1,
+       "morvane-cli: cannot write standard output: No space left on device\n",
+       "script.txt",
+       kPlain,
+       0640,
+       justTheScript},
+      {"VersionWithStandardOutputClosed",
+       script(kPlain),
+       {{"--version"}, "", "", "closed"},
+       1,
+       "morvane-cli: cannot write standard output: Bad file descriptor\n",
+       "script.txt",
+       kPlain,
+       0640,
+       justTheScript},
+  };
+
+  // Every name of standard input: a pipe cannot take the output, and a file
+  // redirected in is replaced.
+  for (const auto& [label, name] : {std::pair{"DevStdin", "/dev/stdin"},
+                                    {"DevFd0", "/dev/fd/0"},
+                                    {"ProcSelfFd0", "/proc/self/fd/0"}}) {
+    const std::string refusal = Usage(std::string("'").append(name).append(
+        "' is standard input, a pipe, which the output cannot go to"));
+    cases.push_back({std::string("OutputToPiped") + label,
+                     script(kPlain),
+                     {{"compress", "script.txt", "-o", name}, kPlain, "|"},
+                     2,
+                     refusal,
+                     "script.txt",
+                     kPlain,
+                     0640,
+                     justTheScript});
+    cases.push_back({std::string("InPlaceOnPiped") + label,
+                     script(kPlain),
+                     {{"compress", "--in-place", name}, kPlain, "|"},
+                     2,
+                     refusal,
+                     "script.txt",
+                     kPlain,
+                     0640,
+                     justTheScript});
+    cases.push_back({std::string("OutputToRedirected") + label,
+                     script(kPlain),
+                     {{"compress", "-o", name}, "", "script.txt"},
+                     0,
+                     "",
+                     "script.txt",
+                     kCompressed,
+                     0640,
+                     justTheScript});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(WorstDays, CliEdgeTest, ::testing::ValuesIn(EdgeCases()),
+                         [](const auto& info) { return info.param.name; });
+
+// Under a limit low enough, memory runs out somewhere: in the reading, the
+// pass, one of its threads or the writing.  The run then says so; it never
+// crashes, never writes a part, never leaves its temporary file.
+TEST_F(CliTest, UnderAnyAddressSpaceLimitARunIsDoneOrSaysOutOfMemory) {
+  if (UnderAddressSanitizer())
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here allows";
+  Write(work() / "script.txt", LongDialogue().plain, 0640);
+  Write(work() / "packed.txt", LongDialogue().compressed, 0640);
+  for (const auto& [command, input] :
+       {std::pair{"compress", "script.txt"}, std::pair{"decompress", "packed.txt"}}) {
+    const std::string output = Run({command, input}).out;
+    for (rlim_t megabytes = 16; megabytes <= 512; megabytes += 16) {
+      const Outcome run =
+          Run({{command, input, "-o", "out.txt"}, "", "", "", {{RLIMIT_AS, megabytes << 20}}});
+      if (run.status == 0) {
+        EXPECT_TRUE(ReadFile("out.txt") == output) << command << " " << megabytes << " MB";
+        EXPECT_EQ(run.err, "");
+        fs::remove(work() / "out.txt");
+      } else {
+        EXPECT_EQ(run.status, 1) << command << " " << megabytes << " MB";
+        EXPECT_EQ(run.err, "morvane-cli: out of memory\n") << command << " " << megabytes << " MB";
+      }
+      EXPECT_EQ(Files(), (std::set<std::string>{"script.txt", "packed.txt"}));
+    }
+  }
+}
+
+// The temporary file has no name while the tool writes it, so nothing is
+// left even by SIGKILL; the signals that a handler can catch end the tool
+// as they would have.  SIGXFSZ is ignored, so that a write past the file
+// size limit fails with a message.
+TEST_F(CliTest, ASignalLeavesTheTargetAndNoTemporaryFile) {
   std::string script;
   while (script.size() < 2'000'000) script += "while here there, the world goes on\n";
   WriteFile("script.txt", script);
-  const pid_t pid = Start({"compress", "script.txt", "-o", "out.txt"}, "");
-  // The temporary file appears before the pass begins; stop the run then.
-  bool seen = false;
-  for (int wait = 0; wait < 2000 && !seen; ++wait) {
-    for (const std::string& name : Files()) seen = seen || name.starts_with(".out.txt.");
-    if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const std::string written = Run({"compress", "script.txt"}).out;
+  for (const int signal :
+       {SIGHUP, SIGINT, SIGQUIT, SIGALRM, SIGTERM, SIGUSR1, SIGUSR2, SIGPIPE, SIGKILL, SIGXFSZ}) {
+    WriteFile("out.txt", "old");
+    const pid_t pid = Start({{"compress", "script.txt", "-o", "out.txt"}, ""});
+    // Once the tool has a file open in the work folder other than the
+    // script, it is writing the output.
+    bool writing = false;
+    // A bound for a tool that never gets there, far beyond what one needs.
+    for (int wait = 0; wait < 60'000 && !writing; ++wait) {
+      std::error_code ignored;
+      for (const auto& fd :
+           fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
+        const std::string file = fs::read_symlink(fd, ignored).string();
+        writing = writing || (file.starts_with(work().string()) && !file.ends_with("script.txt"));
+      }
+      if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(writing) << strsignal(signal);
+    kill(pid, signal);
+    int ended = 0;
+    const Outcome run = Wait(pid, &ended);
+    if (signal == SIGXFSZ) {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(ReadFile("out.txt"), written);
+    } else {
+      EXPECT_EQ(ended, signal) << strsignal(signal);
+      EXPECT_EQ(ReadFile("out.txt"), "old") << strsignal(signal);
+    }
+    EXPECT_EQ(Files(), (std::set<std::string>{"script.txt", "out.txt"})) << strsignal(signal);
   }
-  EXPECT_TRUE(seen);
-  kill(pid, SIGTERM);
-  EXPECT_EQ(Wait(pid).status, -1);
-  EXPECT_EQ(Files(), (std::set<std::string>{"script.txt"}));
 }
 
 }  // namespace

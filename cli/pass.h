@@ -1,0 +1,23 @@
+// The pass that a run makes over the text.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "cli/command_line.h"
+
+namespace morvane::cli {
+
+// The lossless pass searches the whole text with InString, whose positions
+// stop short of 2^31.
+inline constexpr std::size_t kLosslessMaxUnits = (std::size_t{1} << 31) - 1;
+
+// Runs `pass` over `text` (see file_text.h) and sets `codes` to the codes
+// written or expanded.  Throws RefusedText where the lossless pass cannot
+// give the text back: one that holds a code, or one longer than
+// `losslessMaxUnits` code units.
+std::u16string RunPass(Pass pass, std::u16string_view text, std::size_t& codes,
+                       std::size_t losslessMaxUnits = kLosslessMaxUnits);
+
+}  // namespace morvane::cli

@@ -1,0 +1,60 @@
+#include "cli/signals.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <vector>
+
+namespace morvane::cli {
+namespace {
+
+// The tool writes one output at a time, so one slot does.
+std::atomic<const char*> pendingTemporary{nullptr};
+
+extern "C" void RemovePendingAndReraise(int signal) {
+  if (const char* path = pendingTemporary.load()) unlink(path);
+  // SA_RESETHAND restored the default action: end as the signal would.
+  raise(signal);
+}
+
+// Every signal whose default action ends the process and that a handler can
+// catch.  SIGXFSZ is left out: it is ignored instead.
+std::vector<int> TerminatingSignals() {
+  std::vector<int> signals = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                              SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                              SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
+#ifdef SIGSTKFLT
+  signals.push_back(SIGSTKFLT);
+#endif
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
+  return signals;
+}
+
+}  // namespace
+
+void HandleSignals() {
+  static const bool installed = [] {
+    auto keepsDefault = [](int signal) {
+      struct sigaction current {};
+      return sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_DFL;
+    };
+    for (const int signal : TerminatingSignals()) {
+      if (!keepsDefault(signal)) continue;
+      struct sigaction removal {};
+      removal.sa_handler = RemovePendingAndReraise;
+      removal.sa_flags = SA_RESETHAND;
+      sigemptyset(&removal.sa_mask);
+      sigaction(signal, &removal, nullptr);
+    }
+    if (keepsDefault(SIGXFSZ)) std::signal(SIGXFSZ, SIG_IGN);
+    return true;
+  }();
+  (void)installed;
+}
+
+void SetPendingTemporary(const char* path) {
+  pendingTemporary.store(path);
+}
+
+}  // namespace morvane::cli
