@@ -1,6 +1,7 @@
 // Both passes of every engine on the fuzz input, against the literal
-// model.  Texts are cut to 600 code units, for the literal model is
-// quadratic.
+// model; the default engine also on pieces of a few code units and on
+// several threads, so that every input is cut and shared out although
+// texts are cut to 600 code units, for the literal model is quadratic.
 #include "fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
