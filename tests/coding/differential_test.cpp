@@ -55,9 +55,13 @@ TEST(DifferentialTest, OneConfusableUnitAnywhere) {
 // Texts long enough to be cut into many pieces, with lines of tricky text
 // between dialogue lines; the denser the confusable units, the fewer clean
 // places to cut and the more rows whose scan has to be followed from piece
-// to piece.  The per-row engine, checked against the literal model above,
-// is the reference here, the model being too slow for such texts.
-TEST(DifferentialTest, LongTextsMatchTheRowByRowEngine) {
+// to piece.  Every engine runs them, the default one on one thread, on
+// several and on tiny pieces too.  The per-row engine, checked against the
+// literal model above, is the reference here, the model being too slow for
+// such texts.  One test for each density, so that they run side by side.
+class LongTextsTest : public testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(LongTextsTest, EveryEngineMatchesTheRowByRowEngine) {
   const std::u16string lines[] = {
       u"@Do you want to go?\r\n",
       u"`Thank you for coming.\r\n",
@@ -67,22 +71,22 @@ TEST(DifferentialTest, LongTextsMatchTheRowByRowEngine) {
       u"\x08hey man, what a day\r\n",
   };
   const int trickyPercents[] = {1, 2, 8, 16, 32, 48};
-  for (std::uint32_t seed = 1; seed <= std::size(trickyPercents); ++seed) {
-    std::mt19937 random(seed);
-    std::u16string text;
-    const int trickyPercent = trickyPercents[seed - 1];
-    while (text.size() < 150000) {
-      if (std::uniform_int_distribution<int>(0, 99)(random) < trickyPercent) {
-        text += oracle::TrickyText(random, 8);
-        text += u"\r\n";
-      } else {
-        text += lines[std::uniform_int_distribution<std::size_t>(0, std::size(lines) - 1)(random)];
-      }
+  const std::uint32_t seed = GetParam();
+  const int trickyPercent = trickyPercents[seed - 1];
+  std::mt19937 random(seed);
+  std::u16string text;
+  while (text.size() < 150000) {
+    if (std::uniform_int_distribution<int>(0, 99)(random) < trickyPercent) {
+      text += oracle::TrickyText(random, 8);
+      text += u"\r\n";
+    } else {
+      text += lines[std::uniform_int_distribution<std::size_t>(0, std::size(lines) - 1)(random)];
     }
-    SCOPED_TRACE(testing::Message() << "seed " << seed);
-    EXPECT_TRUE(EveryEngineAgrees(text, oracle::RowByRowEngine()));
   }
+  EXPECT_TRUE(EveryEngineAgrees(text, oracle::RowByRowEngine()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, LongTextsTest, testing::Range<std::uint32_t>(1, 7));
 
 }  // namespace
 }  // namespace morvane

@@ -40,8 +40,11 @@ TEST(LosslessTest, CompressesExactPhrasesOnly) {
       {u"`Do you want to ", u"`Do[15 26]"},
       // The fewest bytes, where the longest phrase first would take 5.
       {u" if you are", u"[17 DD][15 F4]"},
-      // Equally short: the longer piece at the first place they differ.
+      // Equally short: the longer piece at the first place they differ,
+      // a phrase before a single character ("se[17 77]"), and before a
+      // shorter phrase ("[15 D8][15 BD]", "all" and " be").
       {u"se ca", u"[16 C2]ca"},
+      {u"all be", u"[15 BF]be"},
       // Nothing inside a group, whatever the case of its digits.
       {u"[1f 21 be]", u"[1f 21 be]"},
       {u"[1f 21 be] be", u"[1f 21 be][15 BD]"},

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <utility>
 
+#include "coding/dictionary.h"
 #include "coding/notation.h"
+#include "support/literal_passes.h"
 
 namespace morvane::oracle {
 namespace {
@@ -13,6 +15,8 @@ namespace {
 constexpr std::size_t kShownInputUnits = 400;
 // Units shown on either side of the first difference.
 constexpr std::size_t kContextUnits = 20;
+// Every code is this long.
+constexpr std::size_t kCodeUnits = 7;
 
 // Printable ASCII as it is, every other unit escaped.
 std::string Shown(std::u16string_view text) {
@@ -54,6 +58,16 @@ ReferenceRun RunReference(const Engine& reference, std::string_view pass, bool c
   return run;
 }
 
+// The first code unit of the leftmost window that the literal search
+// finds for any row's code in `text` as given, or text.size().
+std::size_t LeftmostCodeWindow(std::u16string_view text) {
+  std::size_t leftmost = text.size();
+  for (const Row& row : kDictionary)
+    if (const std::int32_t found = LiteralFind(1, text, row.code); found > 0)
+      leftmost = std::min(leftmost, static_cast<std::size_t>(found) - 1);
+  return leftmost;
+}
+
 }  // namespace
 
 std::string Disagreement::Describe() const {
@@ -82,23 +96,24 @@ std::optional<Disagreement> CheckEngines(std::u16string_view text, const Engine&
       RunReference(reference, "decompress", false, std::u16string(text)),
       RunReference(reference, "decompress of the compressed text", false, compressed.expected),
   };
-  for (const Engine& engine : Engines()) {
-    if (engine.name == reference.name) continue;
-    for (const ReferenceRun& run : runs) {
-      std::size_t count = 0;
-      std::u16string actual =
-          (run.compress ? engine.compress : engine.decompress)(run.input, &count);
-      if (actual != run.expected || count != run.expectedCount)
-        return Disagreement{engine.name,  run.pass, run.input,        std::move(actual),
-                            run.expected, count,    run.expectedCount};
+  for (std::span<const Engine> engines : {Engines(), SettingsVariants()}) {
+    for (const Engine& engine : engines) {
+      if (engine.name == reference.name) continue;
+      for (const ReferenceRun& run : runs) {
+        std::size_t count = 0;
+        std::u16string actual =
+            (run.compress ? engine.compress : engine.decompress)(run.input, &count);
+        if (actual != run.expected || count != run.expectedCount)
+          return Disagreement{engine.name,  run.pass, run.input,        std::move(actual),
+                              run.expected, count,    run.expectedCount};
+      }
     }
   }
   return std::nullopt;
 }
 
 std::optional<Disagreement> CheckLossless(std::u16string_view text) {
-  std::size_t written = 0;
-  const std::optional<std::u16string> compressed = CompressLosslessly(text, &written);
+  const LosslessOutcome outcome = CompressLosslessly(text);
   const bool expandable = LiteralModel().decompress(text, nullptr) != text;
   // The plain exact parse, where it comes back, is a lossless form: none
   // may be refused, nor given in more bytes.
@@ -107,22 +122,36 @@ std::optional<Disagreement> CheckLossless(std::u16string_view text) {
   Disagreement disagreement;
   disagreement.engine = "Lossless";
   disagreement.input = text;
-  if (!compressed) {
-    if (expandable && !plainComesBack) return std::nullopt;
-    disagreement.pass = expandable ? "refused, though the plain exact parse comes back"
-                                   : "refused, though the decompress pass leaves the text as it is";
-    disagreement.expected = plain;
+  if (!outcome.text) {
+    if (!expandable || plainComesBack) {
+      disagreement.pass = expandable
+                              ? "refused, though the plain exact parse comes back"
+                              : "refused, though the decompress pass leaves the text as it is";
+      disagreement.expected = plain;
+      return disagreement;
+    }
+    const std::size_t code = LeftmostCodeWindow(text);
+    if (outcome.refusedBegin == code && outcome.refusedEnd == code + kCodeUnits)
+      return std::nullopt;
+    disagreement.pass =
+        "refused at another stretch than the leftmost that a row's search finds (counts: where "
+        "each begins)";
+    disagreement.actual =
+        text.substr(outcome.refusedBegin, outcome.refusedEnd - outcome.refusedBegin);
+    disagreement.expected = text.substr(code, kCodeUnits);
+    disagreement.actualCount = outcome.refusedBegin;
+    disagreement.expectedCount = code;
     return disagreement;
   }
   disagreement.pass = "decompress of the compressed text";
-  disagreement.actual = LiteralModel().decompress(*compressed, &disagreement.actualCount);
+  disagreement.actual = LiteralModel().decompress(*outcome.text, &disagreement.actualCount);
   disagreement.expected = disagreement.input;
-  disagreement.expectedCount = written;
-  if (disagreement.actual != disagreement.expected || disagreement.actualCount != written)
+  disagreement.expectedCount = outcome.replaced;
+  if (disagreement.actual != disagreement.expected || disagreement.actualCount != outcome.replaced)
     return disagreement;
-  if (plainComesBack && GameByteSize(plain) < GameByteSize(*compressed)) {
+  if (plainComesBack && GameByteSize(plain) < GameByteSize(*outcome.text)) {
     disagreement.pass = "more game bytes than the plain exact parse, which comes back";
-    disagreement.actual = *compressed;
+    disagreement.actual = *outcome.text;
     disagreement.expected = plain;
     return disagreement;
   }

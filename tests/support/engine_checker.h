@@ -26,16 +26,19 @@ struct Disagreement {
   std::string Describe() const;
 };
 
-// Runs every engine but the reference on `text` and returns the first
-// place one parts from `reference`, or nothing when all agree.
+// Runs every engine and every settings variant but the reference on
+// `text` and returns the first place one parts from `reference`, or
+// nothing when all agree.
 std::optional<Disagreement> CheckEngines(std::u16string_view text,
                                          const Engine& reference = LiteralModel());
 
 // Checks the lossless mode on `text` against the literal decompress pass:
-// refused only when that pass changes the text, and otherwise brought
-// back exactly by it, every code the mode wrote expanded and no other;
-// and where the plain exact parse (CompressExactlyUnchecked) comes back,
-// neither refused nor in more game bytes than it.
+// refused only when that pass changes the text and the plain exact parse
+// (CompressExactlyUnchecked) does not come back either, naming the leftmost
+// window that the literal search finds for a row's code in the text;
+// otherwise brought back exactly by it, every code the mode wrote expanded
+// and no other, in no more game bytes than the plain exact parse where
+// that comes back.
 std::optional<Disagreement> CheckLossless(std::u16string_view text);
 
 }  // namespace morvane::oracle

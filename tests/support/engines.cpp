@@ -29,6 +29,23 @@ const std::array<Engine, 2> kEngines = {{
     {"RowByRow", WithSearch<CompressRowByRow>, WithSearch<DecompressRowByRow>},
 }};
 
+Engine OneScanWith(std::string_view name, EngineSettings settings) {
+  return {name,
+          [settings](std::u16string_view text, std::size_t* replaced) {
+            return CompressWith(settings, Search(), text, replaced);
+          },
+          [settings](std::u16string_view text, std::size_t* replaced) {
+            return DecompressWith(settings, Search(), text, replaced);
+          }};
+}
+
+const std::array<Engine, 4> kSettingsVariants = {{
+    OneScanWith("OneScan, one thread", {.threads = 1}),
+    OneScanWith("OneScan, one thread, pieces of 64", {.threads = 1, .pieceSize = 64}),
+    OneScanWith("OneScan, 4 threads, pieces of 1", {.threads = 4, .pieceSize = 1}),
+    OneScanWith("OneScan, 3 threads, pieces of 64", {.threads = 3, .pieceSize = 64}),
+}};
+
 }  // namespace
 
 std::span<const Engine> Engines() {
@@ -39,15 +56,12 @@ const Engine& RowByRowEngine() {
   return kEngines[1];
 }
 
+std::span<const Engine> SettingsVariants() {
+  return kSettingsVariants;
+}
+
 const Engine& OneScanOnOneThread() {
-  static const Engine engine = {"OneScan/1 thread",
-                                [](std::u16string_view text, std::size_t* replaced) {
-                                  return CompressWith({.threads = 1}, Search(), text, replaced);
-                                },
-                                [](std::u16string_view text, std::size_t* replaced) {
-                                  return DecompressWith({.threads = 1}, Search(), text, replaced);
-                                }};
-  return engine;
+  return kSettingsVariants[0];
 }
 
 const Engine& LiteralModel() {
@@ -55,11 +69,17 @@ const Engine& LiteralModel() {
   return model;
 }
 
-std::optional<std::u16string> CompressLosslessly(std::u16string_view text, std::size_t* replaced) {
+LosslessOutcome CompressLosslessly(std::u16string_view text) {
   LosslessCompression compression = CompressLossless(Search(), text);
-  if (replaced != nullptr) *replaced = compression.replaced;
-  if (compression.expandableCode) return std::nullopt;
-  return std::move(compression.text);
+  LosslessOutcome outcome;
+  outcome.replaced = compression.replaced;
+  if (compression.expandableCode) {
+    outcome.refusedBegin = compression.expandableCode->begin;
+    outcome.refusedEnd = compression.expandableCode->end;
+  } else {
+    outcome.text = std::move(compression.text);
+  }
+  return outcome;
 }
 
 std::u16string CompressExactlyUnchecked(std::u16string_view text) {

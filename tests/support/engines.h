@@ -30,6 +30,12 @@ std::span<const Engine> Engines();
 // long for the literal model.
 const Engine& RowByRowEngine();
 
+// The default engine with its work divided in other ways: one thread,
+// several threads, pieces of a few code units, so that a short text is cut
+// into many pieces and a long one is run on one thread and on several.  No
+// setting may change a result; the checker runs these beside Engines().
+std::span<const Engine> SettingsVariants();
+
 // The default engine held to one thread, for benchmarks that set it beside
 // the same engine on every core.
 const Engine& OneScanOnOneThread();
@@ -37,11 +43,16 @@ const Engine& OneScanOnOneThread();
 // The literal model (literal_passes.h).
 const Engine& LiteralModel();
 
-// The lossless compress pass: the compressed text, or nothing when the
-// text holds a code that the decompress pass would expand, for then no
-// compression of it comes back exactly.  `replaced` as for a Pass.
-std::optional<std::u16string> CompressLosslessly(std::u16string_view text,
-                                                 std::size_t* replaced = nullptr);
+// What the lossless compress pass makes of a text.
+struct LosslessOutcome {
+  // Nothing when the text holds a code that the decompress pass would
+  // expand, for then no compression of it comes back exactly.
+  std::optional<std::u16string> text;
+  std::size_t replaced = 0;  // the codes written
+  // When refused: the code unit where that code begins, and its end.
+  std::size_t refusedBegin = 0, refusedEnd = 0;
+};
+LosslessOutcome CompressLosslessly(std::u16string_view text);
 
 // The exact parse in the fewest game bytes that the lossless mode starts
 // from, before it makes sure the text comes back: what it must not be

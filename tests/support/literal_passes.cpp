@@ -4,27 +4,16 @@
 
 #include "coding/dictionary.h"
 #include "support/literal_groups.h"
+#include "support/literal_windows1252.h"
 
 namespace morvane::oracle {
 namespace {
-
-// The characters past U+00FF that Windows-1252 gives a byte, with the
-// byte, in the code page's order.
-constexpr std::array<std::array<char16_t, 2>, 27> kWindows1252Beyond00FF = {{
-    {0x20AC, 0x80}, {0x201A, 0x82}, {0x0192, 0x83}, {0x201E, 0x84}, {0x2026, 0x85}, {0x2020, 0x86},
-    {0x2021, 0x87}, {0x02C6, 0x88}, {0x2030, 0x89}, {0x0160, 0x8A}, {0x2039, 0x8B}, {0x0152, 0x8C},
-    {0x017D, 0x8E}, {0x2018, 0x91}, {0x2019, 0x92}, {0x201C, 0x93}, {0x201D, 0x94}, {0x2022, 0x95},
-    {0x2013, 0x96}, {0x2014, 0x97}, {0x02DC, 0x98}, {0x2122, 0x99}, {0x0161, 0x9A}, {0x203A, 0x9B},
-    {0x0153, 0x9C}, {0x017E, 0x9E}, {0x0178, 0x9F},
-}};
 
 // The value the search gives a unit: its Windows-1252 byte, the unit
 // itself up to U+00FF, and 0 for every other unit.
 int MapUnit(char16_t unit) {
   if (unit <= 255) return unit;
-  for (const auto& [character, byte] : kWindows1252Beyond00FF)
-    if (character == unit) return byte;
-  return 0;
+  return LiteralWindows1252Byte(unit).value_or(0);
 }
 
 // The value of the same letter in the other case, written out as pairs.

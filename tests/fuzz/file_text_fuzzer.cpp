@@ -1,0 +1,192 @@
+// The tool's reading and writing of a file, on the fuzz input taken as a
+// file's bytes in either encoding: a file the tool reads comes back byte
+// for byte through decoding, unified line breaks, restored ones and
+// encoding, the passes seeing what a simple model of the file says; a file
+// it refuses is refused for the reason and at the line and column that
+// model gives.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cli/file_text.h"
+#include "support/literal_windows1252.h"
+
+namespace {
+
+using morvane::cli::Encoding;
+using morvane::text::LineColumn;
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+[[noreturn]] void Finding(const std::string& what, std::string_view bytes) {
+  std::fprintf(stderr, "%s, on %zu bytes:", what.c_str(), bytes.size());
+  for (unsigned char byte : bytes) std::fprintf(stderr, " %02X", byte);
+  std::fprintf(stderr, "\n");
+  std::abort();
+}
+
+// The file as the model reads it: the text with every line break as CR
+// LF, or why and where it is refused.
+struct Reading {
+  std::u16string text;
+  std::optional<std::string> refusal;
+  LineColumn where;
+};
+
+// Counts lines and columns over the characters read: a line ends at LF,
+// CR LF or a lone CR; a column is one character.
+class Position {
+ public:
+  // `next` is the character after `c`, or -1 at the end.
+  void Pass(char32_t c, long next) {
+    if (c == U'\n' || (c == U'\r' && next != '\n')) {
+      ++where.line;
+      where.column = 1;
+    } else {
+      ++where.column;
+    }
+  }
+  LineColumn where;
+};
+
+void AppendUnified(std::u16string& text, char16_t unit, long next) {
+  if (unit == u'\r' || unit == u'\n') {
+    if (unit == u'\n' || next != '\n') text += u"\r\n";
+  } else {
+    text += unit;
+  }
+}
+
+std::string Hex(std::string_view bytes) {
+  std::string out;
+  for (unsigned char byte : bytes) {
+    char digits[4];
+    std::snprintf(digits, sizeof digits, "%s%02X", out.empty() ? "" : " ", byte);
+    out += digits;
+  }
+  return out;
+}
+
+bool IsContinuation(unsigned char byte) {
+  return byte >= 0x80 && byte <= 0xBF;
+}
+
+// The length of the UTF-8 sequence at `at` and its code point, or 0 when
+// none begins there: no overlong form, no surrogate, nothing past
+// U+10FFFF.
+std::size_t SequenceAt(std::string_view bytes, std::size_t at, char32_t& point) {
+  const unsigned char lead = static_cast<unsigned char>(bytes[at]);
+  std::size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the allowed second byte
+  if (lead < 0x80) {
+    point = lead;
+    return 1;
+  } else if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    point = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    point = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    point = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (at + length > bytes.size()) return 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    const unsigned char byte = static_cast<unsigned char>(bytes[at + k]);
+    if (!IsContinuation(byte) || (k == 1 && (byte < low || byte > high))) return 0;
+    point = (point << 6) | (byte & 0x3F);
+  }
+  return length;
+}
+
+Reading ReadUtf8(std::string_view bytes) {
+  if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
+  Reading reading;
+  Position position;
+  // Invalid UTF-8 anywhere is reported before a character outside
+  // Windows-1252, wherever that one stands.
+  std::optional<std::pair<char32_t, LineColumn>> outside;
+  for (std::size_t at = 0; at < bytes.size();) {
+    char32_t point = 0;
+    const std::size_t length = SequenceAt(bytes, at, point);
+    if (length == 0) {
+      std::size_t shown = 1;
+      while (shown < 4 && at + shown < bytes.size() &&
+             IsContinuation(static_cast<unsigned char>(bytes[at + shown])))
+        ++shown;
+      reading.refusal = "invalid UTF-8: bytes " + Hex(bytes.substr(at, shown));
+      reading.where = position.where;
+      return reading;
+    }
+    at += length;
+    const long next = at < bytes.size() ? static_cast<unsigned char>(bytes[at]) : -1;
+    if (!outside &&
+        (point > 0xFFFF || !morvane::oracle::LiteralWindows1252Byte(static_cast<char16_t>(point))))
+      outside.emplace(point, position.where);
+    if (!outside) AppendUnified(reading.text, static_cast<char16_t>(point), next);
+    position.Pass(point, next);
+  }
+  if (outside) {
+    char name[64];
+    std::snprintf(name, sizeof name, "character U+%04X is not in Windows-1252",
+                  static_cast<unsigned>(outside->first));
+    reading.refusal = name;
+    reading.where = outside->second;
+  }
+  return reading;
+}
+
+std::u16string ReadWindows1252(std::string_view bytes) {
+  std::u16string text;
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    const long next = at + 1 < bytes.size() ? static_cast<unsigned char>(bytes[at + 1]) : -1;
+    AppendUnified(
+        text, morvane::oracle::LiteralWindows1252Character(static_cast<unsigned char>(bytes[at])),
+        next);
+  }
+  return text;
+}
+
+void Check(std::string_view bytes, Encoding encoding) {
+  Reading expected;
+  if (encoding == Encoding::Utf8)
+    expected = ReadUtf8(bytes);
+  else
+    expected.text = ReadWindows1252(bytes);
+  try {
+    const morvane::cli::FileText file = morvane::cli::ReadFileText(std::string(bytes), encoding);
+    if (expected.refusal) Finding("read, though the model refuses it: " + *expected.refusal, bytes);
+    if (file.text != expected.text) Finding("read another text than the model's", bytes);
+    std::string written;
+    morvane::cli::WriteFileText(file.text, file.format,
+                                [&](std::string_view piece) { written += piece; });
+    if (written != bytes) Finding("written back differently", bytes);
+  } catch (const morvane::cli::RefusedText& refused) {
+    if (!expected.refusal)
+      Finding(std::string("refused, though the model reads it: ") + refused.what(), bytes);
+    if (refused.what() != *expected.refusal)
+      Finding(std::string("refused as ") + refused.what() + ", the model says " + *expected.refusal,
+              bytes);
+    if (refused.where != expected.where) Finding("refused at another line or column", bytes);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  Check(bytes, Encoding::Utf8);
+  Check(bytes, Encoding::Windows1252);
+  return 0;
+}
