@@ -15,4 +15,10 @@ void WriteAll(int fd, std::string_view bytes, const std::string& what);
 // The bytes of the file at `path`, or of standard input for "-".
 std::string ReadInput(const std::string& path);
 
+void WriteStandardOutput(std::string_view bytes);
+
+// A batch holds a file open for each of its targets until all are written:
+// the soft limit on open files is raised as far as the hard limit allows.
+void AllowManyOpenFiles();
+
 }  // namespace morvane::cli

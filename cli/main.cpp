@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <iostream>
 
 #include "cli/app.h"
@@ -11,12 +9,13 @@
 int main(int argc, char** argv) {
   using namespace morvane::cli;
   HandleSignals();
+  AllowManyOpenFiles();
   const CommandLine commandLine = ParseCommandLine(argc, argv);
   if (commandLine.options) return Run(*commandLine.options, std::cerr);
 
   std::cerr << commandLine.standardError;
   try {
-    WriteAll(STDOUT_FILENO, commandLine.standardOutput, "standard output");
+    WriteStandardOutput(commandLine.standardOutput);
   } catch (const Failure& failure) {
     std::cerr << "morvane-cli: " << failure.what() << '\n';
     return 1;

@@ -38,7 +38,7 @@ using morvane::cli::testing::SetAcl;
 using morvane::cli::testing::WhyNoAddressSpaceLimit;
 
 constexpr const char* kUsageLine =
-    "Usage: morvane-cli compress|decompress [FILE] [-o OUT | --in-place]\n";
+    "Usage: morvane-cli compress|decompress [FILE...] [-o OUT | --in-place | --output-dir DIR]\n";
 
 struct Outcome {
   int status = -1;  // the exit status, or -1 when a signal ended the run
@@ -304,11 +304,11 @@ TEST_F(CliTest, StatsReportCharactersCodesAndGameBytes) {
       // Three codes of seven characters and two bytes each; the LF counts one.
       {"compress", "while here\nthere", "[16 BE][15 9A]\n[15 BE]e",
        "characters in:  16\ncharacters out: 23\ncodes written:  3\n"
-       "game bytes in:  16\ngame bytes out: 8\n"},
+       "game bytes in:  16\ngame bytes out: 8\nsaving:         8 bytes (50.0%)\n"},
       // The control code counts its three bytes and stays; CR LF counts two.
       {"decompress", "[16 BE]\r\n[1F 21 BE]", "while\r\n[1F 21 BE]",
        "characters in:  19\ncharacters out: 17\ncodes expanded: 1\n"
-       "game bytes in:  7\ngame bytes out: 10\n"},
+       "game bytes in:  7\ngame bytes out: 10\nsaving:         -3 bytes (-42.9%)\n"},
   };
   for (const auto& c : cases) {
     const Outcome run = Run({c.command, "--stats"}, c.in);
@@ -348,7 +348,7 @@ TEST_F(CliTest, LosslessCompressGivesTheTextBackAsWritten) {
   EXPECT_EQ(compressed.out, "MAN\n[17 D2]\r\n[17 B6]");
   EXPECT_EQ(compressed.err,
             "characters in:  12\ncharacters out: 20\ncodes written:  2\n"
-            "game bytes in:  12\ngame bytes out: 10\n");
+            "game bytes in:  12\ngame bytes out: 10\nsaving:         2 bytes (16.7%)\n");
   EXPECT_EQ(Run({"decompress"}, compressed.out).out, plain);
 }
 
@@ -414,8 +414,7 @@ TEST_F(CliTest, UsageErrorsExitTwoWithAUsageLineAndTouchNothing) {
       {{"compress", "script.txt", "--in-place", "-o", "out.txt"}, "--output excludes --in-place"},
       {{"compress", "--encoding", "latin-1", "script.txt"},
        "--encoding: latin-1 not in {utf-8,windows-1252}"},
-      {{"decompress", "script.txt", "more.txt"},
-       "The following argument was not expected: more.txt"},
+      {{"decompress", "script.txt", "more.txt"}, "several FILEs need --in-place or --output-dir"},
       {{"decompress", "--fast", "script.txt"}, "The following argument was not expected: --fast"},
       {{"decompress", "--lossless", "script.txt"},
        "The following argument was not expected: --lossless"},
@@ -516,7 +515,10 @@ void Write(const fs::path& path, const std::string& bytes, mode_t mode) {
 
 std::string Usage(const std::string& message) {
   return "morvane-cli: " + message + "\n" + kUsageLine +
-         "                   [--encoding utf-8|windows-1252] [--lossless] [--stats]\n"
+         "                   [--encoding utf-8|windows-1252] [--lossless] [--stats[=json]]\n"
+         "                   [--report FILE] [--threads N]\n"
+         "       morvane-cli check [FILE...] [--encoding utf-8|windows-1252] [--threads N]\n"
+         "       morvane-cli table [--format tbl|tsv|json] [-o OUT]\n"
          "Try 'morvane-cli --help' for more information.\n";
 }
 
@@ -791,8 +793,8 @@ std::vector<EdgeCase> EdgeCases() {
        justTheScript},
   };
 
-  // Every name of standard input: a pipe cannot take the output, and a file
-  // redirected in is replaced.
+  // Every name of standard input: a pipe cannot take the output, nor can a
+  // file redirected in.
   for (const auto& [label, name] : {std::pair{"DevStdin", "/dev/stdin"},
                                     {"DevFd0", "/dev/fd/0"},
                                     {"ProcSelfFd0", "/proc/self/fd/0"}}) {
@@ -816,13 +818,15 @@ std::vector<EdgeCase> EdgeCases() {
                      kPlain,
                      0640,
                      justTheScript});
+    // The output would be the input itself, which only --in-place rewrites.
     cases.push_back({std::string("OutputToRedirected") + label,
                      script(kPlain),
                      {{"compress", "-o", name}, "", "script.txt"},
-                     0,
-                     "",
+                     2,
+                     Usage(std::string("'").append(name).append(
+                         "' is also an input; --in-place rewrites a file itself")),
                      "script.txt",
-                     kCompressed,
+                     kPlain,
                      0640,
                      justTheScript});
   }
