@@ -1,4 +1,4 @@
-// One run of morvane-cli: read, check, run the pass, write.
+// One run of morvane-cli: the command that the command line names.
 #pragma once
 
 #include <ostream>
@@ -7,10 +7,8 @@
 
 namespace morvane::cli {
 
-// Reads standard input or the named file and writes standard output or the
-// named file.  Diagnostics and --stats go to `diagnostics`.  Returns the
-// exit status: 0 done, 1 input refused or a file that cannot be read or
-// written, in which case no output file was created or changed.
+// Runs the passes (batch.h), the check (check.h) or the table (table.h).
+// Diagnostics and --stats go to `diagnostics`.  Returns the exit status.
 int Run(const Options& options, std::ostream& diagnostics);
 
 }  // namespace morvane::cli

@@ -72,7 +72,7 @@ AtomicFile::AtomicFile(const std::string& target, Unnamed unnamed)
           return fd_ < 0 ? errno : 0;
         },
         what_);
-    SetPendingTemporary(temporary_.c_str());
+    AddPendingTemporary(temporary_.c_str());
   }
 }
 
@@ -80,7 +80,7 @@ AtomicFile::~AtomicFile() {
   if (fd_ >= 0) close(fd_);
   if (!temporary_.empty()) {
     unlink(temporary_.c_str());
-    SetPendingTemporary(nullptr);
+    WithdrawPendingTemporary(temporary_.c_str());
   }
 }
 
@@ -93,7 +93,8 @@ void AtomicFile::Rewind() {
     ThrowSystemFailure("write", what_, errno);
 }
 
-void AtomicFile::Commit() {
+void AtomicFile::Seal() {
+  if (sealed_) return;
   if (target_.replaced) {
     if (target_.existing) CopyMetadata(target_.path, *target_.existing, fd_, what_);
     if (fsync(fd_) != 0) ThrowSystemFailure("write", what_, errno);
@@ -102,10 +103,15 @@ void AtomicFile::Commit() {
   const int fd = fd_;
   fd_ = -1;
   if (close(fd) != 0) ThrowSystemFailure("write", what_, errno);
+  sealed_ = true;
+}
+
+void AtomicFile::Commit() {
+  Seal();
   if (!target_.replaced) return;
   if (rename(temporary_.c_str(), target_.path.c_str()) != 0)
     ThrowSystemFailure("write", what_, errno);
-  SetPendingTemporary(nullptr);
+  WithdrawPendingTemporary(temporary_.c_str());
   temporary_.clear();
 }
 
@@ -122,7 +128,7 @@ void AtomicFile::Name() {
       },
       what_);
   unnamed_ = false;
-  SetPendingTemporary(temporary_.c_str());
+  AddPendingTemporary(temporary_.c_str());
 }
 
 }  // namespace morvane::cli

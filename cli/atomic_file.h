@@ -38,6 +38,10 @@ class AtomicFile {
   bool CanRewind() const { return target_.replaced; }
   // Drops every byte written, to write the file anew.  Throws Failure.
   void Rewind();
+  // Does all that Commit() does but the last step, which puts the file in
+  // the target's place and cannot fail for want of space or rights.  A
+  // batch seals every target before it commits any.  Throws Failure.
+  void Seal();
   // Puts the written bytes in the target's place.  Throws Failure.
   void Commit();
 
@@ -49,6 +53,7 @@ class AtomicFile {
   OutputTarget target_;
   std::string temporary_;  // the temporary file's name while it has one
   bool unnamed_ = false;   // the temporary file is still to be linked in
+  bool sealed_ = false;
   int fd_ = -1;
 };
 

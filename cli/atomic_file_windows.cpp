@@ -95,7 +95,7 @@ AtomicFile::AtomicFile(const std::string& target, Unnamed)
   std::string temporary;
   const HANDLE file = CreateTemporary(target_.path, temporary, what_);
   temporary_ = std::move(temporary);
-  SetPendingTemporary(temporary_.c_str());
+  AddPendingTemporary(temporary_.c_str());
   fd_ = DescriptorOf(file, what_);
 }
 
@@ -103,7 +103,7 @@ AtomicFile::~AtomicFile() {
   if (fd_ >= 0) _close(fd_);
   if (!temporary_.empty()) {
     DeleteFileW(Widen(temporary_).c_str());
-    SetPendingTemporary(nullptr);
+    WithdrawPendingTemporary(temporary_.c_str());
   }
 }
 
@@ -120,7 +120,8 @@ void AtomicFile::Rewind() {
 
 // ReplaceFileW keeps what the old file has beyond its bytes and attributes
 // (its security descriptor, its streams); a new file is moved in.
-void AtomicFile::Commit() {
+void AtomicFile::Seal() {
+  if (sealed_) return;
   if (target_.replaced) {
     if (target_.existing) CopyMetadata(target_.path, *target_.existing, fd_, what_);
     if (!FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(fd_))))
@@ -129,6 +130,11 @@ void AtomicFile::Commit() {
   const int fd = fd_;
   fd_ = -1;
   if (_close(fd) != 0) ThrowSystemFailure("write", what_, errno);
+  sealed_ = true;
+}
+
+void AtomicFile::Commit() {
+  Seal();
   if (!target_.replaced) return;
   const std::wstring from = FullPath(temporary_, what_);
   const std::wstring to = FullPath(target_.path, what_);
@@ -138,7 +144,7 @@ void AtomicFile::Commit() {
                         : MoveFileExW(from.c_str(), to.c_str(),
                                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
   if (!done) ThrowWindowsFailure("write", what_, GetLastError());
-  SetPendingTemporary(nullptr);
+  WithdrawPendingTemporary(temporary_.c_str());
   temporary_.clear();
 }
 

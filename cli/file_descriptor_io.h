@@ -22,4 +22,10 @@ std::string ReadInput(const std::string& path);
 void ReadInputInBlocks(const std::string& path, const std::function<void(std::size_t)>& size,
                        const std::function<void(std::string_view)>& block);
 
+void WriteStandardOutput(std::string_view bytes);
+
+// A batch holds a file open for each of its targets until all are written:
+// the soft limit on open files is raised as far as the hard limit allows.
+void AllowManyOpenFiles();
+
 }  // namespace morvane::cli

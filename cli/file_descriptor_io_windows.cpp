@@ -124,4 +124,14 @@ void ReadInputInBlocks(const std::string& path, const std::function<void(std::si
   });
 }
 
+void WriteStandardOutput(std::string_view bytes) {
+  WriteAll(_fileno(stdout), bytes, "standard output");
+}
+
+// The C runtime's own limit on open descriptors is raised to its most; the
+// system sets none that a batch could meet.
+void AllowManyOpenFiles() {
+  _setmaxstdio(8192);
+}
+
 }  // namespace morvane::cli

@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <vector>
 
 #include "cli/app.h"
@@ -11,6 +9,7 @@
 int main(int argc, char** argv) {
   using namespace morvane::cli;
   const Process process = StartProcess(argc, argv);
+  AllowManyOpenFiles();
   std::vector<const char*> arguments;
   for (const std::string& argument : process.arguments) arguments.push_back(argument.c_str());
   const CommandLine commandLine =
@@ -19,7 +18,7 @@ int main(int argc, char** argv) {
 
   process.diagnostics << commandLine.standardError;
   try {
-    WriteAll(STDOUT_FILENO, commandLine.standardOutput, "standard output");
+    WriteStandardOutput(commandLine.standardOutput);
   } catch (const Failure& failure) {
     process.diagnostics << "morvane-cli: " << failure.what() << '\n';
     return 1;

@@ -1,31 +1,15 @@
 #include "cli/pass.h"
 
-#include <cstdio>
 #include <optional>
 
 #include "cli/file_text.h"
+#include "cli/quoted.h"
 #include "coding/passes.h"
 #include "search/InString.h"
 #include "text/text_position.h"
-#include "text/utf8.h"
 
 namespace morvane::cli {
 namespace {
-
-// The stretch as the message quotes it: control characters by number.
-std::string Quoted(std::u16string_view stretch) {
-  std::string out = "\"";
-  for (char16_t unit : stretch) {
-    if (unit < 0x20 || (unit >= 0x7F && unit < 0xA0)) {
-      char name[16];
-      std::snprintf(name, sizeof name, "<U+%04X>", static_cast<unsigned>(unit));
-      out += name;
-    } else {
-      text::AppendUtf8(std::u16string_view(&unit, 1), out);
-    }
-  }
-  return out + "\"";
-}
 
 std::u16string RunLossless(InString& search, std::u16string_view text, std::size_t& codes,
                            std::size_t maxUnits) {
@@ -46,22 +30,22 @@ std::u16string RunLossless(InString& search, std::u16string_view text, std::size
 }  // namespace
 
 std::u16string RunPass(Pass pass, std::u16string_view text, std::size_t& codes,
-                       std::size_t losslessMaxUnits) {
+                       const EngineSettings& settings, std::size_t losslessMaxUnits) {
   InString search;
-  if (pass == Pass::Decompress) return decmp(search, text, &codes);
+  if (pass == Pass::Decompress) return DecompressWith(settings, search, text, &codes);
   if (pass == Pass::LosslessCompress) return RunLossless(search, text, codes, losslessMaxUnits);
-  return cmp(search, text, &codes);
+  return CompressWith(settings, search, text, &codes);
 }
 
 void RunPass(Pass pass, std::u16string_view text, std::size_t& codes, ResultSink& out,
-             std::size_t losslessMaxUnits) {
+             const EngineSettings& settings, std::size_t losslessMaxUnits) {
   InString search;
   if (pass == Pass::LosslessCompress) {
     out.Append(RunLossless(search, text, codes, losslessMaxUnits), text.size());
   } else if (pass == Pass::Decompress) {
-    DecompressInto({}, search, text, out, &codes);
+    DecompressInto(settings, search, text, out, &codes);
   } else {
-    CompressInto({}, search, text, out, &codes);
+    CompressInto(settings, search, text, out, &codes);
   }
 }
 

@@ -14,15 +14,16 @@ namespace morvane::cli {
 // stop short of 2^31.
 inline constexpr std::size_t kLosslessMaxUnits = (std::size_t{1} << 31) - 1;
 
-// Runs `pass` over `text` (see file_text.h) and sets `codes` to the codes
-// written or expanded.  Throws RefusedText where the lossless pass cannot
-// give the text back: one that holds a code, or one longer than
-// `losslessMaxUnits` code units.
+// Runs `pass` over `text` (see file_text.h) on the threads `settings` give
+// and sets `codes` to the codes written or expanded.  Throws RefusedText
+// where the lossless pass cannot give the text back: one that holds a
+// code, or one longer than `losslessMaxUnits` code units.
 std::u16string RunPass(Pass pass, std::u16string_view text, std::size_t& codes,
+                       const EngineSettings& settings = {},
                        std::size_t losslessMaxUnits = kLosslessMaxUnits);
 
 // The same, the result delivered to `out` as it is made.
 void RunPass(Pass pass, std::u16string_view text, std::size_t& codes, ResultSink& out,
-             std::size_t losslessMaxUnits = kLosslessMaxUnits);
+             const EngineSettings& settings = {}, std::size_t losslessMaxUnits = kLosslessMaxUnits);
 
 }  // namespace morvane::cli

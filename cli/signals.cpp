@@ -9,11 +9,17 @@
 namespace morvane::cli {
 namespace {
 
-// The tool writes one output at a time, so one slot does.
-std::atomic<const char*> pendingTemporary{nullptr};
+// The pending temporary files, one slot each.  A withdrawn slot is reused,
+// never freed, so the handler can walk the list at any moment.
+struct Slot {
+  std::atomic<const char*> path{nullptr};
+  Slot* next = nullptr;
+};
+std::atomic<Slot*> slots{nullptr};
 
 extern "C" void RemovePendingAndReraise(int signal) {
-  if (const char* path = pendingTemporary.load()) unlink(path);
+  for (Slot* slot = slots.load(); slot != nullptr; slot = slot->next)
+    if (const char* path = slot->path.load()) unlink(path);
   // SA_RESETHAND restored the default action: end as the signal would.
   raise(signal);
 }
@@ -53,8 +59,22 @@ void HandleSignals() {
   (void)installed;
 }
 
-void SetPendingTemporary(const char* path) {
-  pendingTemporary.store(path);
+void AddPendingTemporary(const char* path) {
+  for (Slot* slot = slots.load(); slot != nullptr; slot = slot->next) {
+    const char* free = nullptr;
+    if (slot->path.compare_exchange_strong(free, path)) return;
+  }
+  Slot* slot = new Slot;
+  slot->path.store(path);
+  slot->next = slots.load();
+  slots.store(slot);
+}
+
+void WithdrawPendingTemporary(const char* path) {
+  for (Slot* slot = slots.load(); slot != nullptr; slot = slot->next) {
+    const char* pending = path;
+    if (slot->path.compare_exchange_strong(pending, nullptr)) return;
+  }
 }
 
 }  // namespace morvane::cli

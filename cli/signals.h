@@ -1,7 +1,7 @@
 // How the tool meets signals.
 //
-// A signal that would end the tool first removes the named temporary file
-// being written, if any, and then ends the tool as it would have.  SIGXFSZ
+// A signal that would end the tool first removes every named temporary
+// file being written, and then ends the tool as it would have.  SIGXFSZ
 // is ignored, so that a write past the file size limit (ulimit -f) fails
 // with "File too large" and is reported like any other failed write.
 #pragma once
@@ -12,8 +12,10 @@ namespace morvane::cli {
 // stays ignored.
 void HandleSignals();
 
-// The temporary file that a signal removes: `path` until the next call, or
-// none for nullptr.  `path` must stay valid until then.
-void SetPendingTemporary(const char* path);
+// A temporary file that a signal removes from now until it is withdrawn.
+// `path` must stay valid until then.  A batch holds one for each of its
+// targets, so any number may be pending at once.  Called from one thread.
+void AddPendingTemporary(const char* path);
+void WithdrawPendingTemporary(const char* path);
 
 }  // namespace morvane::cli

@@ -1,7 +1,9 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "cli/signals.h"
 #include "cli/wide_text.h"
@@ -10,17 +12,17 @@ namespace morvane::cli {
 namespace {
 
 // The handler runs on a thread of its own, which the lock keeps from
-// deleting a name that the main thread is changing.
+// deleting names while the main thread changes the list.
 std::mutex pendingLock;
-std::wstring pendingTemporary;
+std::vector<std::wstring> pendingTemporaries;
 
 // Ctrl+C, Ctrl+Break, the console closed, the user logging off, the system
-// shutting down: the temporary file is removed, and the next handler, the
-// system's own, ends the process as it would have.  The file is open with
+// shutting down: the temporary files are removed, and the next handler, the
+// system's own, ends the process as it would have.  The files are open with
 // FILE_SHARE_DELETE, so the deletion takes effect as the process ends.
 BOOL WINAPI RemovePending(DWORD) {
   const std::lock_guard lock(pendingLock);
-  if (!pendingTemporary.empty()) DeleteFileW(pendingTemporary.c_str());
+  for (const std::wstring& path : pendingTemporaries) DeleteFileW(path.c_str());
   return FALSE;
 }
 
@@ -31,10 +33,17 @@ void HandleSignals() {
   (void)installed;
 }
 
-void SetPendingTemporary(const char* path) {
-  std::wstring wide = path ? Widen(path) : std::wstring();
+void AddPendingTemporary(const char* path) {
+  std::wstring wide = Widen(path);
   const std::lock_guard lock(pendingLock);
-  pendingTemporary.swap(wide);
+  pendingTemporaries.push_back(std::move(wide));
+}
+
+void WithdrawPendingTemporary(const char* path) {
+  const std::wstring wide = Widen(path);
+  const std::lock_guard lock(pendingLock);
+  const auto found = std::find(pendingTemporaries.begin(), pendingTemporaries.end(), wide);
+  if (found != pendingTemporaries.end()) pendingTemporaries.erase(found);
 }
 
 }  // namespace morvane::cli

@@ -1,5 +1,7 @@
-// The figures --stats prints.
+// The figures --stats prints, and the totals of --report.
 #pragma once
+
+#include <nlohmann/json.hpp>
 
 #include <cstddef>
 #include <string>
@@ -13,6 +15,27 @@ namespace morvane::cli {
 struct TextFigures {
   std::size_t characters = 0;
   std::size_t gameBytes = 0;  // each bracketed byte group counts its bytes
+  TextFigures& operator+=(const TextFigures& more) {
+    characters += more.characters;
+    gameBytes += more.gameBytes;
+    return *this;
+  }
+};
+
+// The figures of a pass over one text, or over all of a run's.
+struct PassFigures {
+  TextFigures in, out;
+  std::size_t codes = 0;  // written or expanded
+  PassFigures& operator+=(const PassFigures& more) {
+    in += more.in;
+    out += more.out;
+    codes += more.codes;
+    return *this;
+  }
+  // Game bytes in less game bytes out: negative when the text grew.
+  long long SavedBytes() const;
+  // SavedBytes() in per cent of the game bytes in, to one decimal.
+  double SavedPercent() const;
 };
 
 // The figures of `text` as the file writes it: the passes' CR LF of a
@@ -20,7 +43,9 @@ struct TextFigures {
 TextFigures Measure(std::u16string_view text, const text::LineEndings& endings);
 
 // One "name: value" line per figure.  A byte order mark is not counted.
-std::string FormatStats(Pass pass, const TextFigures& in, const TextFigures& out,
-                        std::size_t codes);
+std::string FormatStats(Pass pass, const PassFigures& figures);
+
+// The same figures as the members of one JSON object.
+nlohmann::ordered_json StatsJson(Pass pass, const PassFigures& figures);
 
 }  // namespace morvane::cli

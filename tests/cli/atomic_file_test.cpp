@@ -57,9 +57,7 @@ class AtomicFileTest : public ::testing::TestWithParam<AtomicFile::Unnamed> {
 // the file holds the result once, its line endings and figures as well.
 TEST_P(AtomicFileTest, AResultThatStartsOverIsWrittenOnce) {
   const fs::path target = dir_ / "out.txt";
-  {
-    std::ofstream(target, std::ios::binary) << "old";
-  }
+  { std::ofstream(target, std::ios::binary) << "old"; }
   FileText input = ReadFileText("a\nb\r\nc\n", Encoding::Utf8);
   AtomicFile file(target.string(), GetParam());
   ResultWriter result(input.format, &file, true);

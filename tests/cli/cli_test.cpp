@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli_fixture.h"
 #include "coding/passes.h"
 #include "support/dialogue_text.h"
 #include "test_machine.h"
@@ -31,201 +32,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using morvane::cli::testing::AclText;
-using morvane::cli::testing::HasAcl;
-using morvane::cli::testing::NewFilePermissions;
-using morvane::cli::testing::SetAcl;
-using morvane::cli::testing::UnderAddressSanitizer;
-
-constexpr const char* kUsageLine =
-    "Usage: morvane-cli compress|decompress [FILE] [-o OUT | --in-place]\n";
-
-struct Outcome {
-  int status = -1;  // the exit status, or -1 when a signal ended the run
-  std::string out;
-  std::string err;
-};
-
-// A limit the run is held to, as by ulimit.
-struct Limit {
-  int resource;
-  rlim_t value;
-};
-
-// How the tool is started.
-struct Launch {
-  std::vector<std::string> args = {};
-  std::string input = "";  // what standard input holds
-  // Empty: a file that holds `input`; "|": a pipe that the test writes
-  // `input` into; "terminal": a terminal of the test's, which gives the
-  // tool no input; else the path, in the work folder, of a file to read.
-  std::string standardInput = "";
-  // Empty: a file of the test's that Outcome::out reads; ">>NAME": NAME in
-  // the work folder, opened to append; "closed": no standard output at
-  // all; "terminal": the test's terminal, which Outcome::out reads; else a
-  // path to open as ">" would.
-  std::string standardOutput = "";
-  std::vector<Limit> limits = {};
-};
-
-class CliTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "morvane-cli-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    fs::create_directory(work());
-  }
-  void TearDown() override {
-    if (terminal_ >= 0) close(terminal_);
-    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(root_);
-  }
-
-  // The path of a terminal that passes bytes unchanged, the test holding its
-  // other end.
-  std::string Terminal() const {
-    if (terminal_ < 0) {
-      terminal_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-      EXPECT_GE(terminal_, 0);
-      EXPECT_EQ(grantpt(terminal_), 0);
-      EXPECT_EQ(unlockpt(terminal_), 0);
-      fcntl(terminal_, F_SETFL, O_NONBLOCK);
-      const int side = open(ptsname(terminal_), O_RDWR | O_NOCTTY | O_CLOEXEC);
-      termios raw{};
-      tcgetattr(side, &raw);
-      cfmakeraw(&raw);
-      tcsetattr(side, TCSANOW, &raw);
-      close(side);
-    }
-    return ptsname(terminal_);
-  }
-  // What the tool wrote to the terminal.
-  std::string TerminalOutput() const {
-    std::string bytes;
-    char buffer[4096];
-    for (ssize_t got; (got = read(terminal_, buffer, sizeof buffer)) > 0;)
-      bytes.append(buffer, static_cast<std::size_t>(got));
-    return bytes;
-  }
-
-  // The tool's working directory; the files a test makes live here.
-  fs::path work() const { return root_ / "work"; }
-
-  void WriteFile(const std::string& name, const std::string& bytes) const {
-    std::ofstream(work() / name, std::ios::binary) << bytes;
-  }
-  std::string ReadFile(const fs::path& path) const {
-    std::ifstream in(path.is_absolute() ? path : work() / path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-  // Everything in the work folder, folders' contents as "folder/name".
-  std::set<std::string> Files() const {
-    std::set<std::string> names;
-    for (const auto& entry : fs::recursive_directory_iterator(work()))
-      names.insert(entry.path().lexically_relative(work()).string());
-    return names;
-  }
-
-  pid_t Start(const Launch& launch) const {
-    // All the child needs is made before fork: it may only make system calls.
-    std::ofstream(root_ / "stdin", std::ios::binary) << launch.input;
-    const bool piped = launch.standardInput == "|";
-    const std::string in = launch.standardInput.empty() || piped ? (root_ / "stdin").string()
-                           : launch.standardInput == "terminal"
-                               ? Terminal()
-                               : (work() / launch.standardInput).string();
-    const bool appended = launch.standardOutput.starts_with(">>");
-    const bool closed = launch.standardOutput == "closed";
-    const std::string out = launch.standardOutput.empty() ? (root_ / "stdout").string()
-                            : appended ? (work() / launch.standardOutput.substr(2)).string()
-                            : launch.standardOutput == "terminal" ? Terminal()
-                                                                  : launch.standardOutput;
-    const std::string err = (root_ / "stderr").string();
-    std::vector<char*> argv{const_cast<char*>(MORVANE_CLI_PATH)};
-    for (const std::string& arg : launch.args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    int pipe[2] = {-1, -1};
-    if (piped) {
-      EXPECT_EQ(pipe2(pipe, O_CLOEXEC), 0);
-    }
-
-    const pid_t pid = fork();
-    if (pid == 0) {
-      bool ready = true;
-      for (const Limit& limit : launch.limits) {
-        const rlimit value{limit.value, limit.value};
-        ready = ready && setrlimit(limit.resource, &value) == 0;
-      }
-      // Signals act as they would on the tool run from a shell.
-      for (int signal = 1; signal < NSIG; ++signal) std::signal(signal, SIG_DFL);
-      const int input = piped ? pipe[0] : open(in.c_str(), O_RDONLY | O_CLOEXEC);
-      const int error = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-      ready = ready && input >= 0 && error >= 0 && dup2(input, 0) >= 0 && dup2(error, 2) >= 0;
-      if (closed) {
-        close(1);
-      } else {
-        const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (appended ? O_APPEND : O_TRUNC);
-        const int output = open(out.c_str(), flags, 0644);
-        ready = ready && output >= 0 && dup2(output, 1) >= 0;
-      }
-      if (ready && chdir(work().c_str()) == 0) execv(MORVANE_CLI_PATH, argv.data());
-      _exit(127);
-    }
-    EXPECT_GT(pid, 0);
-    if (piped) {
-      close(pipe[0]);
-      // The tool may refuse before it reads; what it does not read is lost,
-      // and the write then meets a closed pipe, which must not end the test.
-      struct sigaction ignore = {}, previous = {};
-      ignore.sa_handler = SIG_IGN;
-      sigaction(SIGPIPE, &ignore, &previous);
-      [[maybe_unused]] const ssize_t written =
-          write(pipe[1], launch.input.data(), launch.input.size());
-      sigaction(SIGPIPE, &previous, nullptr);
-      close(pipe[1]);
-    }
-    return pid;
-  }
-
-  Outcome Wait(pid_t pid, int* signal = nullptr) const {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (signal != nullptr) *signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(root_ / "stdout"),
-            ReadFile(root_ / "stderr")};
-  }
-
-  Outcome Run(const Launch& launch) const {
-    Outcome outcome = Wait(Start(launch));
-    if (launch.standardOutput == "terminal") outcome.out = TerminalOutput();
-    return outcome;
-  }
-
-  Outcome Run(const std::vector<std::string>& args, const std::string& input = "",
-              const std::string& standardOutput = "") const {
-    return Run(Launch{args, input, "", standardOutput});
-  }
-
-  // Runs `args` with bad.txt holding `bytes` beside out.txt, and expects
-  // a refusal that prints `err` and leaves both files as they were.
-  void ExpectRefused(const std::vector<std::string>& args, const std::string& bytes,
-                     const std::string& err) const {
-    WriteFile("bad.txt", bytes);
-    WriteFile("out.txt", "old");
-    const Outcome refused = Run(args);
-    EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.out, "");
-    EXPECT_EQ(refused.err, err);
-    EXPECT_EQ(ReadFile("bad.txt"), bytes);
-    EXPECT_EQ(ReadFile("out.txt"), "old");
-    EXPECT_EQ(Files(), (std::set<std::string>{"bad.txt", "out.txt"}));
-  }
-
- private:
-  fs::path root_;
-  mutable int terminal_ = -1;
-};
+using namespace morvane::cli::testing;
 
 // Each word alone compresses to a code; "there" keeps its last letter.
 constexpr const char* kPlain = "while\nhere\r\nthere\rend";
@@ -309,11 +116,11 @@ TEST_F(CliTest, StatsReportCharactersCodesAndGameBytes) {
       // Three codes of seven characters and two bytes each; the LF counts one.
       {"compress", "while here\nthere", "[16 BE][15 9A]\n[15 BE]e",
        "characters in:  16\ncharacters out: 23\ncodes written:  3\n"
-       "game bytes in:  16\ngame bytes out: 8\n"},
+       "game bytes in:  16\ngame bytes out: 8\nsaving:         8 bytes (50.0%)\n"},
       // The control code counts its three bytes and stays; CR LF counts two.
       {"decompress", "[16 BE]\r\n[1F 21 BE]", "while\r\n[1F 21 BE]",
        "characters in:  19\ncharacters out: 17\ncodes expanded: 1\n"
-       "game bytes in:  7\ngame bytes out: 10\n"},
+       "game bytes in:  7\ngame bytes out: 10\nsaving:         -3 bytes (-42.9%)\n"},
   };
   for (const auto& c : cases) {
     const Outcome run = Run({c.command, "--stats"}, c.in);
@@ -353,7 +160,7 @@ TEST_F(CliTest, LosslessCompressGivesTheTextBackAsWritten) {
   EXPECT_EQ(compressed.out, "MAN\n[17 D2]\r\n[17 B6]");
   EXPECT_EQ(compressed.err,
             "characters in:  12\ncharacters out: 20\ncodes written:  2\n"
-            "game bytes in:  12\ngame bytes out: 10\n");
+            "game bytes in:  12\ngame bytes out: 10\nsaving:         2 bytes (16.7%)\n");
   EXPECT_EQ(Run({"decompress"}, compressed.out).out, plain);
 }
 
@@ -419,8 +226,7 @@ TEST_F(CliTest, UsageErrorsExitTwoWithAUsageLineAndTouchNothing) {
       {{"compress", "script.txt", "--in-place", "-o", "out.txt"}, "--output excludes --in-place"},
       {{"compress", "--encoding", "latin-1", "script.txt"},
        "--encoding: latin-1 not in {utf-8,windows-1252}"},
-      {{"decompress", "script.txt", "more.txt"},
-       "The following argument was not expected: more.txt"},
+      {{"decompress", "script.txt", "more.txt"}, "several FILEs need --in-place or --output-dir"},
       {{"decompress", "--fast", "script.txt"}, "The following argument was not expected: --fast"},
       {{"decompress", "--lossless", "script.txt"},
        "The following argument was not expected: --lossless"},
@@ -521,7 +327,10 @@ void Write(const fs::path& path, const std::string& bytes, mode_t mode) {
 
 std::string Usage(const std::string& message) {
   return "morvane-cli: " + message + "\n" + kUsageLine +
-         "                   [--encoding utf-8|windows-1252] [--lossless] [--stats]\n"
+         "                   [--encoding utf-8|windows-1252] [--lossless] [--stats[=json]]\n"
+         "                   [--report FILE] [--threads N]\n"
+         "       morvane-cli check [FILE...] [--encoding utf-8|windows-1252] [--threads N]\n"
+         "       morvane-cli table [--format tbl|tsv|json] [-o OUT]\n"
          "Try 'morvane-cli --help' for more information.\n";
 }
 
@@ -804,8 +613,8 @@ std::vector<EdgeCase> EdgeCases() {
        justTheScript},
   };
 
-  // Every name of standard input: a pipe cannot take the output, and a file
-  // redirected in is replaced.
+  // Every name of standard input: a pipe cannot take the output, nor can a
+  // file redirected in.
   for (const auto& [label, name] : {std::pair{"DevStdin", "/dev/stdin"},
                                     {"DevFd0", "/dev/fd/0"},
                                     {"ProcSelfFd0", "/proc/self/fd/0"}}) {
@@ -829,13 +638,15 @@ std::vector<EdgeCase> EdgeCases() {
                      kPlain,
                      0640,
                      justTheScript});
+    // The output would be the input itself, which only --in-place rewrites.
     cases.push_back({std::string("OutputToRedirected") + label,
                      script(kPlain),
                      {{"compress", "-o", name}, "", "script.txt"},
-                     0,
-                     "",
+                     2,
+                     Usage(std::string("'").append(name).append(
+                         "' is also an input; --in-place rewrites a file itself")),
                      "script.txt",
-                     kCompressed,
+                     kPlain,
                      0640,
                      justTheScript});
   }

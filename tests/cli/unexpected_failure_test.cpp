@@ -97,12 +97,19 @@ TEST_F(UnexpectedFailureTest, IsAMessageAndStatusOneAndLeavesNoTemporaryFile) {
 
   for (const bool inPlace : {false, true}) {
     SCOPED_TRACE(inPlace ? "in place" : "to a new file");
-    Options options;
-    options.input = input.string();
-    if (inPlace)
-      options.inPlace = true;
-    else
-      options.output = (folder / "compressed.txt").string();
+    std::vector<std::string> words = {"morvane-cli", "compress", input.string()};
+    if (inPlace) {
+      words.push_back("--in-place");
+    } else {
+      words.push_back("-o");
+      words.push_back((folder / "compressed.txt").string());
+    }
+    std::vector<const char*> arguments;
+    for (const std::string& word : words) arguments.push_back(word.c_str());
+    const CommandLine commandLine =
+        ParseCommandLine(static_cast<int>(arguments.size()), arguments.data());
+    ASSERT_TRUE(commandLine.options.has_value());
+    const Options& options = *commandLine.options;
     std::ostringstream diagnostics;
     unnamedRefused = writesThrown = 0;
     writesThrow = true;
