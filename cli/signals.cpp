@@ -49,7 +49,7 @@ void HandleSignals() {
       if (!keepsDefault(signal)) continue;
       struct sigaction removal {};
       removal.sa_handler = RemovePendingAndReraise;
-      removal.sa_flags = SA_RESETHAND;
+      removal.sa_flags = static_cast<int>(SA_RESETHAND);
       sigemptyset(&removal.sa_mask);
       sigaction(signal, &removal, nullptr);
     }

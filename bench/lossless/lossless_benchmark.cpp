@@ -16,7 +16,7 @@ const std::u16string& TenMegabytesOfDialogue() {
 
 // Items are code units, one per character of the text.
 void Report(benchmark::State& state, std::size_t units) {
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * units));
+  state.SetItemsProcessed(state.iterations() * static_cast<benchmark::IterationCount>(units));
 }
 
 void BM_DefaultCompress(benchmark::State& state) {

@@ -24,7 +24,7 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 [[noreturn]] void Finding(const std::string& what, std::string_view bytes) {
   std::fprintf(stderr, "%s, on %zu bytes:", what.c_str(), bytes.size());
-  for (unsigned char byte : bytes) std::fprintf(stderr, " %02X", byte);
+  for (const char byte : bytes) std::fprintf(stderr, " %02X", static_cast<unsigned char>(byte));
   std::fprintf(stderr, "\n");
   std::abort();
 }
@@ -63,7 +63,8 @@ void AppendUnified(std::u16string& text, char16_t unit, long next) {
 
 std::string Hex(std::string_view bytes) {
   std::string out;
-  for (unsigned char byte : bytes) {
+  for (const char signedByte : bytes) {
+    const auto byte = static_cast<unsigned char>(signedByte);
     char digits[4];
     std::snprintf(digits, sizeof digits, "%s%02X", out.empty() ? "" : " ", byte);
     out += digits;
