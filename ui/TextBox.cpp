@@ -69,22 +69,28 @@ TextBox::~TextBox() {
   setDocument(nullptr);
 }
 
-// The new document is filled before it has a layout: Qt then neither lays
-// out nor reports each line, and keeps no history of the filling.
+// The new page is shown while it is empty and filled once shown: showing a
+// document lays out each of its lines anew, a tenth as long again as the
+// filling.  Qt keeps no history of a setPlainText.
 void TextBox::Rewrite(const QString& text) {
-  auto* page = new QTextDocument(this);
-  page->setDefaultFont(document()->defaultFont());
-  page->setPlainText(Windows1252Only(text));
-  page->setDocumentLayout(new QPlainTextDocumentLayout(page));
-
+  const View view = CurrentView();
   // The rewrite is a new edit: what Redo could have done is gone, and
   // typing once the rewrite is undone starts a step of its own rather than
   // joining the last step typed before it.
   DropLaterPages();
   document()->clearUndoRedoStacks(QTextDocument::RedoStack);
   document()->setModified(false);
+
+  auto* page = new QTextDocument(this);
+  page->setDefaultFont(document()->defaultFont());
+  page->setDocumentLayout(new QPlainTextDocumentLayout(page));
   Keep(page);
-  Turn(pages.size() - 1);
+  shown = pages.size() - 1;
+  setDocument(page);
+  insertingFiltered = true;
+  page->setPlainText(Windows1252Only(text));
+  insertingFiltered = false;
+  Show(view);
 }
 
 void TextBox::Undo() {

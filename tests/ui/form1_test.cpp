@@ -649,7 +649,8 @@ void Form1Test::busyCursorDuringAPass() {
   });
 
   QTest::mouseClick(Command1, Qt::LeftButton);
-  QCOMPARE(duringRewrite, QList<Qt::CursorShape>{Qt::WaitCursor});
+  QVERIFY(!duringRewrite.isEmpty());
+  QCOMPARE(duringRewrite.count(Qt::WaitCursor), duringRewrite.size());
   QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
 
