@@ -3,10 +3,11 @@
 // whole text as one edit that its own Undo takes back.
 //
 // A rewrite does not edit the text in place: it shows a new document and
-// keeps the one it replaces, as it stands, for Undo.  Qt takes about as
-// long to remove a line as to insert one, so this halves a rewrite and
-// makes its Undo and Redo a swap.  The box's history is the chain of these
-// documents, each with the edits made while it was shown.
+// keeps the one it replaces, as it stands, for Undo.  Qt takes a third as
+// long to remove a line as to insert one, and Undo would remove and insert
+// every line again, so this spares a rewrite the removal and makes its Undo
+// and Redo a swap.  The box's history is the chain of these documents, each
+// with the edits made while it was shown.
 #pragma once
 
 #include <QPlainTextEdit>
@@ -58,8 +59,9 @@ class TextBox : public QPlainTextEdit {
   void Changed(int position, int charsAdded);
   void KeepWindows1252(int position, int charsAdded);
 
-  // The documents of the box's history, oldest first, each as it stood
-  // when a rewrite replaced it; the box owns them all.
+  // The documents of the box's history, oldest first, the box owning them
+  // all: those before the shown one as a rewrite left them, those after it
+  // as Undo left them.
   std::vector<QTextDocument*> pages;
   // The index in `pages` of the document shown.
   std::size_t shown = 0;
