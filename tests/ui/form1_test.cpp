@@ -520,6 +520,7 @@ void Form1Test::clickLeavesFocusInTheBox_data() {
 }
 
 // What is typed after a click goes on in the box; a blank presses nothing.
+// Tab leaves the box as before.
 void Form1Test::clickLeavesFocusInTheBox() {
   QFETCH(bool, compress);
   txtMain->setFocus();
@@ -529,6 +530,8 @@ void Form1Test::clickLeavesFocusInTheBox() {
   QTest::mouseClick(compress ? Command1 : Command2, Qt::LeftButton);
   QCOMPARE(QApplication::focusWidget(), txtMain);
   QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" c"));
+  QTest::keyClick(txtMain, Qt::Key_Tab);
+  QCOMPARE(QApplication::focusWidget(), Command1);
 
   QCOMPARE(form->Text(), u"ab c");
   QCOMPARE(clicks.count(), 1);
