@@ -1,10 +1,10 @@
 #include "TextBox.h"
 
-#include <QAbstractUndoItem>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPlainTextDocumentLayout>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -55,46 +55,91 @@ bool IsRedo(const QKeyEvent* event) {
 
 }  // namespace
 
-// Closes each rewrite in the document's history, so that the box knows when
-// Undo or Redo has replayed one.
-class TextBox::RewriteMark : public QAbstractUndoItem {
- public:
-  explicit RewriteMark(TextBox* owner) : box(owner) {}
-  void undo() override { box->rewriteReplayed = true; }
-  void redo() override { box->rewriteReplayed = true; }
-
- private:
-  TextBox* box;
-};
-
 TextBox::TextBox(QWidget* parent) : QPlainTextEdit(parent) {
-  connect(document(), &QTextDocument::contentsChange, this,
-          [this](int position, int, int charsAdded) { KeepWindows1252(position, charsAdded); });
+  // The first page is the box's own document, taken over so that showing
+  // another does not delete it.
+  document()->setParent(this);
+  Keep(document());
 }
 
+// The pages are deleted with the box, once it shows none of them; nothing
+// hears of the change, the window being half gone.
+TextBox::~TextBox() {
+  blockSignals(true);
+  setDocument(nullptr);
+}
+
+// The new page is shown while it is empty and filled once shown: showing a
+// document lays out each of its lines anew, a tenth as long again as the
+// filling.  Qt keeps no history of a setPlainText.
 void TextBox::Rewrite(const QString& text) {
   const View view = CurrentView();
-  QTextCursor all(document());
-  all.select(QTextCursor::Document);
-  InsertFiltered(all, text, new RewriteMark(this));
+  // The rewrite is a new edit: what Redo could have done is gone, and
+  // typing once the rewrite is undone starts a step of its own rather than
+  // joining the last step typed before it.
+  DropLaterPages();
+  document()->clearUndoRedoStacks(QTextDocument::RedoStack);
+  document()->setModified(false);
+
+  auto* page = new QTextDocument(this);
+  page->setDefaultFont(document()->defaultFont());
+  page->setDocumentLayout(new QPlainTextDocumentLayout(page));
+  Keep(page);
+  shown = pages.size() - 1;
+  setDocument(page);
+  insertingFiltered = true;
+  page->setPlainText(Windows1252Only(text));
+  insertingFiltered = false;
   Show(view);
 }
 
 void TextBox::Undo() {
-  Replay(&QPlainTextEdit::undo);
+  if (document()->isUndoAvailable()) {
+    Replay(&QPlainTextEdit::undo);
+  } else if (shown > 0) {
+    Turn(shown - 1);
+  }
 }
 
 void TextBox::Redo() {
-  Replay(&QPlainTextEdit::redo);
+  if (document()->isRedoAvailable()) {
+    Replay(&QPlainTextEdit::redo);
+  } else if (shown + 1 < pages.size()) {
+    Turn(shown + 1);
+  }
 }
 
-// Qt puts the caret where an undone or redone edit began; for a rewrite,
-// which begins at the top, the view stays instead.
+bool TextBox::CanUndo() const {
+  return document()->isUndoAvailable() || shown > 0;
+}
+
+bool TextBox::CanRedo() const {
+  return document()->isRedoAvailable() || shown + 1 < pages.size();
+}
+
 void TextBox::Replay(void (QPlainTextEdit::*step)()) {
-  const View view = CurrentView();
-  rewriteReplayed = false;
+  replaying = true;
   (this->*step)();
-  if (rewriteReplayed) Show(view);
+  replaying = false;
+}
+
+void TextBox::Keep(QTextDocument* page) {
+  pages.push_back(page);
+  connect(page, &QTextDocument::contentsChange, this,
+          [this](int position, int, int charsAdded) { Changed(position, charsAdded); });
+}
+
+// Shows another page of the history where the user looks now.
+void TextBox::Turn(std::size_t page) {
+  const View view = CurrentView();
+  shown = page;
+  setDocument(pages[page]);
+  Show(view);
+}
+
+void TextBox::DropLaterPages() {
+  for (std::size_t later = shown + 1; later < pages.size(); ++later) delete pages[later];
+  pages.resize(shown + 1);
 }
 
 TextBox::View TextBox::CurrentView() const {
@@ -131,6 +176,7 @@ void TextBox::contextMenuEvent(QContextMenuEvent* event) {
     if (action->objectName() == QLatin1String("edit-undo")) step = &TextBox::Undo;
     if (action->objectName() == QLatin1String("edit-redo")) step = &TextBox::Redo;
     if (!step) continue;
+    action->setEnabled(step == &TextBox::Undo ? CanUndo() : CanRedo());
     disconnect(action, &QAction::triggered, nullptr, nullptr);
     connect(action, &QAction::triggered, this, step);
   }
@@ -156,17 +202,22 @@ void TextBox::insertFromMimeData(const QMimeData* source) {
   ensureCursorVisible();
 }
 
-// One step in the box's history, closed by `mark` when given.  The
-// document reports the change when the step ends, so the filter stays off
-// until then.
-void TextBox::InsertFiltered(QTextCursor& cursor, const QString& text, QAbstractUndoItem* mark) {
+// One step in the box's history.  The document reports the change when
+// the step ends, so the filter stays off until then.
+void TextBox::InsertFiltered(QTextCursor& cursor, const QString& text) {
   const QString kept = Windows1252Only(text);
   insertingFiltered = true;
   cursor.beginEditBlock();
   cursor.insertText(kept);
-  if (mark) document()->appendUndoItem(mark);
   cursor.endEditBlock();
   insertingFiltered = false;
+}
+
+// An edit of the shown document that Undo or Redo did not replay is a new
+// step: the rewrites that Redo could have done are gone.
+void TextBox::Changed(int position, int charsAdded) {
+  if (!replaying) DropLaterPages();
+  KeepWindows1252(position, charsAdded);
 }
 
 // Every other change (typing, an input method, a program's write) is

@@ -1,6 +1,7 @@
 // What a user waits for with a 20 MB script in the window: a paste into the
 // empty box, a keystroke at its end, a Compress or a Decompress click with
-// the box's rewrite, and the Undo that takes a click back.
+// the box's rewrite, the Undo that takes a click back and the Redo that
+// does it again, and the first keystroke once a click is undone.
 #include <QApplication>
 #include <QClipboard>
 #include <QPlainTextEdit>
@@ -33,6 +34,12 @@ const std::u16string& CompressedScript() {
     return morvane::cmp(search, Script());
   }();
   return compressed;
+}
+
+void AddPasses() {
+  QTest::addColumn<bool>("compress");
+  QTest::newRow("Compress") << true;
+  QTest::newRow("Decompress") << false;
 }
 
 }  // namespace
@@ -80,34 +87,60 @@ class Form1Bench : public QObject {
     QVERIFY(form->windowTitle().startsWith(QStringLiteral("Morvane: ")));
   }
 
-  void compressClick() {
-    form->SetText(Script());
+  void click_data() { AddPasses(); }
+  void click() {
+    QFETCH(bool, compress);
+    form->SetText(compress ? Script() : CompressedScript());
     QBENCHMARK_ONCE {
-      QTest::mouseClick(Command1, Qt::LeftButton);
+      QTest::mouseClick(compress ? Command1 : Command2, Qt::LeftButton);
       QCoreApplication::processEvents();
     }
-    QVERIFY(form->Text() == CompressedScript());
+    if (compress)
+      QVERIFY(form->Text() == CompressedScript());
+    else
+      QVERIFY(form->Text().size() >= kScriptSize);
   }
 
-  // Ctrl+Z in the box right after a Compress click.
-  void undoCompress() {
-    form->SetText(Script());
-    QTest::mouseClick(Command1, Qt::LeftButton);
+  // Ctrl+Z in the box right after a click.
+  void undoClick_data() { AddPasses(); }
+  void undoClick() {
+    QFETCH(bool, compress);
+    const std::u16string& before = compress ? Script() : CompressedScript();
+    form->SetText(before);
+    QTest::mouseClick(compress ? Command1 : Command2, Qt::LeftButton);
     txtMain->setFocus();
     QBENCHMARK_ONCE {
       QTest::keyClick(txtMain, Qt::Key_Z, Qt::ControlModifier);
       QCoreApplication::processEvents();
     }
-    QVERIFY(form->Text() == Script());
+    QVERIFY(form->Text() == before);
   }
 
-  void decompressClick() {
-    form->SetText(CompressedScript());
+  // Ctrl+Shift+Z once the click is undone.
+  void redoClick() {
+    form->SetText(Script());
+    QTest::mouseClick(Command1, Qt::LeftButton);
+    txtMain->setFocus();
+    QTest::keyClick(txtMain, Qt::Key_Z, Qt::ControlModifier);
     QBENCHMARK_ONCE {
-      QTest::mouseClick(Command2, Qt::LeftButton);
+      QTest::keyClick(txtMain, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
       QCoreApplication::processEvents();
     }
-    QVERIFY(form->Text().size() >= kScriptSize);
+    QVERIFY(form->Text() == CompressedScript());
+  }
+
+  // The first key typed once a click is undone, which lets go of the
+  // click's text.
+  void keystrokeAfterUndoneClick() {
+    form->SetText(Script());
+    QTest::mouseClick(Command1, Qt::LeftButton);
+    txtMain->setFocus();
+    QTest::keyClick(txtMain, Qt::Key_Z, Qt::ControlModifier);
+    QBENCHMARK_ONCE {
+      QTest::keyClick(txtMain, 'a');
+      QCoreApplication::processEvents();
+    }
+    QCOMPARE(form->Text().size(), Script().size() + 1);
   }
 
  private:

@@ -90,6 +90,8 @@ class Form1Test : public QObject {
   void undoTakesBackReplacedCharacters();
   void passesUndoAndRedo_data();
   void passesUndoAndRedo();
+  void historyAroundPasses_data();
+  void historyAroundPasses();
   void clickLeavesFocusInTheBox_data();
   void clickLeavesFocusInTheBox();
   void ctrlEnterRunsAPass_data();
@@ -459,6 +461,58 @@ void Form1Test::passesUndoAndRedo() {
   expect(after);
 }
 
+void Form1Test::historyAroundPasses_data() {
+  QTest::addColumn<QStringList>("steps");
+  QTest::addColumn<QStringList>("texts");
+  QTest::newRow("typing after a pass, undone step by step, redone")
+      << QStringList{"type MAN", "compress", "type  x", "undo", "undo", "redo", "redo"}
+      << QStringList{"MAN", "[17 D2]", "[17 D2] x", "[17 D2]", "MAN", "[17 D2]", "[17 D2] x"};
+  QTest::newRow("typing after an undone pass is a step of its own and ends its redo")
+      << QStringList{"type MAN", "compress", "undo", "type x", "undo", "redo", "redo"}
+      << QStringList{"MAN", "[17 D2]", "MAN", "MANx", "MAN", "MANx", "MANx"};
+  QTest::newRow("two passes undone and redone in turn")
+      << QStringList{"type MAN", "compress", "decompress", "undo", "undo", "undo", "redo", "redo"}
+      << QStringList{"MAN", "[17 D2]", "man", "[17 D2]", "MAN", "", "MAN", "[17 D2]"};
+  QTest::newRow("a pass ends the redo of an undone paste")
+      << QStringList{"paste MAN", "paste  ok", "undo", "compress", "undo", "redo", "redo"}
+      << QStringList{"MAN", "MAN ok", "MAN", "[17 D2]", "MAN", "[17 D2]", "[17 D2]"};
+  QTest::newRow("a pass after an undone pass ends the redo of the first")
+      << QStringList{"type MAN", "compress", "undo", "type  x", "compress", "undo", "undo", "redo"}
+      << QStringList{"MAN", "[17 D2]", "MAN", "MAN x", "[17 D2] x", "MAN x", "MAN", "MAN x"};
+}
+
+// Passes, typing and pastes at the end of the text, Undo and Redo in any
+// order: each Undo takes back the latest step still done, a pass being one
+// step, and a new step ends what Redo could have done.  The caption follows each.
+void Form1Test::historyAroundPasses() {
+  QFETCH(QStringList, steps);
+  QFETCH(QStringList, texts);
+  txtMain->setFocus();
+  for (qsizetype i = 0; i < steps.size(); ++i) {
+    const QString& step = steps[i];
+    const QString argument = step.section(QLatin1Char(' '), 1);
+    if (step.startsWith(QLatin1String("type ")) || step.startsWith(QLatin1String("paste ")))
+      QTest::keyClick(txtMain, Qt::Key_End, Qt::ControlModifier);
+    if (step.startsWith(QLatin1String("type ")))
+      QTest::keyClicks(txtMain, argument);
+    else if (step.startsWith(QLatin1String("paste ")))
+      Paste(txtMain, argument);
+    else if (step == QLatin1String("compress"))
+      QTest::mouseClick(Command1, Qt::LeftButton);
+    else if (step == QLatin1String("decompress"))
+      QTest::mouseClick(Command2, Qt::LeftButton);
+    else if (step == QLatin1String("undo"))
+      QTest::keyClick(txtMain, Qt::Key_Z, Qt::ControlModifier);
+    else
+      QTest::keyClick(txtMain, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    const QString text = QString::fromStdU16String(form->Text());
+    QVERIFY2(text == texts[i], qPrintable(QStringLiteral("after step %1 (%2): \"%3\", not \"%4\"")
+                                              .arg(i + 1)
+                                              .arg(step, text, texts[i])));
+    QCOMPARE(form->windowTitle(), Caption(texts[i].size()));
+  }
+}
+
 void Form1Test::clickLeavesFocusInTheBox_data() {
   QTest::addColumn<bool>("compress");
   QTest::newRow("Compress") << true;
@@ -466,6 +520,7 @@ void Form1Test::clickLeavesFocusInTheBox_data() {
 }
 
 // What is typed after a click goes on in the box; a blank presses nothing.
+// Tab leaves the box as before.
 void Form1Test::clickLeavesFocusInTheBox() {
   QFETCH(bool, compress);
   txtMain->setFocus();
@@ -475,6 +530,8 @@ void Form1Test::clickLeavesFocusInTheBox() {
   QTest::mouseClick(compress ? Command1 : Command2, Qt::LeftButton);
   QCOMPARE(QApplication::focusWidget(), txtMain);
   QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" c"));
+  QTest::keyClick(txtMain, Qt::Key_Tab);
+  QCOMPARE(QApplication::focusWidget(), Command1);
 
   QCOMPARE(form->Text(), u"ab c");
   QCOMPARE(clicks.count(), 1);
@@ -589,13 +646,14 @@ void Form1Test::copyKeepsNoBreakSpaces() {
 void Form1Test::busyCursorDuringAPass() {
   form->SetText(u"@Do you want to go?");
   QList<Qt::CursorShape> duringRewrite;
-  connect(txtMain->document(), &QTextDocument::contentsChange, this, [&duringRewrite] {
+  connect(txtMain, &QPlainTextEdit::textChanged, this, [&duringRewrite] {
     const QCursor* cursor = QApplication::overrideCursor();
     duringRewrite += cursor ? cursor->shape() : Qt::ArrowCursor;
   });
 
   QTest::mouseClick(Command1, Qt::LeftButton);
-  QCOMPARE(duringRewrite, QList<Qt::CursorShape>{Qt::WaitCursor});
+  QVERIFY(!duringRewrite.isEmpty());
+  QCOMPARE(duringRewrite.count(Qt::WaitCursor), duringRewrite.size());
   QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
 
