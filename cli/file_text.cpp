@@ -1,6 +1,8 @@
 #include "cli/file_text.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "text/utf8.h"
 #include "text/windows1252.h"
@@ -10,10 +12,14 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// Output is handed on once the buffer holds this many bytes; a unit takes
-// at most four (a CR held back, then three of UTF-8).
+// Output is handed on once the buffer holds this many bytes.  Past them
+// it takes what a stretch's first and last units add (a CR held back and a
+// break, or a byte order mark) and a chunk of units encoded at once, each
+// unit in at most three bytes (UTF-8; a CR LF takes two bytes or fewer).
 constexpr std::size_t kWriteBytes = 256 * 1024;
-constexpr std::size_t kUnitBytes = 4;
+constexpr std::size_t kMaxUnitBytes = 3;
+constexpr std::size_t kChunkUnits = 16 * 1024;
+constexpr std::size_t kBufferSlack = 8 + kMaxUnitBytes * (kChunkUnits + 1);
 
 // The invalid sequence quoted in a refusal: its first byte and at most
 // three continuation bytes after it.
@@ -55,6 +61,49 @@ Sequence DecodeSequence(const unsigned char* at, std::size_t size, char32_t& poi
     point = (point << 6) | (next & 0x3F);
   }
   return Sequence::Complete;
+}
+
+// The part of a stretch that encodes on its own: without a line feed
+// first, which may end a CR before the stretch, and a CR last, which a line
+// feed after it may end.
+std::u16string_view Inner(std::u16string_view stretch) {
+  if (!stretch.empty() && stretch.front() == u'\n') stretch.remove_prefix(1);
+  if (!stretch.empty() && stretch.back() == u'\r') stretch.remove_suffix(1);
+  return stretch;
+}
+
+char* PutEnding(char* out, text::LineEnding ending) {
+  if (ending != text::LineEnding::Lf) *out++ = '\r';
+  if (ending != text::LineEnding::Cr) *out++ = '\n';
+  return out;
+}
+
+// Encodes `units` into `out`, which has room for kMaxUnitBytes a unit, every
+// CR LF among them written by `lineBreak`; returns the end of the bytes.
+template <typename LineBreak>
+char* EncodeUnits(std::u16string_view units, bool utf8, char* out, LineBreak lineBreak) {
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const char16_t unit = units[i];
+    if (unit < 0x80) {
+      if (unit == u'\r' && i + 1 < units.size() && units[i + 1] == u'\n') {
+        out = lineBreak(out);
+        ++i;
+      } else {
+        *out++ = static_cast<char>(unit);
+      }
+    } else if (!utf8) {
+      *out++ = static_cast<char>(*text::UnitToWindows1252(unit));
+    } else if (unit < 0x800) {
+      *out++ = static_cast<char>(0xC0 | (unit >> 6));
+      *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+    } else {
+      // Windows-1252 characters are never surrogates.
+      *out++ = static_cast<char>(0xE0 | (unit >> 12));
+      *out++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+      *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -225,9 +274,10 @@ FileText ReadFileText(std::string bytes, Encoding encoding) {
 
 TextWriter::TextWriter(const FileFormat& format, std::function<void(std::string_view)> write)
     : format_(format),
+      commonest_(format.lineEndings.commonest()),
       write_(std::move(write)),
       endings_(format.lineEndings),
-      buffer_(kWriteBytes + kUnitBytes, '\0') {
+      buffer_(kWriteBytes + kBufferSlack, '\0') {
   Restart();
 }
 
@@ -239,11 +289,10 @@ void TextWriter::Restart() {
     for (const char byte : kByteOrderMark) Put(byte);
 }
 
-void TextWriter::Break() {
+char* TextWriter::Break(char* out) {
   text::LineEnding ending = text::LineEnding::CrLf;
   endings_.Next(ending);
-  if (ending != text::LineEnding::Lf) Put('\r');
-  if (ending != text::LineEnding::Cr) Put('\n');
+  return PutEnding(out, ending);
 }
 
 void TextWriter::HandOn() {
@@ -251,35 +300,69 @@ void TextWriter::HandOn() {
   used_ = 0;
 }
 
-void TextWriter::Write(std::u16string_view stretch) {
-  const bool utf8 = format_.encoding == Encoding::Utf8;
-  for (const char16_t unit : stretch) {
-    if (pendingCr_) {
-      pendingCr_ = false;
-      if (unit == u'\n') {
-        Break();
-        continue;
-      }
-      Put('\r');
-    }
-    if (unit < 0x80) {
-      if (unit == u'\r')
-        pendingCr_ = true;
-      else
-        Put(static_cast<char>(unit));
-    } else if (!utf8) {
-      Put(static_cast<char>(*text::UnitToWindows1252(unit)));
-    } else if (unit < 0x800) {
-      Put(static_cast<char>(0xC0 | (unit >> 6)));
-      Put(static_cast<char>(0x80 | (unit & 0x3F)));
-    } else {
-      // Windows-1252 characters are never surrogates.
-      Put(static_cast<char>(0xE0 | (unit >> 12)));
-      Put(static_cast<char>(0x80 | ((unit >> 6) & 0x3F)));
-      Put(static_cast<char>(0x80 | (unit & 0x3F)));
-    }
-    if (used_ >= kWriteBytes) HandOn();
+void TextWriter::Enter(std::u16string_view stretch) {
+  if (stretch.front() == u'\n') {
+    if (pendingCr_)
+      used_ = static_cast<std::size_t>(Break(buffer_.data() + used_) - buffer_.data());
+    else
+      Put('\n');
+  } else if (pendingCr_) {
+    Put('\r');
   }
+  pendingCr_ = false;
+}
+
+void TextWriter::Leave(std::u16string_view stretch) {
+  pendingCr_ = stretch.back() == u'\r';
+  if (used_ >= kWriteBytes) HandOn();
+}
+
+void TextWriter::WriteInner(std::u16string_view inner) {
+  const bool utf8 = format_.encoding == Encoding::Utf8;
+  while (!inner.empty()) {
+    if (used_ >= kWriteBytes) HandOn();
+    std::size_t units = std::min(inner.size(), kChunkUnits);
+    // A CR LF stays in one chunk.
+    if (units < inner.size() && inner[units - 1] == u'\r') ++units;
+    char* const end = EncodeUnits(inner.substr(0, units), utf8, buffer_.data() + used_,
+                                  [this](char* out) { return Break(out); });
+    used_ = static_cast<std::size_t>(end - buffer_.data());
+    inner.remove_prefix(units);
+  }
+}
+
+void TextWriter::Write(std::u16string_view stretch) {
+  if (stretch.empty()) return;
+  Enter(stretch);
+  WriteInner(Inner(stretch));
+  Leave(stretch);
+}
+
+void TextWriter::Prepare(std::u16string_view stretch, Prepared& into) const {
+  const std::u16string_view inner = Inner(stretch);
+  into.lineBreaks = 0;
+  into.bytes.resize(kMaxUnitBytes * inner.size());
+  char* const begin = into.bytes.data();
+  char* const end = EncodeUnits(inner, format_.encoding == Encoding::Utf8, begin, [&](char* out) {
+    ++into.lineBreaks;
+    return PutEnding(out, commonest_);
+  });
+  into.bytes.resize(static_cast<std::size_t>(end - begin));
+}
+
+void TextWriter::Write(std::u16string_view stretch, const Prepared& prepared) {
+  if (stretch.empty()) return;
+  Enter(stretch);
+  if (!endings_.SkipAlike(prepared.lineBreaks, commonest_)) {
+    WriteInner(Inner(stretch));
+  } else if (used_ + prepared.bytes.size() <= buffer_.size()) {
+    std::memcpy(buffer_.data() + used_, prepared.bytes.data(), prepared.bytes.size());
+    used_ += prepared.bytes.size();
+  } else {
+    HandOn();
+    write_(prepared.bytes);
+  }
+  Leave(stretch);
 }
 
 void TextWriter::Finish() {
