@@ -45,27 +45,33 @@ std::size_t GroupEnd(std::u16string_view text, std::size_t begin, std::size_t& s
   return 0;
 }
 
-}  // namespace
-
-std::vector<Stretch> FindByteGroups(std::u16string_view text) {
-  std::vector<Stretch> groups;
+// Calls `take` with each group of `text`, from left to right.
+template <typename Take>
+void ForEachByteGroup(std::u16string_view text, Take take) {
   std::size_t i = FindOpening(text, 0);
   while (i != std::u16string_view::npos) {
     std::size_t stop = i + 1;
     if (const std::size_t end = GroupEnd(text, i, stop); end != 0) {
-      groups.push_back({i, end});
+      take(Stretch{i, end});
       stop = end;
     }
     // What a failed attempt read holds no "[", so the next may start at `stop`.
     i = FindOpening(text, stop);
   }
+}
+
+}  // namespace
+
+std::vector<Stretch> FindByteGroups(std::u16string_view text) {
+  std::vector<Stretch> groups;
+  ForEachByteGroup(text, [&](const Stretch& group) { groups.push_back(group); });
   return groups;
 }
 
 std::size_t GameByteSize(std::u16string_view text) {
   std::size_t size = text.size();
-  for (const Stretch& group : FindByteGroups(text))
-    size -= (group.end - group.begin) - ByteCount(group);
+  ForEachByteGroup(
+      text, [&](const Stretch& group) { size -= (group.end - group.begin) - ByteCount(group); });
   return size;
 }
 
