@@ -1,6 +1,8 @@
 #include "cli/file_text.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -63,6 +65,27 @@ Sequence DecodeSequence(const unsigned char* at, std::size_t size, char32_t& poi
   return Sequence::Complete;
 }
 
+// The end of the run of printable ASCII bytes (the units they read as,
+// with nothing to check) in `bytes` from `from` on, up to `size`: looked
+// for eight bytes at a time, as most script text is such a run between
+// line breaks.
+std::size_t PrintableAsciiEnd(const unsigned char* bytes, std::size_t from, std::size_t size) {
+  std::size_t i = from;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kLows = 0x0101010101010101, kHighs = 0x8080808080808080;
+    for (; i + 8 <= size; i += 8) {
+      std::uint64_t eight;
+      std::memcpy(&eight, bytes + i, sizeof eight);
+      // Flags each byte of 0x80 or more, and each one below 0x20; the
+      // lowest flag is the first such byte, those above it may be false.
+      const std::uint64_t flagged = (eight | ((eight - kLows * 0x20) & ~eight)) & kHighs;
+      if (flagged != 0) return i + static_cast<std::size_t>(std::countr_zero(flagged)) / 8;
+    }
+  }
+  while (i < size && bytes[i] >= 0x20 && bytes[i] < 0x80) ++i;
+  return i;
+}
+
 // The part of a stretch that encodes on its own: without a line feed
 // first, which may end a CR before the stretch, and a CR last, which a line
 // feed after it may end.
@@ -113,6 +136,17 @@ TextReader::TextReader(Encoding encoding, std::size_t expectedBytes)
   file_.format.encoding = encoding;
   // A break written as LF grows by one unit; most lines are longer than 16.
   file_.text.reserve(expectedBytes + expectedBytes / 16 + 16);
+}
+
+void TextReader::EmitAscii(const unsigned char* bytes, std::size_t count) {
+  while (count > 0) {
+    const std::size_t taken = std::min(count, kChunk - used_);
+    std::copy_n(bytes, taken, chunk_ + used_);
+    used_ += taken;
+    bytes += taken;
+    count -= taken;
+    if (used_ == kChunk) Flush();
+  }
 }
 
 void TextReader::Flush() {
@@ -170,8 +204,9 @@ std::size_t TextReader::Decode(std::string_view bytes) {
   while (i < size) {
     const unsigned char byte = at[i];
     if (byte >= 0x20 && byte < 0x80) {
-      Emit(byte);
-      ++i;
+      const std::size_t end = PrintableAsciiEnd(at, i + 1, size);
+      EmitAscii(at + i, end - i);
+      i = end;
     } else if (byte == '\n') {
       LineBreak(text::LineEnding::Lf);
       ++i;

@@ -56,6 +56,7 @@ class TextReader {
     chunk_[used_++] = unit;
     if (used_ == kChunk) Flush();
   }
+  void EmitAscii(const unsigned char* bytes, std::size_t count);
   void Flush();
   void LineBreak(text::LineEnding ending);
   // Decodes `bytes` whole but a sequence cut short at their end, which is

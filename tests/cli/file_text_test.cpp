@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "text/windows1252.h"
+
 namespace morvane::cli {
 namespace {
 
@@ -51,6 +53,25 @@ TEST(FileTextTest, LargeOutputArrivesWholeInBoundedPieces) {
   });
   EXPECT_EQ(bytes, file);
   EXPECT_LT(largest, file.size() / 4);
+}
+
+// Runs of printable ASCII are read eight bytes at a time: a byte that
+// ends one (a line break, a byte past ASCII) reads right wherever it falls
+// among the eight.
+TEST(FileTextTest, ABytePastPrintableAsciiReadsRightAtAnyOffset) {
+  for (const char odd : {'\n', '\r', '\x80', '\xE9'}) {
+    for (std::size_t at = 0; at < 17; ++at) {
+      const std::string tail = "~ abcdefghijklm";
+      const std::string file = std::string(at, ' ') + odd + tail;
+      const std::u16string oddRead =
+          odd == '\n' || odd == '\r'
+              ? u"\r\n"
+              : std::u16string(1, text::Windows1252ToUnit(static_cast<unsigned char>(odd)));
+      const std::u16string expected =
+          std::u16string(at, u' ') + oddRead + std::u16string(tail.begin(), tail.end());
+      EXPECT_EQ(ReadFileText(file, Encoding::Windows1252).text, expected) << int{odd} << ' ' << at;
+    }
+  }
 }
 
 // Stretches encoded ahead, some of them, as the threads of a pass do, cut
