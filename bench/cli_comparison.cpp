@@ -4,8 +4,10 @@
 // of each run as the operating system accounts it.  Files are generated in
 // a temporary folder and removed afterwards.
 //
-// Usage: morvane_cli_comparison CLI PERL_BASELINE [--large]
-//   --large adds the 260 MB runs (all cores, and grep on the same file).
+// Usage: morvane_cli_comparison CLI PERL_BASELINE [--large] [--against=CLI]
+//   --large adds the 260 MB runs (all cores, and grep on the same file);
+//   --against measures another build beside CLI, row by row, in the same
+//   run (a copy of an earlier build, say).
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -19,6 +21,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "coding/dictionary.h"
@@ -138,12 +141,28 @@ struct Cli {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::cerr << "usage: morvane_cli_comparison CLI PERL_BASELINE [--large]\n";
+    std::cerr << "usage: morvane_cli_comparison CLI PERL_BASELINE [--large] [--against=CLI]\n";
     return 2;
   }
-  const std::string program = fs::absolute(argv[1]).string();
+  // The build measured, and another one, if given, beside it in each row.
+  std::vector<std::string> programs{fs::absolute(argv[1]).string()};
   const std::string script = argv[2];
-  const bool large = argc > 3 && std::strcmp(argv[3], "--large") == 0;
+  bool large = false;
+  for (int a = 3; a < argc; ++a) {
+    const std::string_view arg = argv[a];
+    if (arg == "--large") {
+      large = true;
+    } else if (arg.starts_with("--against=")) {
+      programs.push_back(fs::absolute(arg.substr(std::strlen("--against="))).string());
+    } else {
+      std::cerr << "morvane_cli_comparison: unknown argument " << arg << '\n';
+      return 2;
+    }
+  }
+  // Where another build is measured, its figures follow in brackets.
+  auto label = [&](std::size_t p, const std::string& what) {
+    return p == 0 ? what : what + " [" + fs::path(programs[p]).filename().string() + "]";
+  };
 
   char dirTemplate[] = "/tmp/morvane-cli-bench-XXXXXX";
   if (mkdtemp(dirTemplate) == nullptr) {
@@ -165,7 +184,10 @@ int main(int argc, char** argv) {
       " at 2.6 MB, one run on larger files; peak RSS as a multiple of the input file\n",
       kRuns);
   for (const bool utf8 : {true, false}) {
-    const Cli cli{program, utf8 ? "utf-8" : "windows-1252"};
+    const std::string encoding = utf8 ? "utf-8" : "windows-1252";
+    std::vector<Cli> clis;
+    for (const std::string& program : programs) clis.push_back({program, encoding});
+    const Cli& cli = clis.front();
     const std::string bytes = Encoded(dialogue, utf8);
     const fs::path plain = dir / "plain.txt", packed = dir / "packed.txt", out = dir / "out.txt";
     WriteCopies(plain, bytes, 1);
@@ -173,26 +195,30 @@ int main(int argc, char** argv) {
     const morvane::bench::Timing perl = morvane::bench::RunPerl(script, dir / "rows.tsv", plain);
     const double in = FileBytes(plain), packedIn = FileBytes(packed);
 
-    std::printf("\n%s: %.1f MB, compressed %.1f MB\n\n", cli.encoding.c_str(), in / 1e6,
+    std::printf("\n%s: %.1f MB, compressed %.1f MB\n\n", encoding.c_str(), in / 1e6,
                 packedIn / 1e6);
     std::printf("| `morvane-cli`, end to end | compress | decompress |\n| --- | --- | --- |\n");
     std::printf("| Perl baseline, seconds | %.3f | %.3f |\n", perl.compress, perl.decompress);
-    Outcome all[2], one[2];
-    for (const bool oneCore : {false, true}) {
-      Outcome* made = oneCore ? one : all;
-      made[0] = Run(cli.Args("compress", plain, out), oneCore, kRuns);
-      made[1] = Run(cli.Args("decompress", packed, out), oneCore, kRuns);
-      std::printf("| %s, seconds (against Perl) | %.4f (%.0fx) | %.4f (%.0fx) |\n",
-                  oneCore ? "one core (`taskset -c 0`)" : "all cores", made[0].seconds,
-                  perl.compress / made[0].seconds, made[1].seconds,
-                  perl.decompress / made[1].seconds);
+    for (std::size_t p = 0; p < clis.size(); ++p) {
+      Outcome all[2], one[2];
+      for (const bool oneCore : {false, true}) {
+        Outcome* made = oneCore ? one : all;
+        made[0] = Run(clis[p].Args("compress", plain, out), oneCore, kRuns);
+        made[1] = Run(clis[p].Args("decompress", packed, out), oneCore, kRuns);
+        std::printf("| %s, seconds (against Perl) | %.4f (%.0fx) | %.4f (%.0fx) |\n",
+                    label(p, oneCore ? "one core (`taskset -c 0`)" : "all cores").c_str(),
+                    made[0].seconds, perl.compress / made[0].seconds, made[1].seconds,
+                    perl.decompress / made[1].seconds);
+      }
+      std::printf("| %s | %.0f / %.0f MB/s | %.0f / %.0f MB/s |\n",
+                  label(p, "throughput, all cores / one core").c_str(), in / all[0].seconds / 1e6,
+                  in / one[0].seconds / 1e6, packedIn / all[1].seconds / 1e6,
+                  packedIn / one[1].seconds / 1e6);
+      const Outcome lossless = Run(clis[p].Args("compress", plain, out, true), false, 1);
+      std::printf("| %s | %.2fx (%.2fx) | %.2fx |\n",
+                  label(p, "peak RSS at 2.6 MB (`--lossless`)").c_str(), all[0].peakBytes / in,
+                  lossless.peakBytes / in, all[1].peakBytes / packedIn);
     }
-    std::printf("| throughput, all cores / one core | %.0f / %.0f MB/s | %.0f / %.0f MB/s |\n",
-                in / all[0].seconds / 1e6, in / one[0].seconds / 1e6,
-                packedIn / all[1].seconds / 1e6, packedIn / one[1].seconds / 1e6);
-    const Outcome lossless = Run(cli.Args("compress", plain, out, true), false, 1);
-    std::printf("| peak RSS at 2.6 MB (`--lossless`) | %.2fx (%.2fx) | %.2fx |\n",
-                all[0].peakBytes / in, lossless.peakBytes / in, all[1].peakBytes / packedIn);
 
     std::vector<std::size_t> copies{10};
     if (large) copies.push_back(100);
@@ -200,13 +226,18 @@ int main(int argc, char** argv) {
       WriteCopies(plain, bytes, n);
       RunOnce(cli.Args("compress", plain, packed), false);
       const double bigIn = FileBytes(plain), bigPacked = FileBytes(packed);
-      const Outcome c = Run(cli.Args("compress", plain, out), false, 1);
-      const Outcome d = Run(cli.Args("decompress", packed, out), false, 1);
-      const Outcome l = Run(cli.Args("compress", plain, out, true), false, 1);
-      std::printf("| %.0f MB, all cores: seconds, MB/s | %.2f, %.0f | %.2f, %.0f |\n", bigIn / 1e6,
-                  c.seconds, bigIn / c.seconds / 1e6, d.seconds, bigPacked / d.seconds / 1e6);
-      std::printf("| peak RSS at %.0f MB (`--lossless`) | %.2fx (%.2fx) | %.2fx |\n", bigIn / 1e6,
-                  c.peakBytes / bigIn, l.peakBytes / bigIn, d.peakBytes / bigPacked);
+      for (std::size_t p = 0; p < clis.size(); ++p) {
+        const Outcome c = Run(clis[p].Args("compress", plain, out), false, 1);
+        const Outcome d = Run(clis[p].Args("decompress", packed, out), false, 1);
+        const Outcome l = Run(clis[p].Args("compress", plain, out, true), false, 1);
+        char what[64];
+        std::snprintf(what, sizeof what, "%.0f MB, all cores: seconds, MB/s", bigIn / 1e6);
+        std::printf("| %s | %.2f, %.0f | %.2f, %.0f |\n", label(p, what).c_str(), c.seconds,
+                    bigIn / c.seconds / 1e6, d.seconds, bigPacked / d.seconds / 1e6);
+        std::snprintf(what, sizeof what, "peak RSS at %.0f MB (`--lossless`)", bigIn / 1e6);
+        std::printf("| %s | %.2fx (%.2fx) | %.2fx |\n", label(p, what).c_str(), c.peakBytes / bigIn,
+                    l.peakBytes / bigIn, d.peakBytes / bigPacked);
+      }
       if (n == 100) {
         const Outcome grep =
             Run({"sh", "-c",

@@ -144,7 +144,7 @@ void Batch::Pass(const Job& job) {
 
   try {
     PassFigures figures;
-    figures.in = Measure(input->text, input->format.lineEndings);
+    figures.in = Measure(input->text, input->format.lineEndings, settings_.threads);
     // The result goes straight to its file as the pass makes it, unless
     // the report needs it whole or a problem has already stopped the batch.
     if (!report_ && !failed_) {
@@ -158,7 +158,7 @@ void Batch::Pass(const Job& job) {
       return;
     }
     const std::u16string result = RunPass(options_.pass, input->text, figures.codes, settings_);
-    figures.out = Measure(result, input->format.lineEndings);
+    figures.out = Measure(result, input->format.lineEndings, settings_.threads);
     totals_ += figures;
     // Once a problem has stopped the batch, the passes go on only to find
     // the other problems.

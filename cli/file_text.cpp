@@ -1,6 +1,10 @@
 #include "cli/file_text.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "text/utf8.h"
 #include "text/windows1252.h"
@@ -10,10 +14,14 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// Output is handed on once the buffer holds this many bytes; a unit takes
-// at most four (a CR held back, then three of UTF-8).
+// Output is handed on once the buffer holds this many bytes.  Past them
+// it takes what a stretch's first and last units add (a CR held back and a
+// break, or a byte order mark) and a chunk of units encoded at once, each
+// unit in at most three bytes (UTF-8; a CR LF takes two bytes or fewer).
 constexpr std::size_t kWriteBytes = 256 * 1024;
-constexpr std::size_t kUnitBytes = 4;
+constexpr std::size_t kMaxUnitBytes = 3;
+constexpr std::size_t kChunkUnits = 16 * 1024;
+constexpr std::size_t kBufferSlack = 8 + kMaxUnitBytes * (kChunkUnits + 1);
 
 // The invalid sequence quoted in a refusal: its first byte and at most
 // three continuation bytes after it.
@@ -57,6 +65,70 @@ Sequence DecodeSequence(const unsigned char* at, std::size_t size, char32_t& poi
   return Sequence::Complete;
 }
 
+// The end of the run of printable ASCII bytes (the units they read as,
+// with nothing to check) in `bytes` from `from` on, up to `size`: looked
+// for eight bytes at a time, as most script text is such a run between
+// line breaks.
+std::size_t PrintableAsciiEnd(const unsigned char* bytes, std::size_t from, std::size_t size) {
+  std::size_t i = from;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kLows = 0x0101010101010101, kHighs = 0x8080808080808080;
+    for (; i + 8 <= size; i += 8) {
+      std::uint64_t eight;
+      std::memcpy(&eight, bytes + i, sizeof eight);
+      // Flags each byte of 0x80 or more, and each one below 0x20; the
+      // lowest flag is the first such byte, those above it may be false.
+      const std::uint64_t flagged = (eight | ((eight - kLows * 0x20) & ~eight)) & kHighs;
+      if (flagged != 0) return i + static_cast<std::size_t>(std::countr_zero(flagged)) / 8;
+    }
+  }
+  while (i < size && bytes[i] >= 0x20 && bytes[i] < 0x80) ++i;
+  return i;
+}
+
+// The part of a stretch that encodes on its own: without a line feed
+// first, which may end a CR before the stretch, and a CR last, which a line
+// feed after it may end.
+std::u16string_view Inner(std::u16string_view stretch) {
+  if (!stretch.empty() && stretch.front() == u'\n') stretch.remove_prefix(1);
+  if (!stretch.empty() && stretch.back() == u'\r') stretch.remove_suffix(1);
+  return stretch;
+}
+
+char* PutEnding(char* out, text::LineEnding ending) {
+  if (ending != text::LineEnding::Lf) *out++ = '\r';
+  if (ending != text::LineEnding::Cr) *out++ = '\n';
+  return out;
+}
+
+// Encodes `units` into `out`, which has room for kMaxUnitBytes a unit, every
+// CR LF among them written by `lineBreak`; returns the end of the bytes.
+template <typename LineBreak>
+char* EncodeUnits(std::u16string_view units, bool utf8, char* out, LineBreak lineBreak) {
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const char16_t unit = units[i];
+    if (unit < 0x80) {
+      if (unit == u'\r' && i + 1 < units.size() && units[i + 1] == u'\n') {
+        out = lineBreak(out);
+        ++i;
+      } else {
+        *out++ = static_cast<char>(unit);
+      }
+    } else if (!utf8) {
+      *out++ = static_cast<char>(*text::UnitToWindows1252(unit));
+    } else if (unit < 0x800) {
+      *out++ = static_cast<char>(0xC0 | (unit >> 6));
+      *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+    } else {
+      // Windows-1252 characters are never surrogates.
+      *out++ = static_cast<char>(0xE0 | (unit >> 12));
+      *out++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+      *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 TextReader::TextReader(Encoding encoding, std::size_t expectedBytes)
@@ -64,6 +136,17 @@ TextReader::TextReader(Encoding encoding, std::size_t expectedBytes)
   file_.format.encoding = encoding;
   // A break written as LF grows by one unit; most lines are longer than 16.
   file_.text.reserve(expectedBytes + expectedBytes / 16 + 16);
+}
+
+void TextReader::EmitAscii(const unsigned char* bytes, std::size_t count) {
+  while (count > 0) {
+    const std::size_t taken = std::min(count, kChunk - used_);
+    std::copy_n(bytes, taken, chunk_ + used_);
+    used_ += taken;
+    bytes += taken;
+    count -= taken;
+    if (used_ == kChunk) Flush();
+  }
 }
 
 void TextReader::Flush() {
@@ -121,8 +204,9 @@ std::size_t TextReader::Decode(std::string_view bytes) {
   while (i < size) {
     const unsigned char byte = at[i];
     if (byte >= 0x20 && byte < 0x80) {
-      Emit(byte);
-      ++i;
+      const std::size_t end = PrintableAsciiEnd(at, i + 1, size);
+      EmitAscii(at + i, end - i);
+      i = end;
     } else if (byte == '\n') {
       LineBreak(text::LineEnding::Lf);
       ++i;
@@ -225,9 +309,10 @@ FileText ReadFileText(std::string bytes, Encoding encoding) {
 
 TextWriter::TextWriter(const FileFormat& format, std::function<void(std::string_view)> write)
     : format_(format),
+      commonest_(format.lineEndings.commonest()),
       write_(std::move(write)),
       endings_(format.lineEndings),
-      buffer_(kWriteBytes + kUnitBytes, '\0') {
+      buffer_(kWriteBytes + kBufferSlack, '\0') {
   Restart();
 }
 
@@ -239,11 +324,10 @@ void TextWriter::Restart() {
     for (const char byte : kByteOrderMark) Put(byte);
 }
 
-void TextWriter::Break() {
+char* TextWriter::Break(char* out) {
   text::LineEnding ending = text::LineEnding::CrLf;
   endings_.Next(ending);
-  if (ending != text::LineEnding::Lf) Put('\r');
-  if (ending != text::LineEnding::Cr) Put('\n');
+  return PutEnding(out, ending);
 }
 
 void TextWriter::HandOn() {
@@ -251,35 +335,69 @@ void TextWriter::HandOn() {
   used_ = 0;
 }
 
-void TextWriter::Write(std::u16string_view stretch) {
-  const bool utf8 = format_.encoding == Encoding::Utf8;
-  for (const char16_t unit : stretch) {
-    if (pendingCr_) {
-      pendingCr_ = false;
-      if (unit == u'\n') {
-        Break();
-        continue;
-      }
-      Put('\r');
-    }
-    if (unit < 0x80) {
-      if (unit == u'\r')
-        pendingCr_ = true;
-      else
-        Put(static_cast<char>(unit));
-    } else if (!utf8) {
-      Put(static_cast<char>(*text::UnitToWindows1252(unit)));
-    } else if (unit < 0x800) {
-      Put(static_cast<char>(0xC0 | (unit >> 6)));
-      Put(static_cast<char>(0x80 | (unit & 0x3F)));
-    } else {
-      // Windows-1252 characters are never surrogates.
-      Put(static_cast<char>(0xE0 | (unit >> 12)));
-      Put(static_cast<char>(0x80 | ((unit >> 6) & 0x3F)));
-      Put(static_cast<char>(0x80 | (unit & 0x3F)));
-    }
-    if (used_ >= kWriteBytes) HandOn();
+void TextWriter::Enter(std::u16string_view stretch) {
+  if (stretch.front() == u'\n') {
+    if (pendingCr_)
+      used_ = static_cast<std::size_t>(Break(buffer_.data() + used_) - buffer_.data());
+    else
+      Put('\n');
+  } else if (pendingCr_) {
+    Put('\r');
   }
+  pendingCr_ = false;
+}
+
+void TextWriter::Leave(std::u16string_view stretch) {
+  pendingCr_ = stretch.back() == u'\r';
+  if (used_ >= kWriteBytes) HandOn();
+}
+
+void TextWriter::WriteInner(std::u16string_view inner) {
+  const bool utf8 = format_.encoding == Encoding::Utf8;
+  while (!inner.empty()) {
+    if (used_ >= kWriteBytes) HandOn();
+    std::size_t units = std::min(inner.size(), kChunkUnits);
+    // A CR LF stays in one chunk.
+    if (units < inner.size() && inner[units - 1] == u'\r') ++units;
+    char* const end = EncodeUnits(inner.substr(0, units), utf8, buffer_.data() + used_,
+                                  [this](char* out) { return Break(out); });
+    used_ = static_cast<std::size_t>(end - buffer_.data());
+    inner.remove_prefix(units);
+  }
+}
+
+void TextWriter::Write(std::u16string_view stretch) {
+  if (stretch.empty()) return;
+  Enter(stretch);
+  WriteInner(Inner(stretch));
+  Leave(stretch);
+}
+
+void TextWriter::Prepare(std::u16string_view stretch, Prepared& into) const {
+  const std::u16string_view inner = Inner(stretch);
+  into.lineBreaks = 0;
+  into.bytes.resize(kMaxUnitBytes * inner.size());
+  char* const begin = into.bytes.data();
+  char* const end = EncodeUnits(inner, format_.encoding == Encoding::Utf8, begin, [&](char* out) {
+    ++into.lineBreaks;
+    return PutEnding(out, commonest_);
+  });
+  into.bytes.resize(static_cast<std::size_t>(end - begin));
+}
+
+void TextWriter::Write(std::u16string_view stretch, const Prepared& prepared) {
+  if (stretch.empty()) return;
+  Enter(stretch);
+  if (!endings_.SkipAlike(prepared.lineBreaks, commonest_)) {
+    WriteInner(Inner(stretch));
+  } else if (used_ + prepared.bytes.size() <= buffer_.size()) {
+    std::memcpy(buffer_.data() + used_, prepared.bytes.data(), prepared.bytes.size());
+    used_ += prepared.bytes.size();
+  } else {
+    HandOn();
+    write_(prepared.bytes);
+  }
+  Leave(stretch);
 }
 
 void TextWriter::Finish() {

@@ -56,6 +56,7 @@ class TextReader {
     chunk_[used_++] = unit;
     if (used_ == kChunk) Flush();
   }
+  void EmitAscii(const unsigned char* bytes, std::size_t count);
   void Flush();
   void LineBreak(text::LineEnding ending);
   // Decodes `bytes` whole but a sequence cut short at their end, which is
@@ -84,10 +85,25 @@ FileText ReadFileText(std::string bytes, Encoding encoding);
 
 // A text written as it arrives in stretches: its line endings restored
 // and encoded, the bytes handed to `write` in pieces of bounded size.
+// Most of a stretch can be encoded ahead, on any thread (Prepare), so that
+// writing it in line comes down to copying bytes.
 class TextWriter {
  public:
+  // A stretch encoded ahead: all but a line feed first and a carriage
+  // return last, which join the stretches beside them, with every line
+  // break written as the file's commonest ending.
+  struct Prepared {
+    std::string bytes;
+    std::size_t lineBreaks = 0;
+  };
+
   TextWriter(const FileFormat& format, std::function<void(std::string_view)> write);
   void Write(std::u16string_view stretch);
+  // Writes `stretch` as Write does, from what Prepare made of it: the
+  // bytes as they are where its breaks fall on the ending they assumed.
+  void Write(std::u16string_view stretch, const Prepared& prepared);
+  // Safe beside any other call, on several threads at once.
+  void Prepare(std::u16string_view stretch, Prepared& into) const;
   // Hands on what is left.  Throws std::logic_error when the text held
   // fewer line breaks than the format records.
   void Finish();
@@ -96,10 +112,15 @@ class TextWriter {
 
  private:
   void Put(char byte) { buffer_[used_++] = byte; }
-  void Break();
+  char* Break(char* out);
+  // Writes the units of `stretch` before and after its Inner part.
+  void Enter(std::u16string_view stretch);
+  void Leave(std::u16string_view stretch);
+  void WriteInner(std::u16string_view inner);
   void HandOn();
 
   const FileFormat& format_;
+  const text::LineEnding commonest_;
   std::function<void(std::string_view)> write_;
   text::LineEndings::Sequence endings_;
   std::string buffer_;

@@ -29,6 +29,29 @@ void ResultWriter::Append(std::u16string_view stretch, std::size_t) {
   gameBytes_ += GameByteSize(stretch);
 }
 
+struct ResultWriter::Encoded final : Prepared {
+  TextWriter::Prepared bytes;
+  std::size_t gameBytes = 0;
+};
+
+std::unique_ptr<ResultSink::Prepared> ResultWriter::NewPrepared() const {
+  return std::make_unique<Encoded>();
+}
+
+void ResultWriter::Prepare(std::u16string_view stretch, Prepared& into) const {
+  auto& encoded = static_cast<Encoded&>(into);
+  writer_.Prepare(stretch, encoded.bytes);
+  if (measure_) encoded.gameBytes = GameByteSize(stretch);
+}
+
+void ResultWriter::AppendPrepared(std::u16string_view stretch, std::size_t,
+                                  const Prepared& prepared) {
+  const auto& encoded = static_cast<const Encoded&>(prepared);
+  writer_.Write(stretch, encoded.bytes);
+  units_ += stretch.size();
+  gameBytes_ += encoded.gameBytes;
+}
+
 void ResultWriter::Restart() {
   writer_.Restart();
   held_.clear();

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,11 @@ class ResultWriter final : public ResultSink {
   ResultWriter(const FileFormat& format, AtomicFile* file, bool measure);
 
   void Append(std::u16string_view stretch, std::size_t inputUnits) override;
+  // Stretches are encoded where they are made.
+  std::unique_ptr<Prepared> NewPrepared() const override;
+  void Prepare(std::u16string_view stretch, Prepared& into) const override;
+  void AppendPrepared(std::u16string_view stretch, std::size_t inputUnits,
+                      const Prepared& prepared) override;
   void Restart() override;
 
   // Writes what is left, once the pass is done.  Throws Failure.
@@ -33,6 +39,7 @@ class ResultWriter final : public ResultSink {
   TextFigures figures() const;
 
  private:
+  struct Encoded;
   void Write(std::string_view bytes);
 
   const FileFormat& format_;

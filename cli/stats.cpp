@@ -1,9 +1,14 @@
 #include "cli/stats.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "coding/notation.h"
+#include "coding/one_scan/usable_cores.h"
+#include "coding/one_scan/worker_threads.h"
 
 namespace morvane::cli {
 
@@ -18,9 +23,39 @@ double PassFigures::SavedPercent() const {
   return tenths / 10 + 0.0;  // + 0.0 makes a rounded -0.0 plain 0.0
 }
 
-TextFigures Measure(std::u16string_view text, const text::LineEndings& endings) {
+namespace {
+
+// A text is counted in this many stretches, shared among the threads, if
+// it holds this many units.
+constexpr std::size_t kStretches = 64;
+constexpr std::size_t kLeastUnitsOnThreads = std::size_t{1} << 16;
+
+std::size_t GameBytesOnThreads(std::u16string_view text, unsigned threads) {
+  if (threads == 0) threads = UsableCores();
+  if (threads <= 1 || text.size() < kLeastUnitsOnThreads) return GameByteSize(text);
+  // No group holds a line feed, so the counts of stretches cut behind one
+  // add up.
+  std::vector<std::size_t> cuts{0};
+  for (std::size_t k = 1; k < kStretches; ++k) {
+    const std::size_t feed = text.find(u'\n', std::max(cuts.back(), k * text.size() / kStretches));
+    if (feed == std::u16string_view::npos) break;
+    cuts.push_back(feed + 1);
+  }
+  cuts.push_back(text.size());
+  std::atomic<std::size_t> next{0}, total{0};
+  // A thread that cannot be had leaves its stretches to the others.
+  RunOnThreads(threads, [&](unsigned) {
+    for (std::size_t k; (k = next.fetch_add(1)) + 1 < cuts.size();)
+      total += GameByteSize(text.substr(cuts[k], cuts[k + 1] - cuts[k]));
+  });
+  return total;
+}
+
+}  // namespace
+
+TextFigures Measure(std::u16string_view text, const text::LineEndings& endings, unsigned threads) {
   const std::size_t shorter = endings.singleUnitBreaks();
-  return {text.size() - shorter, GameByteSize(text) - shorter};
+  return {text.size() - shorter, GameBytesOnThreads(text, threads) - shorter};
 }
 
 std::string FormatStats(Pass pass, const PassFigures& figures) {

@@ -39,8 +39,11 @@ struct PassFigures {
 };
 
 // The figures of `text` as the file writes it: the passes' CR LF of a
-// break that the file writes as LF or CR counts as one character.
-TextFigures Measure(std::u16string_view text, const text::LineEndings& endings);
+// break that the file writes as LF or CR counts as one character.  A long
+// text is counted on up to `threads` threads (0: as many as the cores this
+// process may run on).
+TextFigures Measure(std::u16string_view text, const text::LineEndings& endings,
+                    unsigned threads = 1);
 
 // One "name: value" line per figure.  A byte order mark is not counted.
 std::string FormatStats(Pass pass, const PassFigures& figures);

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,12 +57,34 @@ std::u16string DecompressWith(const EngineSettings& settings, InString& search,
 // DESIGN.md, tracked rows) says so first, and then delivers the result
 // anew from its start.  Called from one thread at a time, not always the
 // caller's.
+//
+// A sink may also have each piece's result prepared on the thread that
+// made it, side by side with the others, so that the appending in order,
+// which no two threads share, does little more than copy.
 class ResultSink {
  public:
+  // What Prepare makes of a stretch, kept until it is appended.
+  class Prepared {
+   public:
+    virtual ~Prepared() = default;
+  };
+
   virtual ~ResultSink() = default;
   // The next stretch of the result, made from the next `inputUnits` code
   // units of the text.
   virtual void Append(std::u16string_view stretch, std::size_t inputUnits) = 0;
+  // Room for what Prepare makes, used again from stretch to stretch; null
+  // when the sink prepares nothing.
+  virtual std::unique_ptr<Prepared> NewPrepared() const { return nullptr; }
+  // The work on a stretch that needs nothing from the others.  Called on
+  // several threads at once, each with its own `into`, beside the other
+  // calls.
+  virtual void Prepare(std::u16string_view /*stretch*/, Prepared& /*into*/) const {}
+  // Append, given what Prepare made of `stretch`.
+  virtual void AppendPrepared(std::u16string_view stretch, std::size_t inputUnits,
+                              const Prepared& /*prepared*/) {
+    Append(stretch, inputUnits);
+  }
   // What was appended is void: the result starts again.
   virtual void Restart() = 0;
 };

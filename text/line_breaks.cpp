@@ -1,5 +1,7 @@
 #include "text/line_breaks.h"
 
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 namespace morvane::text {
@@ -8,6 +10,36 @@ void LineEndings::Add(LineEnding ending) {
   if (runs_.empty() || runs_.back().ending != ending) runs_.push_back({0, ending});
   ++runs_.back().count;
   if (ending != LineEnding::CrLf) ++singleUnitBreaks_;
+}
+
+LineEnding LineEndings::commonest() const {
+  std::size_t counts[3] = {0, 0, 0};
+  for (const Run& run : runs_) counts[static_cast<std::size_t>(run.ending)] += run.count;
+  const std::size_t* most = std::max_element(std::begin(counts), std::end(counts));
+  return static_cast<LineEnding>(most - std::begin(counts));
+}
+
+bool LineEndings::Sequence::SkipAlike(std::size_t count, LineEnding ending) {
+  std::size_t run = run_, given = given_;
+  for (const std::vector<Run>& runs = endings_->runs_; count > 0;) {
+    if (run == runs.size()) {
+      if (ending != LineEnding::CrLf) return false;
+      break;
+    }
+    const std::size_t left = runs[run].count - given;
+    if (left == 0) {
+      ++run;
+      given = 0;
+      continue;
+    }
+    if (runs[run].ending != ending) return false;
+    const std::size_t taken = std::min(left, count);
+    given += taken;
+    count -= taken;
+  }
+  run_ = run;
+  given_ = given;
+  return true;
 }
 
 bool LineEndings::Sequence::Next(LineEnding& ending) {

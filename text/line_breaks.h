@@ -36,6 +36,9 @@ class LineEndings {
   // Records the next break's ending, for a text unified as it is read.
   void Add(LineEnding ending);
 
+  // The ending that most breaks have (CR LF when there are none).
+  LineEnding commonest() const;
+
   // The recorded endings one after another, for a text restored as it
   // arrives in stretches.
   class Sequence {
@@ -43,6 +46,10 @@ class LineEndings {
     explicit Sequence(const LineEndings& endings) : endings_(&endings) {}
     // The next ending; false once every recorded one has been given.
     bool Next(LineEnding& ending);
+    // Gives the next `count` endings at once when each is `ending`, a break
+    // past the recorded ones counting as CR LF; false, giving none, when
+    // not.
+    bool SkipAlike(std::size_t count, LineEnding ending);
 
    private:
     const LineEndings* endings_;

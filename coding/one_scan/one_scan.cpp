@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -86,13 +87,16 @@ Attempt RewriteInTurn(const PassRows& rows, InString& search, RowSet tracked,
 // Without tracked rows the pieces are independent: they are rewritten side
 // by side, each thread with its own search object, taking the next piece
 // as it comes free, and appended in order by whichever thread finishes the
-// piece next in line.  At most `window` pieces are ahead of the last one
+// piece next in line, the sink's preparing done by the thread that made
+// the piece.  At most `window` pieces are ahead of the last one
 // appended, so that memory is bounded by the threads and the piece size,
 // not the text.
 Attempt RewriteSideBySide(const PassRows& rows, const std::vector<std::u16string_view>& pieces,
                           unsigned threads, ResultSink& out) {
   const std::size_t window = std::size_t{threads} * 4;
   std::vector<std::u16string> results(window);
+  std::vector<std::unique_ptr<ResultSink::Prepared>> prepared(window);
+  for (auto& room : prepared) room = out.NewPrepared();
   std::vector<char> done(window, 0);
   std::vector<Attempt> made(threads);
   std::atomic<std::size_t> next{0};
@@ -116,7 +120,10 @@ Attempt RewriteSideBySide(const PassRows& rows, const std::vector<std::u16string
     while (appended < pieces.size() && done[appended % window] != 0) {
       const std::size_t slot = appended % window;
       guard.unlock();
-      out.Append(results[slot], pieces[appended].size());
+      if (prepared[slot] != nullptr)
+        out.AppendPrepared(results[slot], pieces[appended].size(), *prepared[slot]);
+      else
+        out.Append(results[slot], pieces[appended].size());
       guard.lock();
       done[slot] = 0;
       ++appended;
@@ -143,6 +150,7 @@ Attempt RewriteSideBySide(const PassRows& rows, const std::vector<std::u16string
           halt();
           break;
         }
+        if (prepared[k % window] != nullptr) out.Prepare(result, *prepared[k % window]);
         finish(k);
       }
     } catch (...) {

@@ -1,6 +1,7 @@
 #include "coding/one_scan/pass_rows.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "coding/notation.h"
 #include "search/ascii_case.h"
@@ -46,12 +47,21 @@ PassRows::PassRows(bool compress)
     confusable_[unit] = usedKeys_[InString::LowKey(unit)] && !caseClosure[unit];
   for (unsigned key = 0; key < 256; ++key) confusable_[128 + key] = usedKeys_[key];
   if (compress) return;
-  for (std::size_t r = 0; r < kRowCount; ++r)
+  // Most rows put in a unit that no row looks for, and so feed no row.
+  std::vector<bool> looked(std::size_t{1} << 16);
+  for (const std::u16string_view look : look_)
+    for (const char16_t unit : look) looked[AsciiLower(unit)] = true;
+  for (std::size_t r = 0; r < kRowCount; ++r) {
+    const std::u16string_view put = put_[r];
+    if (!std::all_of(put.begin(), put.end(),
+                     [&](char16_t unit) { return looked[AsciiLower(unit)]; }))
+      continue;
     for (std::size_t later = r + 1; later < kRowCount; ++later)
       if (ContainsIgnoringCase(look_[later], put_[r])) {
         feedsLater_.set(r);
         fedByEarlier_.set(later);
       }
+  }
 }
 
 bool PassRows::IsCutPoint(char16_t unit) const {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "text/windows1252.h"
+
 namespace morvane::cli {
 namespace {
 
@@ -51,6 +53,54 @@ TEST(FileTextTest, LargeOutputArrivesWholeInBoundedPieces) {
   });
   EXPECT_EQ(bytes, file);
   EXPECT_LT(largest, file.size() / 4);
+}
+
+// Runs of printable ASCII are read eight bytes at a time: a byte that
+// ends one (a line break, a byte past ASCII) reads right wherever it falls
+// among the eight.
+TEST(FileTextTest, ABytePastPrintableAsciiReadsRightAtAnyOffset) {
+  for (const char odd : {'\n', '\r', '\x80', '\xE9'}) {
+    for (std::size_t at = 0; at < 17; ++at) {
+      const std::string tail = "~ abcdefghijklm";
+      const std::string file = std::string(at, ' ') + odd + tail;
+      const std::u16string oddRead =
+          odd == '\n' || odd == '\r'
+              ? u"\r\n"
+              : std::u16string(1, text::Windows1252ToUnit(static_cast<unsigned char>(odd)));
+      const std::u16string expected =
+          std::u16string(at, u' ') + oddRead + std::u16string(tail.begin(), tail.end());
+      EXPECT_EQ(ReadFileText(file, Encoding::Windows1252).text, expected) << int{odd} << ' ' << at;
+    }
+  }
+}
+
+// Stretches encoded ahead, some of them, as the threads of a pass do, cut
+// anywhere (between a CR and its LF too), with runs of every ending, so
+// that some stretches meet breaks of another ending than the commonest.
+TEST(FileTextTest, StretchesPreparedAheadWriteAsTheWholeText) {
+  std::string lines;
+  for (int line = 0; line < 40; ++line)
+    lines += std::string("l\xC3\xA9") + (line < 20 ? "\n" : line < 30 ? "\r\n" : "\r");
+  for (const Encoding encoding : {Encoding::Utf8, Encoding::Windows1252}) {
+    const std::string file = (encoding == Encoding::Utf8 ? "\xEF\xBB\xBF" : "") + lines;
+    const FileText read = ReadFileText(file, encoding);
+    for (const std::size_t step : {1, 2, 3, 7, 50}) {
+      std::string bytes;
+      TextWriter writer(read.format, [&](std::string_view piece) { bytes += piece; });
+      TextWriter::Prepared prepared;
+      for (std::size_t at = 0, k = 0; at < read.text.size(); at += step, ++k) {
+        const std::u16string_view stretch = std::u16string_view(read.text).substr(at, step);
+        if (k % 3 == 2) {
+          writer.Write(stretch);
+        } else {
+          writer.Prepare(stretch, prepared);
+          writer.Write(stretch, prepared);
+        }
+      }
+      writer.Finish();
+      EXPECT_EQ(bytes, file) << step;
+    }
+  }
 }
 
 TEST(FileTextTest, RefusesInvalidUtf8AndCharactersOutsideWindows1252WithWhere) {

@@ -42,6 +42,18 @@ TEST(ByteGroupsTest, Table) {
   }
 }
 
+// Groups wherever they fall among longer text, beside units that share a
+// byte with "[" (U+015B, U+5B5B).
+TEST(ByteGroupsTest, FoundAtEveryOffsetBesideLookalikeUnits) {
+  for (std::size_t at = 0; at < 12; ++at) {
+    const std::u16string text = std::u16string(at, u'\u015B') + u"[15 BE]" +
+                                std::u16string(9, u'\u5B5B') + u"[16 00]" +
+                                std::u16string(at, u'\u5B00');
+    SCOPED_TRACE(at);
+    EXPECT_EQ(FindByteGroups(text), (std::vector<Stretch>{{at, at + 7}, {at + 16, at + 23}}));
+  }
+}
+
 // A code is a group of exactly two bytes; its value reads them in either
 // case, and every group CodeValue accepts is one FindByteGroups finds.
 TEST(ByteGroupsTest, CodeValue) {
