@@ -84,7 +84,8 @@ TEST(FileTextTest, StretchesPreparedAheadWriteAsTheWholeText) {
   for (const Encoding encoding : {Encoding::Utf8, Encoding::Windows1252}) {
     const std::string file = (encoding == Encoding::Utf8 ? "\xEF\xBB\xBF" : "") + lines;
     const FileText read = ReadFileText(file, encoding);
-    for (const std::size_t step : {1, 2, 3, 7, 50}) {
+    for (const std::size_t step :
+         {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{50}}) {
       std::string bytes;
       TextWriter writer(read.format, [&](std::string_view piece) { bytes += piece; });
       TextWriter::Prepared prepared;
