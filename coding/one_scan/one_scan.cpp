@@ -193,25 +193,41 @@ constexpr std::size_t kLeastUnitsForRowByRow = std::size_t{1} << 16;
 constexpr std::size_t kSampledPieces = 8;
 constexpr std::size_t kSampledUnits = 8192;
 
-// What finding the loose windows and running the rows that have them, and
-// the `tracked` rows, row by row in each piece cost, as a share of what the
-// row-by-row engine spends on the whole text.  Estimated from a sample.
-double FallbackShare(const PassRows& rows, const std::vector<std::u16string_view>& pieces,
-                     const RowSet& tracked) {
+// Whether finding the loose windows and running the rows that have them,
+// and the `tracked` rows, row by row in each piece cost at least `share` of
+// what the row-by-row engine spends on the whole text.  Estimated from a
+// sample, which is looked at only until the answer is known: on text dense
+// with loose windows, finding them all in every sampled piece would cost
+// several per cent of the row-by-row pass it leads to.
+bool FallbackCostsAtLeast(const PassRows& rows, const std::vector<std::u16string_view>& pieces,
+                          const RowSet& tracked, double share) {
   const std::size_t step = std::max<std::size_t>(1, pieces.size() / kSampledPieces);
-  double cost = 0;
+  std::vector<std::u16string_view> samples;
   std::size_t units = 0;
   for (std::size_t k = 0; k < pieces.size(); k += step) {
-    const std::u16string_view sample = pieces[k].substr(0, kSampledUnits);
-    std::size_t places = 0;
-    for (char16_t unit : sample)
-      if (rows.IsConfusable(unit)) places += rows.PlacesOfKey(InString::LowKey(unit)).size();
-    const std::size_t fallbackRows = (RowsWithLooseWindows(rows, sample) | tracked).count();
-    cost += kPlaceCost * static_cast<double>(places) +
-            kFallbackCost * static_cast<double>(fallbackRows * sample.size());
-    units += sample.size();
+    samples.push_back(pieces[k].substr(0, kSampledUnits));
+    units += samples.back().size();
   }
-  return units == 0 ? 0 : cost / static_cast<double>(kRowCount * units);
+  if (units == 0) return false;
+  const double enough = share * static_cast<double>(kRowCount * units);
+  // The places are quick to count, and may settle it by themselves.
+  double cost = 0;
+  for (std::u16string_view sample : samples)
+    for (char16_t unit : sample)
+      if (rows.IsConfusable(unit))
+        cost += kPlaceCost * static_cast<double>(rows.PlacesOfKey(InString::LowKey(unit)).size());
+  // The rows with a loose window in the start of a sample have one in all
+  // of it, so the starts alone, at a fraction of the cost, may settle it.
+  for (const std::size_t looked : {kSampledUnits / 8, kSampledUnits}) {
+    double rowsCost = 0;
+    for (std::u16string_view sample : samples) {
+      if (cost + rowsCost >= enough) return true;
+      const RowSet found = RowsWithLooseWindows(rows, sample.substr(0, looked)) | tracked;
+      rowsCost += kFallbackCost * static_cast<double>(found.count() * sample.size());
+    }
+    if (cost + rowsCost >= enough) return true;
+  }
+  return false;
 }
 
 using WholePass = std::u16string (*)(InString&, std::u16string_view, std::size_t*);
@@ -236,7 +252,7 @@ void RunPass(const PassRows& rows, WholePass rowByRow, InString& search, std::u1
   // and more threads change no choice.
   const bool longText = str.size() >= kLeastUnitsForRowByRow;
   RowSet tracked;
-  if (longText && FallbackShare(rows, pieces, tracked) >= kShareBeforeAttempts)
+  if (longText && FallbackCostsAtLeast(rows, pieces, tracked, kShareBeforeAttempts))
     return RunRowByRow(rowByRow, search, str, replaced, out);
   for (int round = 0;; ++round) {
     if (round > 0) out.Restart();
@@ -254,7 +270,7 @@ void RunPass(const PassRows& rows, WholePass rowByRow, InString& search, std::u1
     } else {
       for (std::u16string_view piece : pieces) tracked |= RowsWithLooseWindows(rows, piece);
     }
-    if (longText && FallbackShare(rows, pieces, tracked) >= kShareAfterTracking) {
+    if (longText && FallbackCostsAtLeast(rows, pieces, tracked, kShareAfterTracking)) {
       out.Restart();
       return RunRowByRow(rowByRow, search, str, replaced, out);
     }
