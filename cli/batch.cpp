@@ -143,22 +143,24 @@ void Batch::Pass(const Job& job) {
   if (!input) return;
 
   try {
+    // The sizes are counted only for --stats, which prints them.
+    const bool counted = options_.stats != StatsFormat::None;
     PassFigures figures;
-    figures.in = Measure(input->text, input->format.lineEndings, settings_.threads);
+    if (counted) figures.in = Measure(input->text, input->format.lineEndings, settings_.threads);
     // The result goes straight to its file as the pass makes it, unless
     // the report needs it whole or a problem has already stopped the batch.
     if (!report_ && !failed_) {
-      ResultWriter result(input->format, file.get(), /*measure=*/true);
+      ResultWriter result(input->format, file.get(), counted);
       RunPass(options_.pass, input->text, figures.codes, result, settings_);
       std::u16string().swap(input->text);
       result.Finish();
-      figures.out = result.figures();
+      if (counted) figures.out = result.figures();
       totals_ += figures;
       if (file) written_.push_back(std::move(file));
       return;
     }
     const std::u16string result = RunPass(options_.pass, input->text, figures.codes, settings_);
-    figures.out = Measure(result, input->format.lineEndings, settings_.threads);
+    if (counted) figures.out = Measure(result, input->format.lineEndings, settings_.threads);
     totals_ += figures;
     // Once a problem has stopped the batch, the passes go on only to find
     // the other problems.

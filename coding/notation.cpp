@@ -4,14 +4,27 @@
 #include <cstdint>
 #include <cstring>
 
-namespace morvane {
-namespace {
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
-// The first "[" in `text` from `from` on, or npos.  Looked for four units
-// at a time, as the standard library's search looks at one at a time and
-// most text has few groups.
-std::size_t FindOpening(std::u16string_view text, std::size_t from) {
+namespace morvane {
+
+// Sixteen units at a time where the processor compares them at once, else
+// four in a machine word: most text has few groups, and the standard
+// library's search looks at one unit at a time.
+std::size_t FindGroupOpening(std::u16string_view text, std::size_t from) {
   std::size_t i = from;
+#if defined(__SSE2__)
+  const __m128i openings = _mm_set1_epi16(static_cast<short>(u'['));
+  for (; i + 16 <= text.size(); i += 16) {
+    const auto* at = reinterpret_cast<const __m128i*>(text.data() + i);
+    const __m128i low = _mm_cmpeq_epi16(_mm_loadu_si128(at), openings);
+    const __m128i high = _mm_cmpeq_epi16(_mm_loadu_si128(at + 1), openings);
+    const auto flagged = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
+    if (flagged != 0) return i + static_cast<std::size_t>(std::countr_zero(flagged));
+  }
+#else
   if constexpr (std::endian::native == std::endian::little) {
     constexpr std::uint64_t kLows = 0x0001000100010001, kHighs = 0x8000800080008000;
     constexpr std::uint64_t kOpenings = kLows * u'[';
@@ -25,10 +38,13 @@ std::size_t FindOpening(std::u16string_view text, std::size_t from) {
       if (flagged != 0) return i + static_cast<std::size_t>(std::countr_zero(flagged)) / 16;
     }
   }
+#endif
   for (; i < text.size(); ++i)
     if (text[i] == u'[') return i;
   return std::u16string_view::npos;
 }
+
+namespace {
 
 // The end of the group that starts at `begin` (a "["), or 0 when none does.
 // `stop` is set to where the attempt failed, so the caller can resume there.
@@ -48,7 +64,7 @@ std::size_t GroupEnd(std::u16string_view text, std::size_t begin, std::size_t& s
 // Calls `take` with each group of `text`, from left to right.
 template <typename Take>
 void ForEachByteGroup(std::u16string_view text, Take take) {
-  std::size_t i = FindOpening(text, 0);
+  std::size_t i = FindGroupOpening(text, 0);
   while (i != std::u16string_view::npos) {
     std::size_t stop = i + 1;
     if (const std::size_t end = GroupEnd(text, i, stop); end != 0) {
@@ -56,7 +72,7 @@ void ForEachByteGroup(std::u16string_view text, Take take) {
       stop = end;
     }
     // What a failed attempt read holds no "[", so the next may start at `stop`.
-    i = FindOpening(text, stop);
+    i = FindGroupOpening(text, stop);
   }
 }
 

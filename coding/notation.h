@@ -62,6 +62,9 @@ struct Stretch {
   friend bool operator==(const Stretch&, const Stretch&) = default;
 };
 
+// The first "[" in `text` at or past `from`, or npos.
+std::size_t FindGroupOpening(std::u16string_view text, std::size_t from);
+
 // Every group in `text`, left to right.  Groups never overlap.
 std::vector<Stretch> FindByteGroups(std::u16string_view text);
 

@@ -35,9 +35,9 @@ class CodeFinder {
 
 template <class Found>
 void CodeFinder::Scan(std::u16string_view text, Found found) const {
-  for (std::size_t at = text.find(u'[');
+  for (std::size_t at = FindGroupOpening(text, 0);
        at != std::u16string_view::npos && at + kCodeLength <= text.size();
-       at = text.find(u'[', at + 1)) {
+       at = FindGroupOpening(text, at + 1)) {
     const std::int32_t bytes = CodeValue(text.substr(at, kCodeLength));
     if (bytes >= 0 && codeOf_[static_cast<std::size_t>(bytes)] != 0)
       found(codeOf_[static_cast<std::size_t>(bytes)] - 1u, at);

@@ -30,6 +30,9 @@ class PassRows {
   std::u16string_view look(std::size_t row) const { return look_[row]; }
   std::u16string_view put(std::size_t row) const { return put_[row]; }
   bool guardsGroups() const { return guardsGroups_; }
+  // Whether no two occurrences that FindAll reports overlap: so it is for
+  // the codes, each of which holds its only "[" at its start.
+  bool findsDisjointOccurrences() const { return codes_.has_value(); }
 
   // Calls found(row, begin) for every occurrence of every row's `look` in
   // `text`, ignoring ASCII case, in order of their end, and for one end in

@@ -47,6 +47,10 @@ bool ScansMeet(const InString& search, std::u16string_view text, std::size_t fir
 
 bool PieceRewriter::Rewrite(std::u16string_view piece, bool first, std::u16string& out) {
   const RowSet unsure = RowsWithLooseWindows(rows_, piece) & ~tracked_;
+  if (rows_.findsDisjointOccurrences() && unsure.none() && tracked_.none()) {
+    RewriteDisjoint(piece, out);
+    return true;
+  }
   base_ = piece;
   Rebase(0);
   for (std::size_t r = 0; r < kRowCount; ++r) {
@@ -112,6 +116,36 @@ void PieceRewriter::TakeMatches(std::size_t row) {
     owned_.swap(rebuilt);
     base_ = owned_;
     Rebase(row + 1);
+  }
+}
+
+void PieceRewriter::RewriteDisjoint(std::u16string_view piece, std::u16string& out) {
+  std::u16string_view base = piece;
+  for (std::size_t first = 0;;) {
+    // Found in text order; `last` is the last row this round puts in.
+    found_.clear();
+    std::size_t last = kRowCount;
+    rows_.FindAll(base, [&](std::size_t row, std::size_t begin) {
+      if (row < first) return;
+      found_.push_back({static_cast<std::uint16_t>(row), static_cast<std::uint32_t>(begin)});
+      if (row < last && rows_.feedsLater().test(row)) last = row;
+    });
+    const bool final = last == kRowCount;
+    std::u16string& made = final ? out : work_;
+    if (!final) made.clear();
+    std::size_t copied = 0;
+    for (const Found& f : found_) {
+      if (f.row > last) continue;
+      made.append(base.substr(copied, f.begin - copied));
+      made.append(rows_.put(f.row));
+      copied = f.begin + rows_.look(f.row).size();
+      ++replaced_;
+    }
+    made.append(base.substr(copied));
+    if (final) return;
+    owned_.swap(work_);
+    base = owned_;
+    first = last + 1;
   }
 }
 

@@ -48,6 +48,14 @@ class PieceRewriter {
 
   void TakeMatches(std::size_t row);
 
+  // Rewrite where the rows' occurrences never overlap and no row meets a
+  // loose window or is tracked (decompressing, as a rule): every
+  // occurrence is taken, so the rows' order matters only where a row feeds
+  // later rows.  Each round puts in every occurrence of the rows up to the
+  // first such row found, and finds the later rows' occurrences again in
+  // what it made.
+  void RewriteDisjoint(std::u16string_view piece, std::u16string& out);
+
   // Whether a taking or a group covers a unit of the stretch.  Without a
   // branch per unit: a row's matches all have one length, so the loops'
   // branches are predicted, unlike a test of each unit.
