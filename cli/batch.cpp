@@ -103,6 +103,8 @@ int Batch::Run() {
     return 1;
   }
 
+  // The pass's threads start while the first file is read.
+  if (options_.pass != Pass::LosslessCompress) StartThreads(settings_);
   for (const Job& job : options_.jobs) Pass(job);
   if (failed_) return 1;
 

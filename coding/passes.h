@@ -45,6 +45,11 @@ struct EngineSettings {
   std::size_t pieceSize = std::size_t{1} << 13;
 };
 
+// Starts, in the background, the threads that passes with these settings
+// run on, so that a pass that follows soon does not wait for them.  Never
+// needed; threads that cannot be had are left to the pass.
+void StartThreads(const EngineSettings& settings);
+
 // cmp and decmp with the work divided as `settings` say.
 std::u16string CompressWith(const EngineSettings& settings, InString& search,
                             std::u16string_view str, std::size_t* replaced = nullptr);

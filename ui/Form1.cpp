@@ -131,6 +131,8 @@ void Form1::closeEvent(QCloseEvent* event) {
 
 void Form1::Form_Load() {
   objSearch = std::make_unique<morvane::InString>();
+  // The passes' threads, started now, are there when the first click comes.
+  morvane::StartThreads(morvane::EngineSettings{});
 }
 
 void Form1::Form_Unload() {

@@ -54,7 +54,7 @@ namespace morvane {
 namespace {
 
 // The most threads a pass starts by itself.
-constexpr std::size_t kMaxThreads = 16;
+constexpr unsigned kMaxThreads = 16;
 
 // The result held whole, for the passes that return it.
 class StringSink final : public ResultSink {
@@ -273,12 +273,16 @@ void RunRowByRow(WholePass rowByRow, InString& search, std::u16string_view str,
   out.Append(rowByRow(search, str, replaced), str.size());
 }
 
+unsigned ThreadsWanted(const EngineSettings& settings) {
+  return settings.threads != 0 ? settings.threads
+                               : static_cast<unsigned>(std::min(UsableCores(), kMaxThreads));
+}
+
 void RunPass(const PassRows& rows, WholePass rowByRow, InString& search, std::u16string_view str,
              std::size_t* replaced, const EngineSettings& settings, ResultSink& out) {
   const std::vector<std::u16string_view> pieces = CutIntoPieces(rows, str, settings.pieceSize);
-  const std::size_t wanted =
-      settings.threads != 0 ? settings.threads : std::min<std::size_t>(UsableCores(), kMaxThreads);
-  const unsigned threads = static_cast<unsigned>(std::min(wanted, pieces.size()));
+  const unsigned threads =
+      static_cast<unsigned>(std::min<std::size_t>(ThreadsWanted(settings), pieces.size()));
   // Text dense with loose windows is left to the row-by-row engine where
   // the fallback would cost half as much, whatever the threads (a tracked
   // row leaves the pass to one); once a row needs tracking, where the next
@@ -313,6 +317,10 @@ void RunPass(const PassRows& rows, WholePass rowByRow, InString& search, std::u1
 }
 
 }  // namespace
+
+void StartThreads(const EngineSettings& settings) {
+  StartWorkerThreads(ThreadsWanted(settings));
+}
 
 void CompressInto(const EngineSettings& settings, InString& search, std::u16string_view str,
                   ResultSink& out, std::size_t* replaced) {
