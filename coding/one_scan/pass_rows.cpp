@@ -56,11 +56,14 @@ PassRows::PassRows(bool compress)
     if (!std::all_of(put.begin(), put.end(),
                      [&](char16_t unit) { return looked[AsciiLower(unit)]; }))
       continue;
-    for (std::size_t later = r + 1; later < kRowCount; ++later)
-      if (ContainsIgnoringCase(look_[later], put_[r])) {
+    for (std::size_t other = 0; other < kRowCount; ++other) {
+      if (!ContainsIgnoringCase(look_[other], put_[r])) continue;
+      mayFeed_.set(r);
+      if (other > r) {
         feedsLater_.set(r);
-        fedByEarlier_.set(later);
+        fedByEarlier_.set(other);
       }
+    }
   }
 }
 

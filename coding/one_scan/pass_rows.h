@@ -54,6 +54,10 @@ class PassRows {
   // phrase only in its middle, which the group rule forbids.)
   const RowSet& feedsLater() const { return feedsLater_; }
   const RowSet& fedByEarlier() const { return fedByEarlier_; }
+  // Rows whose inserted string lies inside some row's `look`, earlier or
+  // later; what the others put in is part of no match of any row, so when
+  // they are put in makes no difference to the other rows.
+  const RowSet& mayFeed() const { return mayFeed_; }
 
   // A unit that the low-byte comparison takes for some looked-for unit
   // while the case-insensitive comparison does not ("`" for "@", U+0000 for
@@ -84,7 +88,7 @@ class PassRows {
   // The decompress pass looks for codes, which one lookup finds.
   std::optional<Automaton<std::uint16_t>> automaton_;
   std::optional<CodeFinder> codes_;
-  RowSet feedsLater_, fedByEarlier_;
+  RowSet feedsLater_, fedByEarlier_, mayFeed_;
   std::array<bool, 256> usedKeys_{};
   // IsConfusable for each ASCII unit, then for each low key of the others.
   std::array<bool, 128 + 256> confusable_{};

@@ -122,7 +122,8 @@ void PieceRewriter::TakeMatches(std::size_t row) {
 void PieceRewriter::RewriteDisjoint(std::u16string_view piece, std::u16string& out) {
   std::u16string_view base = piece;
   for (std::size_t first = 0;;) {
-    // Found in text order; `last` is the last row this round puts in.
+    // Found in text order; the round puts in the rows up to `last` and
+    // those whose strings feed no row.
     found_.clear();
     std::size_t last = kRowCount;
     rows_.FindAll(base, [&](std::size_t row, std::size_t begin) {
@@ -130,18 +131,30 @@ void PieceRewriter::RewriteDisjoint(std::u16string_view piece, std::u16string& o
       found_.push_back({static_cast<std::uint16_t>(row), static_cast<std::uint32_t>(begin)});
       if (row < last && rows_.feedsLater().test(row)) last = row;
     });
+    auto takenNow = [&](std::size_t row) { return row <= last || !rows_.mayFeed().test(row); };
+    std::size_t size = base.size();
+    for (const Found& f : found_)
+      if (takenNow(f.row)) size = size + rows_.put(f.row).size() - rows_.look(f.row).size();
+
     const bool final = last == kRowCount;
     std::u16string& made = final ? out : work_;
     if (!final) made.clear();
+    const std::size_t start = made.size();
+    made.resize(start + size);
+    char16_t* into = made.data() + start;
+    auto copy = [&into](std::u16string_view units) {
+      std::memcpy(into, units.data(), units.size() * sizeof(char16_t));
+      into += units.size();
+    };
     std::size_t copied = 0;
     for (const Found& f : found_) {
-      if (f.row > last) continue;
-      made.append(base.substr(copied, f.begin - copied));
-      made.append(rows_.put(f.row));
+      if (!takenNow(f.row)) continue;
+      copy(base.substr(copied, f.begin - copied));
+      copy(rows_.put(f.row));
       copied = f.begin + rows_.look(f.row).size();
       ++replaced_;
     }
-    made.append(base.substr(copied));
+    copy(base.substr(copied));
     if (final) return;
     owned_.swap(work_);
     base = owned_;

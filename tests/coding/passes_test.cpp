@@ -89,9 +89,10 @@ const Expansion kExpansions[] = {
     {u"[16[17 77]]", u"[16 ca]"},
     {u"[17[17 77]]", u" sa"},
     // A later row found before the feeding row's turn, and again after it;
-    // an earlier row behind it.
+    // an earlier row behind it; a later row that feeds none, ahead of it.
     {u"[17[17 77]][17 CA]", u" sa sa"},
     {u"[17[17 77]][15 1E]", u" sa@Do you want to "},
+    {u"[17 D2][17[17 77]]", u"man sa"},
 };
 
 TEST(PassesTest, Decompress) {
