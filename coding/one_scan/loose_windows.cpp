@@ -4,6 +4,7 @@
 
 namespace morvane {
 RowSet RowsWithLooseWindows(const PassRows& rows, std::u16string_view text) {
+  if (!rows.HoldsConfusable(text)) return {};
   RowSet found;
   bool confusable = false;
   for (std::size_t q = 0; q < text.size(); ++q) {

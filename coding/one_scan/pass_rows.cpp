@@ -43,9 +43,10 @@ PassRows::PassRows(bool compress)
             {static_cast<std::uint16_t>(r), static_cast<std::uint8_t>(i)});
     }
   }
-  for (char16_t unit = 0; unit < 128; ++unit)
-    confusable_[unit] = usedKeys_[InString::LowKey(unit)] && !caseClosure[unit];
-  for (unsigned key = 0; key < 256; ++key) confusable_[128 + key] = usedKeys_[key];
+  confusable_.resize(std::size_t{1} << 16);
+  for (std::size_t unit = 0; unit < confusable_.size(); ++unit)
+    confusable_[unit] = usedKeys_[InString::LowKey(static_cast<char16_t>(unit))] &&
+                        (unit >= caseClosure.size() || !caseClosure[unit]);
   if (compress) return;
   // Most rows put in a unit that no row looks for, and so feed no row.
   std::vector<bool> looked(std::size_t{1} << 16);
@@ -65,6 +66,12 @@ PassRows::PassRows(bool compress)
       }
     }
   }
+}
+
+bool PassRows::HoldsConfusable(std::u16string_view text) const {
+  std::uint8_t any = 0;
+  for (const char16_t unit : text) any |= confusable_[unit];
+  return any != 0;
 }
 
 bool PassRows::IsCutPoint(char16_t unit) const {

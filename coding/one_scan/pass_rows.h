@@ -7,6 +7,7 @@
 #include <array>
 #include <bitset>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -62,9 +63,10 @@ class PassRows {
   // A unit that the low-byte comparison takes for some looked-for unit
   // while the case-insensitive comparison does not ("`" for "@", U+0000 for
   // a blank, "{" for "[", U+0141 for "A").
-  bool IsConfusable(char16_t unit) const {
-    return confusable_[unit < 128 ? unit : 128 + InString::LowKey(unit)];
-  }
+  bool IsConfusable(char16_t unit) const { return confusable_[unit] != 0; }
+  // Whether `text` holds a confusable unit: a look at every unit without a
+  // branch, as most pieces hold none.
+  bool HoldsConfusable(std::u16string_view text) const;
 
   // A unit that no window of any row can hold, under either comparison,
   // and that no bracketed byte group holds: a text may be cut behind it
@@ -90,8 +92,8 @@ class PassRows {
   std::optional<CodeFinder> codes_;
   RowSet feedsLater_, fedByEarlier_, mayFeed_;
   std::array<bool, 256> usedKeys_{};
-  // IsConfusable for each ASCII unit, then for each low key of the others.
-  std::array<bool, 128 + 256> confusable_{};
+  // IsConfusable for each unit, 1 or 0.
+  std::vector<std::uint8_t> confusable_;
   std::array<std::vector<Place>, 256> places_;
 };
 
