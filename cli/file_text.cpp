@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "text/utf8.h"
 #include "text/windows1252.h"
 
@@ -101,11 +105,38 @@ char* PutEnding(char* out, text::LineEnding ending) {
   return out;
 }
 
+// Writes the run of ASCII units other than CR at the start of `units`,
+// sixteen at a time where the processor takes them at once, and returns
+// how many it wrote; the units after them are left to the caller.
+std::size_t PutPlainAscii(std::u16string_view units, char*& out) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i nonAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+  const __m128i cr = _mm_set1_epi16(u'\r');
+  for (; i + 16 <= units.size(); i += 16) {
+    const auto* at = reinterpret_cast<const __m128i*>(units.data() + i);
+    const __m128i low = _mm_loadu_si128(at), high = _mm_loadu_si128(at + 1);
+    const __m128i ascii =
+        _mm_cmpeq_epi16(_mm_and_si128(_mm_or_si128(low, high), nonAscii), _mm_setzero_si128());
+    const __m128i crs = _mm_or_si128(_mm_cmpeq_epi16(low, cr), _mm_cmpeq_epi16(high, cr));
+    if (_mm_movemask_epi8(ascii) != 0xFFFF || _mm_movemask_epi8(crs) != 0) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(low, high));
+    out += 16;
+  }
+#else
+  (void)units;
+  (void)out;
+#endif
+  return i;
+}
+
 // Encodes `units` into `out`, which has room for kMaxUnitBytes a unit, every
 // CR LF among them written by `lineBreak`; returns the end of the bytes.
 template <typename LineBreak>
 char* EncodeUnits(std::u16string_view units, bool utf8, char* out, LineBreak lineBreak) {
   for (std::size_t i = 0; i < units.size(); ++i) {
+    i += PutPlainAscii(units.substr(i), out);
+    if (i == units.size()) break;
     const char16_t unit = units[i];
     if (unit < 0x80) {
       if (unit == u'\r' && i + 1 < units.size() && units[i + 1] == u'\n') {
@@ -376,13 +407,14 @@ void TextWriter::Write(std::u16string_view stretch) {
 void TextWriter::Prepare(std::u16string_view stretch, Prepared& into) const {
   const std::u16string_view inner = Inner(stretch);
   into.lineBreaks = 0;
-  into.bytes.resize(kMaxUnitBytes * inner.size());
-  char* const begin = into.bytes.data();
+  if (into.room.size() < kMaxUnitBytes * inner.size())
+    into.room.resize(kMaxUnitBytes * inner.size());
+  char* const begin = into.room.data();
   char* const end = EncodeUnits(inner, format_.encoding == Encoding::Utf8, begin, [&](char* out) {
     ++into.lineBreaks;
     return PutEnding(out, commonest_);
   });
-  into.bytes.resize(static_cast<std::size_t>(end - begin));
+  into.size = static_cast<std::size_t>(end - begin);
 }
 
 void TextWriter::Write(std::u16string_view stretch, const Prepared& prepared) {
@@ -390,12 +422,12 @@ void TextWriter::Write(std::u16string_view stretch, const Prepared& prepared) {
   Enter(stretch);
   if (!endings_.SkipAlike(prepared.lineBreaks, commonest_)) {
     WriteInner(Inner(stretch));
-  } else if (used_ + prepared.bytes.size() <= buffer_.size()) {
-    std::memcpy(buffer_.data() + used_, prepared.bytes.data(), prepared.bytes.size());
-    used_ += prepared.bytes.size();
+  } else if (used_ + prepared.size <= buffer_.size()) {
+    std::memcpy(buffer_.data() + used_, prepared.room.data(), prepared.size);
+    used_ += prepared.size;
   } else {
     HandOn();
-    write_(prepared.bytes);
+    write_(prepared.bytes());
   }
   Leave(stretch);
 }

@@ -93,8 +93,10 @@ class TextWriter {
   // return last, which join the stretches beside them, with every line
   // break written as the file's commonest ending.
   struct Prepared {
-    std::string bytes;
+    std::string room;      // kept at its largest, so that it is filled once
+    std::size_t size = 0;  // the bytes at its start
     std::size_t lineBreaks = 0;
+    std::string_view bytes() const { return {room.data(), size}; }
   };
 
   TextWriter(const FileFormat& format, std::function<void(std::string_view)> write);
