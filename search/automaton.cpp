@@ -1,5 +1,6 @@
 #include "search/automaton.h"
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
@@ -27,6 +28,7 @@ Automaton<Offset>::Automaton(std::span<const std::u16string_view> patterns, Lett
       if (classOf_[key(unit)] == 0) classOf_[key(unit)] = static_cast<std::uint8_t>(classes_++);
     }
     length_.push_back(static_cast<std::uint8_t>(pattern.size()));
+    longest_ = std::max(longest_, pattern.size());
   }
   for (char16_t unit = 0; unit < kAscii; ++unit) classOf_[unit] = classOf_[key(unit)];
 

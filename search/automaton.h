@@ -60,6 +60,25 @@ class Automaton {
   // Hits are collected this many units at a time, without a branch per
   // unit on whether the state reports (which the text makes unpredictable).
   static constexpr std::size_t kBlock = 256;
+  // Longer texts are read as this many streams side by side, each through
+  // its own stretch: a step waits for its table lookup, and the lookups of
+  // independent streams overlap.
+  static constexpr std::size_t kStreams = 4;
+  static constexpr std::size_t kLeastStreamUnits = 1024;
+
+  struct Hit {
+    std::uint32_t end;
+    Offset state;
+  };
+  // Reports the occurrences that `hits` name.
+  template <class Found>
+  void Report(const Hit* hits, std::size_t count, Found& found) const;
+  // Scan() from text[from] on, in the state reached before it.
+  template <class Found>
+  void ScanFrom(std::u16string_view text, std::size_t from, std::size_t state, Found& found) const;
+  // The state reached before text[end]: the one reached on the last
+  // longest_ units alone, since a state stands for no more of the text.
+  std::size_t StateBefore(std::u16string_view text, std::size_t end) const;
 
   std::uint8_t ClassOf(char16_t unit) const { return unit < kAscii ? classOf_[unit] : 0; }
 
@@ -74,6 +93,7 @@ class Automaton {
   std::vector<std::uint32_t> outFirst_;
   std::vector<std::uint16_t> out_;
   std::vector<std::uint8_t> length_;  // of each pattern
+  std::size_t longest_ = 0;
 };
 
 extern template class Automaton<std::uint16_t>;
@@ -90,16 +110,21 @@ void Automaton<Offset>::ForEachPattern(State state, Found found) const {
 
 template <class Offset>
 template <class Found>
-void Automaton<Offset>::Scan(std::u16string_view text, Found found) const {
+void Automaton<Offset>::Report(const Hit* hits, std::size_t count, Found& found) const {
+  for (std::size_t h = 0; h < count; ++h) {
+    const std::size_t reporting = (hits[h].state - firstReporting_) / classes_;
+    for (std::uint32_t o = outFirst_[reporting]; o != outFirst_[reporting + 1]; ++o)
+      found(std::size_t{out_[o]}, hits[h].end - length_[out_[o]]);
+  }
+}
+
+template <class Offset>
+template <class Found>
+void Automaton<Offset>::ScanFrom(std::u16string_view text, std::size_t from, std::size_t state,
+                                 Found& found) const {
   const Offset* next = next_.data();
-  const std::uint32_t* outFirst = outFirst_.data();
-  struct Hit {
-    std::uint32_t end;
-    Offset state;
-  };
   Hit hits[kBlock];
-  std::size_t state = 0;
-  for (std::size_t block = 0; block < text.size(); block += kBlock) {
+  for (std::size_t block = from; block < text.size(); block += kBlock) {
     const std::size_t blockEnd = std::min(text.size(), block + kBlock);
     std::size_t count = 0;
     for (std::size_t i = block; i < blockEnd; ++i) {
@@ -107,12 +132,50 @@ void Automaton<Offset>::Scan(std::u16string_view text, Found found) const {
       hits[count] = {static_cast<std::uint32_t>(i + 1), static_cast<Offset>(state)};
       count += state >= firstReporting_;
     }
-    for (std::size_t h = 0; h < count; ++h) {
-      const std::size_t reporting = (hits[h].state - firstReporting_) / classes_;
-      for (std::uint32_t o = outFirst[reporting]; o != outFirst[reporting + 1]; ++o)
-        found(std::size_t{out_[o]}, hits[h].end - length_[out_[o]]);
-    }
+    Report(hits, count, found);
   }
+}
+
+template <class Offset>
+template <class Found>
+void Automaton<Offset>::Scan(std::u16string_view text, Found found) const {
+  if (text.size() < kStreams * kLeastStreamUnits) return ScanFrom(text, 0, kStart, found);
+  // Stream k reads `length` units from begin[k], the last stream then the
+  // rest alone; the hits of the streams after the first wait for those
+  // before them to be reported.
+  const Offset* next = next_.data();
+  const std::size_t length = text.size() / kStreams;
+  std::size_t begin[kStreams], state[kStreams];
+  for (std::size_t k = 0; k < kStreams; ++k) {
+    begin[k] = length * k;
+    state[k] = StateBefore(text, begin[k]);
+  }
+  Hit hits[kStreams][kBlock];
+  std::vector<Hit> waiting[kStreams];
+  for (std::size_t block = 0; block < length; block += kBlock) {
+    const std::size_t blockEnd = std::min(length, block + kBlock);
+    std::size_t count[kStreams] = {};
+    for (std::size_t i = block; i < blockEnd; ++i)
+      for (std::size_t k = 0; k < kStreams; ++k) {
+        state[k] = next[state[k] + ClassOf(text[begin[k] + i])];
+        hits[k][count[k]] = {static_cast<std::uint32_t>(begin[k] + i + 1),
+                             static_cast<Offset>(state[k])};
+        count[k] += state[k] >= firstReporting_;
+      }
+    Report(hits[0], count[0], found);
+    for (std::size_t k = 1; k < kStreams; ++k)
+      waiting[k].insert(waiting[k].end(), hits[k], hits[k] + count[k]);
+  }
+  for (std::size_t k = 1; k < kStreams; ++k) Report(waiting[k].data(), waiting[k].size(), found);
+  ScanFrom(text, begin[kStreams - 1] + length, state[kStreams - 1], found);
+}
+
+template <class Offset>
+std::size_t Automaton<Offset>::StateBefore(std::u16string_view text, std::size_t end) const {
+  std::size_t state = kStart;
+  for (std::size_t i = end > longest_ ? end - longest_ : 0; i < end; ++i)
+    state = next_[state + ClassOf(text[i])];
+  return state;
 }
 
 }  // namespace morvane

@@ -76,6 +76,7 @@ void PieceRewriter::Rebase(std::size_t first) {
   takenAt_.assign(size, 0);
   covered_.assign(size, 0);
   pending_ = false;
+  growth_ = 0;
   groups_.clear();
   if (rows_.guardsGroups()) groups_ = FindByteGroups(base_);
   for (const Stretch& group : groups_)
@@ -100,15 +101,16 @@ void PieceRewriter::Rebase(std::size_t first) {
 
 void PieceRewriter::TakeMatches(std::size_t row) {
   const std::size_t length = rows_.look(row).size();
-  bool took = false;
+  std::size_t taken = 0;
   for (std::uint32_t k = rowFirst_[row]; k != rowFirst_[row + 1]; ++k) {
     if (Covered(begins_[k], length)) continue;
     std::fill_n(covered_.begin() + begins_[k], length, 1);
     takenAt_[begins_[k]] = static_cast<std::uint16_t>(row + 1);
-    took = true;
-    ++replaced_;
+    ++taken;
   }
-  if (!took) return;
+  if (taken == 0) return;
+  replaced_ += taken;
+  growth_ += Growth(row) * static_cast<std::ptrdiff_t>(taken);
   pending_ = true;
   if (rows_.feedsLater().test(row)) {
     std::u16string rebuilt;
@@ -211,23 +213,33 @@ bool PieceRewriter::RunRowByRow(std::size_t row, Entries entries) {
     std::fill_n(covered_.begin() + static_cast<std::ptrdiff_t>(begin), length, 1);
     takenAt_[begin] = static_cast<std::uint16_t>(row + 1);
   }
+  growth_ += Growth(row) * static_cast<std::ptrdiff_t>(made);
   pending_ = true;
   return true;
 }
 
 void PieceRewriter::AppendRewritten(std::u16string& out, std::vector<PlainStretch>* plain,
                                     std::vector<Stretch>* groups) const {
+  // Written into room made beforehand: the takings are many and short.
   const std::size_t origin = out.size();
+  out.resize(origin + base_.size() + static_cast<std::size_t>(growth_));
+  char16_t* const start = out.data();
+  char16_t* into = start + origin;
+  auto at = [&] { return static_cast<std::size_t>(into - start); };
+  auto copy = [&](std::u16string_view units) {
+    std::memcpy(into, units.data(), units.size() * sizeof(char16_t));
+    into += units.size();
+  };
   if (plain != nullptr) plain->assign(1, {0, 0});
   if (groups != nullptr) groups->clear();
   auto nextGroup = groups_.begin();
   // Appends the base's own text from `copied` to `end`, with its groups.
   auto appendPlain = [&](std::size_t copied, std::size_t end) {
     for (; groups != nullptr && nextGroup != groups_.end() && nextGroup->begin < end; ++nextGroup) {
-      const std::size_t at = out.size() - copied;
-      groups->push_back({nextGroup->begin + at, nextGroup->end + at});
+      const std::size_t shift = at() - copied;
+      groups->push_back({nextGroup->begin + shift, nextGroup->end + shift});
     }
-    out.append(base_.substr(copied, end - copied));
+    copy(base_.substr(copied, end - copied));
   };
   std::size_t copied = 0;
   for (std::size_t i = pending_ ? NextTaking(0) : base_.size(); i < base_.size();
@@ -235,11 +247,11 @@ void PieceRewriter::AppendRewritten(std::u16string& out, std::vector<PlainStretc
     const std::size_t row = takenAt_[i] - 1u;
     appendPlain(copied, i);
     if (groups != nullptr && rows_.guardsGroups())
-      groups->push_back({out.size(), out.size() + rows_.put(row).size()});
-    out.append(rows_.put(row));
+      groups->push_back({at(), at() + rows_.put(row).size()});
+    copy(rows_.put(row));
     i += rows_.look(row).size();
     copied = i;
-    if (plain != nullptr) plain->push_back({out.size() - origin, copied});
+    if (plain != nullptr) plain->push_back({at() - origin, copied});
   }
   appendPlain(copied, base_.size());
 }

@@ -101,6 +101,12 @@ class PieceRewriter {
   // sparse, so the units are tested four at a time.
   std::size_t NextTaking(std::size_t i) const;
 
+  // What each taking of `row` adds to the piece's size.
+  std::ptrdiff_t Growth(std::size_t row) const {
+    return static_cast<std::ptrdiff_t>(rows_.put(row).size()) -
+           static_cast<std::ptrdiff_t>(rows_.look(row).size());
+  }
+
   struct Found {
     std::uint16_t row;
     std::uint32_t begin;
@@ -122,6 +128,7 @@ class PieceRewriter {
   std::vector<std::uint8_t> covered_;   // by a taken stretch or a group
   std::vector<Stretch> groups_;         // of the base, when the pass guards them
   bool pending_ = false;                // takenAt_ holds a taking
+  std::ptrdiff_t growth_ = 0;           // what the takings add to the base's size
   std::vector<Found> found_;
   std::array<std::uint32_t, kRowCount + 1> rowFirst_;  // row's matches in begins_
   std::vector<std::uint32_t> begins_;

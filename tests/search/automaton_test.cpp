@@ -71,6 +71,27 @@ TEST(AutomatonTest, AgreesWithANaiveSearchOnTheDictionary) {
   }
 }
 
+// Long texts are read as several streams side by side; the occurrences
+// across their joins, and the order of the reports, stay as for one.
+TEST(AutomatonTest, LongTextsReadInStreamsFindTheSameInOrderOfEnd) {
+  std::vector<std::u16string_view> patterns;
+  for (const Row& row : kDictionary) patterns.push_back(row.phrase);
+  const CaselessAutomaton automaton = Caseless(patterns);
+  for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+    std::mt19937 random(seed);
+    const std::u16string text = oracle::TrickyText(random, 4000 * seed);
+    Occurrences found;
+    std::size_t lastEnd = 0;
+    automaton.Scan(text, [&](std::size_t pattern, std::size_t begin) {
+      found.insert({pattern, begin});
+      const std::size_t end = begin + patterns[pattern].size();
+      EXPECT_GE(end, lastEnd);
+      lastEnd = end;
+    });
+    ASSERT_EQ(found, NaivelyFound(patterns, text)) << "seed " << seed << ", " << text.size();
+  }
+}
+
 // Read backward and exactly, the state at each unit names the phrases that
 // begin there as written, longest first.
 TEST(AutomatonTest, ReadBackwardNamesThePhrasesBeginningAtEachUnit) {
