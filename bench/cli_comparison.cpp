@@ -2,7 +2,10 @@
 // passes on generated dialogue in both encodings, on all usable cores and
 // on one, with the wall time, the throughput and the peak resident memory
 // of each run as the operating system accounts it.  Files are generated in
-// a temporary folder and removed afterwards.
+// a temporary folder (under $TMPDIR, else /tmp) and removed afterwards.
+// Each run writes its output as users' runs do, flushed to the disk before
+// it is renamed into place; on a memory file system (TMPDIR=/dev/shm) the
+// flush costs nothing, so the two runs side by side show what it costs.
 //
 // Usage: morvane_cli_comparison CLI PERL_BASELINE [--large] [--against=CLI]
 //   --large adds the 260 MB runs (all cores, and grep on the same file);
@@ -16,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -164,8 +168,11 @@ int main(int argc, char** argv) {
     return p == 0 ? what : what + " [" + fs::path(programs[p]).filename().string() + "]";
   };
 
-  char dirTemplate[] = "/tmp/morvane-cli-bench-XXXXXX";
-  if (mkdtemp(dirTemplate) == nullptr) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string dirTemplate =
+      (fs::path(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") / "morvane-cli-bench-XXXXXX")
+          .string();
+  if (mkdtemp(dirTemplate.data()) == nullptr) {
     std::perror("mkdtemp");
     return 1;
   }
@@ -181,8 +188,9 @@ int main(int argc, char** argv) {
 
   std::printf(
       "morvane-cli on generated dialogue (LF line breaks): wall seconds, median of %d runs"
-      " at 2.6 MB, one run on larger files; peak RSS as a multiple of the input file\n",
-      kRuns);
+      " at 2.6 MB, one run on larger files; peak RSS as a multiple of the input file;"
+      " files in %s\n",
+      kRuns, dir.parent_path().c_str());
   for (const bool utf8 : {true, false}) {
     const std::string encoding = utf8 ? "utf-8" : "windows-1252";
     std::vector<Cli> clis;
