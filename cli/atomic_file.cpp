@@ -88,11 +88,6 @@ void AtomicFile::Write(std::string_view bytes) {
   WriteAll(fd_, bytes, what_);
 }
 
-void AtomicFile::Rewind() {
-  if (ftruncate(fd_, 0) != 0 || lseek(fd_, 0, SEEK_SET) != 0)
-    ThrowSystemFailure("write", what_, errno);
-}
-
 void AtomicFile::Seal() {
   if (sealed_) return;
   if (target_.replaced) {

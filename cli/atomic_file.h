@@ -33,11 +33,6 @@ class AtomicFile {
   AtomicFile& operator=(const AtomicFile&) = delete;
 
   void Write(std::string_view bytes);
-  // Whether what was written can be taken back: a file that replaces the
-  // target can, a target written through cannot.
-  bool CanRewind() const { return target_.replaced; }
-  // Drops every byte written, to write the file anew.  Throws Failure.
-  void Rewind();
   // Does all that Commit() does but the last step, which puts the file in
   // the target's place and cannot fail for want of space or rights.  A
   // batch seals every target before it commits any.  Throws Failure.

@@ -111,13 +111,6 @@ void AtomicFile::Write(std::string_view bytes) {
   WriteAll(fd_, bytes, what_);
 }
 
-void AtomicFile::Rewind() {
-  const HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(fd_));
-  LARGE_INTEGER start = {};
-  if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN) || !SetEndOfFile(file))
-    ThrowWindowsFailure("write", what_, GetLastError());
-}
-
 // ReplaceFileW keeps what the old file has beyond its bytes and attributes
 // (its security descriptor, its streams); a new file is moved in.
 void AtomicFile::Seal() {

@@ -344,13 +344,6 @@ TextWriter::TextWriter(const FileFormat& format, std::function<void(std::string_
       write_(std::move(write)),
       endings_(format.lineEndings),
       buffer_(kWriteBytes + kBufferSlack, '\0') {
-  Restart();
-}
-
-void TextWriter::Restart() {
-  endings_ = text::LineEndings::Sequence(format_.lineEndings);
-  used_ = 0;
-  pendingCr_ = false;
   if (format_.encoding == Encoding::Utf8 && format_.byteOrderMark)
     for (const char byte : kByteOrderMark) Put(byte);
 }

@@ -109,8 +109,6 @@ class TextWriter {
   // Hands on what is left.  Throws std::logic_error when the text held
   // fewer line breaks than the format records.
   void Finish();
-  // Drops what was written, to write the text anew.
-  void Restart();
 
  private:
   void Put(char byte) { buffer_[used_++] = byte; }

@@ -10,15 +10,14 @@ namespace morvane::cli {
 ResultWriter::ResultWriter(const FileFormat& format, AtomicFile* file, bool measure)
     : format_(format),
       file_(file),
-      streamed_(file != nullptr && file->CanRewind()),
       measure_(measure),
       writer_(format, [this](std::string_view bytes) { Write(bytes); }) {}
 
 void ResultWriter::Write(std::string_view bytes) {
-  if (streamed_)
+  if (file_ != nullptr)
     file_->Write(bytes);
   else
-    held_.emplace_back(bytes);
+    WriteAll(STDOUT_FILENO, bytes, "standard output");
 }
 
 void ResultWriter::Append(std::u16string_view stretch, std::size_t) {
@@ -52,23 +51,8 @@ void ResultWriter::AppendPrepared(std::u16string_view stretch, std::size_t,
   gameBytes_ += encoded.gameBytes;
 }
 
-void ResultWriter::Restart() {
-  writer_.Restart();
-  held_.clear();
-  units_ = gameBytes_ = 0;
-  if (streamed_) file_->Rewind();
-}
-
 void ResultWriter::Finish() {
   writer_.Finish();
-  for (std::string& bytes : held_) {
-    if (file_ != nullptr)
-      file_->Write(bytes);
-    else
-      WriteAll(STDOUT_FILENO, bytes, "standard output");
-    std::string().swap(bytes);
-  }
-  held_.clear();
 }
 
 TextFigures ResultWriter::figures() const {

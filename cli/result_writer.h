@@ -1,10 +1,8 @@
 // A pass's result written out as the pass makes it, piece by piece.
 //
-// The result goes, encoded in the file's format, straight into an output
-// file that can be rewound should the pass start over, so that it is never
-// held whole.  Other outputs (standard output, a target written through)
-// cannot take back what they were given: for them the encoded bytes are
-// held until the pass is done.
+// The result goes, encoded in the file's format, straight into the output
+// file or standard output, so that it is never held whole: the pass
+// delivers each stretch once, and final.
 #pragma once
 
 #include <cstddef>
@@ -32,7 +30,6 @@ class ResultWriter final : public ResultSink {
   void Prepare(std::u16string_view stretch, Prepared& into) const override;
   void AppendPrepared(std::u16string_view stretch, std::size_t inputUnits,
                       const Prepared& prepared) override;
-  void Restart() override;
 
   // Writes what is left, once the pass is done.  Throws Failure.
   void Finish();
@@ -44,10 +41,8 @@ class ResultWriter final : public ResultSink {
 
   const FileFormat& format_;
   AtomicFile* file_;
-  const bool streamed_;  // straight into `file_`
   const bool measure_;
   TextWriter writer_;
-  std::vector<std::string> held_;  // the bytes for an output not streamed
   std::size_t units_ = 0, gameBytes_ = 0;
 };
 

@@ -58,10 +58,9 @@ std::u16string DecompressWith(const EngineSettings& settings, InString& search,
 
 // Where a pass delivers its result when the caller takes it as it is made:
 // the pieces' results in text order, one stretch at a time, so that the
-// whole result need never be held.  A pass that has to start over (see
-// DESIGN.md, tracked rows) says so first, and then delivers the result
-// anew from its start.  Called from one thread at a time, not always the
-// caller's.
+// whole result need never be held.  Each stretch comes once and is final,
+// also from a pass that has to start over (see DESIGN.md, tracked rows).
+// Called from one thread at a time, not always the caller's.
 //
 // A sink may also have each piece's result prepared on the thread that
 // made it, side by side with the others, so that the appending in order,
@@ -90,8 +89,6 @@ class ResultSink {
                               const Prepared& /*prepared*/) {
     Append(stretch, inputUnits);
   }
-  // What was appended is void: the result starts again.
-  virtual void Restart() = 0;
 };
 
 // CompressWith and DecompressWith delivering the result to `out`.

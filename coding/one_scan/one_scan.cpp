@@ -66,10 +66,6 @@ class StringSink final : public ResultSink {
     out_.append(stretch);
     consumed_ += inputUnits;
   }
-  void Restart() override {
-    out_.clear();
-    consumed_ = 0;
-  }
   std::u16string Take() { return std::move(out_); }
 
  private:
@@ -91,18 +87,35 @@ class StringSink final : public ResultSink {
   std::size_t consumed_ = 0;
 };
 
-// What one attempt at a pass made: the text, the count, and a row that
-// needs tracking when the attempt failed.
+// What one attempt at a pass made: the count, and a row that needs
+// tracking when the attempt failed.
 struct Attempt {
   bool finished = true;
   std::size_t replaced = 0;
   std::size_t needsTracking = 0;
 };
 
+// What has reached the sink: the first `pieces` pieces, `input` units of
+// the text, as `output` units of result.  A pass that starts over makes
+// the same of every piece before the one where it failed (DESIGN.md,
+// section 6), so later attempts deliver only what follows.
+struct Delivered {
+  std::size_t pieces = 0;
+  std::size_t input = 0;
+  std::size_t output = 0;
+
+  void Add(std::u16string_view piece, std::u16string_view result) {
+    ++pieces;
+    input += piece.size();
+    output += result.size();
+  }
+};
+
 // Every piece in order, with tracked rows: their scans run through the
 // pieces one after the other.
 Attempt RewriteInTurn(const PassRows& rows, InString& search, RowSet tracked,
-                      const std::vector<std::u16string_view>& pieces, ResultSink& out) {
+                      const std::vector<std::u16string_view>& pieces, ResultSink& out,
+                      Delivered& delivered) {
   PieceRewriter rewriter(rows, search, tracked);
   Attempt attempt;
   std::u16string result;
@@ -113,7 +126,9 @@ Attempt RewriteInTurn(const PassRows& rows, InString& search, RowSet tracked,
       attempt.needsTracking = rewriter.needsTracking();
       return attempt;
     }
+    if (k < delivered.pieces) continue;
     out.Append(result, pieces[k].size());
+    delivered.Add(pieces[k], result);
   }
   attempt.replaced = rewriter.replaced();
   return attempt;
@@ -127,7 +142,7 @@ Attempt RewriteInTurn(const PassRows& rows, InString& search, RowSet tracked,
 // appended, so that memory is bounded by the threads and the piece size,
 // not the text.
 Attempt RewriteSideBySide(const PassRows& rows, const std::vector<std::u16string_view>& pieces,
-                          unsigned threads, ResultSink& out) {
+                          unsigned threads, ResultSink& out, Delivered& delivered) {
   const std::size_t window = std::size_t{threads} * 4;
   std::vector<std::u16string> results(window);
   std::vector<std::unique_ptr<ResultSink::Prepared>> prepared(window);
@@ -159,6 +174,7 @@ Attempt RewriteSideBySide(const PassRows& rows, const std::vector<std::u16string
         out.AppendPrepared(results[slot], pieces[appended].size(), *prepared[slot]);
       else
         out.Append(results[slot], pieces[appended].size());
+      delivered.Add(pieces[appended], results[slot]);
       guard.lock();
       done[slot] = 0;
       ++appended;
@@ -267,10 +283,12 @@ bool FallbackCostsAtLeast(const PassRows& rows, const std::vector<std::u16string
 
 using WholePass = std::u16string (*)(InString&, std::u16string_view, std::size_t*);
 
-// The row-by-row engine's result of the whole text, delivered to `out`.
+// The row-by-row engine's result of the whole text, past what has been
+// delivered to `out`: the engines agree, so that is its start.
 void RunRowByRow(WholePass rowByRow, InString& search, std::u16string_view str,
-                 std::size_t* replaced, ResultSink& out) {
-  out.Append(rowByRow(search, str, replaced), str.size());
+                 std::size_t* replaced, ResultSink& out, const Delivered& delivered = {}) {
+  const std::u16string result = rowByRow(search, str, replaced);
+  out.Append(std::u16string_view(result).substr(delivered.output), str.size() - delivered.input);
 }
 
 unsigned ThreadsWanted(const EngineSettings& settings) {
@@ -293,11 +311,11 @@ void RunPass(const PassRows& rows, WholePass rowByRow, InString& search, std::u1
   RowSet tracked;
   if (longText && FallbackCostsAtLeast(rows, pieces, tracked, kShareBeforeAttempts))
     return RunRowByRow(rowByRow, search, str, replaced, out);
+  Delivered delivered;
   for (int round = 0;; ++round) {
-    if (round > 0) out.Restart();
     const Attempt attempt = tracked.none() && threads > 1
-                                ? RewriteSideBySide(rows, pieces, threads, out)
-                                : RewriteInTurn(rows, search, tracked, pieces, out);
+                                ? RewriteSideBySide(rows, pieces, threads, out, delivered)
+                                : RewriteInTurn(rows, search, tracked, pieces, out, delivered);
     if (attempt.finished) {
       if (replaced != nullptr) *replaced = attempt.replaced;
       return;
@@ -309,10 +327,8 @@ void RunPass(const PassRows& rows, WholePass rowByRow, InString& search, std::u1
     } else {
       for (std::u16string_view piece : pieces) tracked |= RowsWithLooseWindows(rows, piece);
     }
-    if (longText && FallbackCostsAtLeast(rows, pieces, tracked, kShareAfterTracking)) {
-      out.Restart();
-      return RunRowByRow(rowByRow, search, str, replaced, out);
-    }
+    if (longText && FallbackCostsAtLeast(rows, pieces, tracked, kShareAfterTracking))
+      return RunRowByRow(rowByRow, search, str, replaced, out, delivered);
   }
 }
 

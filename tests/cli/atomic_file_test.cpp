@@ -53,25 +53,6 @@ class AtomicFileTest : public ::testing::TestWithParam<AtomicFile::Unnamed> {
   fs::path dir_;
 };
 
-// A pass that starts over takes back what its result wrote to the file:
-// the file holds the result once, its line endings and figures as well.
-TEST_P(AtomicFileTest, AResultThatStartsOverIsWrittenOnce) {
-  const fs::path target = dir_ / "out.txt";
-  { std::ofstream(target, std::ios::binary) << "old"; }
-  FileText input = ReadFileText("a\nb\r\nc\n", Encoding::Utf8);
-  AtomicFile file(target.string(), GetParam());
-  ResultWriter result(input.format, &file, true);
-  result.Append(u"[15 BE] and more\r\nb", 4);
-  result.Restart();
-  result.Append(u"A\r\nB", 4);
-  result.Append(u"\r\nC\r\n", 4);
-  result.Finish();
-  file.Commit();
-  EXPECT_EQ(Read(target), "A\nB\r\nC\n");
-  EXPECT_EQ(result.figures().characters, 7u);  // CR LF counts two
-  EXPECT_EQ(Files(), std::set<std::string>{"out.txt"});
-}
-
 TEST_P(AtomicFileTest, ANewFileIsMadeAsTheShellMakesItWhateverTheLengthOfItsName) {
   // A default ACL of the folder, where the file system has them, sets the
   // new file's permissions instead of the umask.

@@ -201,5 +201,41 @@ TEST(PassesTest, EngineSettingsChangeNoResult) {
   }
 }
 
+// Records what a pass delivers.
+class RecordingSink final : public ResultSink {
+ public:
+  void Append(std::u16string_view stretch, std::size_t inputUnits) override {
+    result += stretch;
+    input += inputUnits;
+  }
+  std::u16string result;
+  std::size_t input = 0;
+};
+
+// A pass that starts over delivers each stretch once: what the attempts
+// before delivered is the start of the result.  In the second text the
+// look-alikes of row 0's code make the pass track row 0 after the first
+// piece is out; the third is dense enough with them that the pass ends
+// on the row-by-row engine.
+TEST(PassesTest, APassThatStartsOverDeliversEachStretchOnce) {
+  std::u16string tracked(8192, u'x');
+  for (int k = 0; k < 40; ++k) tracked += u"{15 1E]" + std::u16string(1000, u'x');
+  std::u16string dense(8192, u'x');
+  for (int k = 0; k < 4000; ++k) dense += u"{15 1E]xx[16 BE]";
+  std::mt19937 random(7);
+  const std::u16string texts[] = {oracle::TrickyText(random, 400), tracked, dense};
+  InString search;
+  for (const std::u16string& text : texts) {
+    const std::u16string expected = oracle::LiteralDecompressPass(text);
+    for (const unsigned threads : {1u, 4u}) {
+      SCOPED_TRACE(testing::Message() << text.size() << " units, " << threads << " threads");
+      RecordingSink sink;
+      DecompressInto({threads, 8192}, search, text, sink);
+      EXPECT_EQ(sink.result, expected);
+      EXPECT_EQ(sink.input, text.size());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace morvane
