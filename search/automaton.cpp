@@ -84,7 +84,10 @@ Automaton<Offset>::Automaton(std::span<const std::u16string_view> patterns, Lett
 
   // Renumbered: the states that report after those that do not, the root
   // staying first; then every transition is stored as its target's offset.
-  if (states * classes_ - 1 > std::numeric_limits<Offset>::max()) refuse("too many states");
+  if (states * classes_ - 1 > std::numeric_limits<Offset>::max() ||
+      states * classes_ >= (std::uint64_t{1} << 32) / classes_)
+    refuse("too many states");
+  classesInverse_ = ((std::uint64_t{1} << 32) + classes_ - 1) / classes_;
   std::vector<std::size_t> renumbered(states);
   std::size_t quiet = 0;
   for (std::size_t s = 0; s < states; ++s)

@@ -81,10 +81,17 @@ class Automaton {
   std::size_t StateBefore(std::u16string_view text, std::size_t end) const;
 
   std::uint8_t ClassOf(char16_t unit) const { return unit < kAscii ? classOf_[unit] : 0; }
+  // The reporting state at `state`, counted from the first: a division by
+  // classes_ done as a multiplication, since a report comes every few
+  // units.  Exact, as every offset is below 2^32 / classes_.
+  std::size_t ReportingIndex(std::size_t state) const {
+    return static_cast<std::size_t>(((state - firstReporting_) * classesInverse_) >> 32);
+  }
 
   std::uint8_t classOf_[kAscii] = {};  // 0: in no pattern
   std::size_t classes_ = 1;
-  std::vector<Offset> next_;  // next_[offset + class]
+  std::uint64_t classesInverse_ = 0;  // 2^32 / classes_, rounded up
+  std::vector<Offset> next_;          // next_[offset + class]
   // States that report come last: a state reports exactly when its offset
   // is at least firstReporting_.  The outputs of the reporting state at
   // offset s: out_[outFirst_[r], outFirst_[r + 1]) with
@@ -103,7 +110,7 @@ template <class Offset>
 template <class Found>
 void Automaton<Offset>::ForEachPattern(State state, Found found) const {
   if (state < firstReporting_) return;
-  const std::size_t reporting = (state - firstReporting_) / classes_;
+  const std::size_t reporting = ReportingIndex(state);
   for (std::uint32_t o = outFirst_[reporting]; o != outFirst_[reporting + 1]; ++o)
     found(std::size_t{out_[o]});
 }
@@ -112,7 +119,7 @@ template <class Offset>
 template <class Found>
 void Automaton<Offset>::Report(const Hit* hits, std::size_t count, Found& found) const {
   for (std::size_t h = 0; h < count; ++h) {
-    const std::size_t reporting = (hits[h].state - firstReporting_) / classes_;
+    const std::size_t reporting = ReportingIndex(hits[h].state);
     for (std::uint32_t o = outFirst_[reporting]; o != outFirst_[reporting + 1]; ++o)
       found(std::size_t{out_[o]}, hits[h].end - length_[out_[o]]);
   }
