@@ -9,6 +9,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace morvane {
 namespace {
 
@@ -85,7 +89,16 @@ class ThreadPool {
 
 // Never destroyed, as its threads outlive every static object.
 ThreadPool& SharedPool() {
-  static ThreadPool* const pool = new ThreadPool;
+  static ThreadPool* const pool = [] {
+#if defined(__GLIBC__)
+    // The threads' heaps grow side by side.  glibc grows a thread's heap a
+    // few pages at a time, each step changing the protection of its pages,
+    // which holds every thread's page faults back; steps of 16 MB (address
+    // space, not memory) make those stops rare.
+    mallopt(M_TOP_PAD, 16 << 20);
+#endif
+    return new ThreadPool;
+  }();
   return *pool;
 }
 
