@@ -74,14 +74,12 @@ bool PieceRewriter::Rewrite(std::u16string_view piece, bool first, std::u16strin
 void PieceRewriter::Rebase(std::size_t first) {
   const std::size_t size = base_.size();
   takenAt_.assign(size, 0);
-  covered_.assign(size, 0);
+  covered_.assign(size / 64 + 1, 0);
   pending_ = false;
   growth_ = 0;
   groups_.clear();
   if (rows_.guardsGroups()) groups_ = FindByteGroups(base_);
-  for (const Stretch& group : groups_)
-    std::fill(covered_.begin() + static_cast<std::ptrdiff_t>(group.begin),
-              covered_.begin() + static_cast<std::ptrdiff_t>(group.end), 1);
+  for (const Stretch& group : groups_) Cover(group.begin, group.end - group.begin);
 
   // Counting sort by row; each row's matches are found in text order,
   // which the sort keeps.
@@ -104,7 +102,7 @@ void PieceRewriter::TakeMatches(std::size_t row) {
   std::size_t taken = 0;
   for (std::uint32_t k = rowFirst_[row]; k != rowFirst_[row + 1]; ++k) {
     if (Covered(begins_[k], length)) continue;
-    std::fill_n(covered_.begin() + begins_[k], length, 1);
+    Cover(begins_[k], length);
     takenAt_[begins_[k]] = static_cast<std::uint16_t>(row + 1);
     ++taken;
   }
@@ -165,14 +163,19 @@ void PieceRewriter::RewriteDisjoint(std::u16string_view piece, std::u16string& o
 }
 
 bool PieceRewriter::Covered(std::size_t begin, std::size_t length) const {
-  const std::uint8_t* unit = covered_.data() + begin;
-  std::uint64_t any = 0;
-  for (std::uint64_t eight; length >= 8; unit += 8, length -= 8) {
-    std::memcpy(&eight, unit, sizeof eight);
-    any |= eight;
-  }
-  for (; length > 0; ++unit, --length) any |= *unit;
-  return any != 0;
+  bool any = false;
+  ForEachWord(covered_, begin, length, [&](std::uint64_t word, std::uint64_t mask) {
+    any = (word & mask) != 0;
+    return any;
+  });
+  return any;
+}
+
+void PieceRewriter::Cover(std::size_t begin, std::size_t length) {
+  ForEachWord(covered_, begin, length, [](std::uint64_t& word, std::uint64_t mask) {
+    word |= mask;
+    return false;
+  });
 }
 
 bool PieceRewriter::RunRowByRow(std::size_t row, Entries entries) {
@@ -210,7 +213,7 @@ bool PieceRewriter::RunRowByRow(std::size_t row, Entries entries) {
     while (std::next(stretch) != plain_.end() && std::next(stretch)->rewritten <= rewritten)
       ++stretch;
     const std::size_t begin = stretch->base + (rewritten - stretch->rewritten);
-    std::fill_n(covered_.begin() + static_cast<std::ptrdiff_t>(begin), length, 1);
+    Cover(begin, length);
     takenAt_[begin] = static_cast<std::uint16_t>(row + 1);
   }
   growth_ += Growth(row) * static_cast<std::ptrdiff_t>(made);

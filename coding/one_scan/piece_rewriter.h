@@ -3,6 +3,7 @@
 // per-row engine where a loose window may change its result (one_scan.h).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -56,10 +57,22 @@ class PieceRewriter {
   // what it made.
   void RewriteDisjoint(std::u16string_view piece, std::u16string& out);
 
-  // Whether a taking or a group covers a unit of the stretch.  Without a
-  // branch per unit: a row's matches all have one length, so the loops'
-  // branches are predicted, unlike a test of each unit.
+  // Whether a taking or a group covers a unit of the stretch, and marks
+  // the stretch covered: a word of covered_ at a time, as a phrase is short.
   bool Covered(std::size_t begin, std::size_t length) const;
+  void Cover(std::size_t begin, std::size_t length);
+
+  // op(word, mask) for each word of `words` that the stretch of bits
+  // reaches, with the stretch's bits in it, until op returns true.
+  template <class Words, class Op>
+  static void ForEachWord(Words& words, std::size_t begin, std::size_t length, Op op) {
+    for (std::size_t i = begin, end = begin + length; i < end;) {
+      const std::size_t bit = i % 64, count = std::min<std::size_t>(64 - bit, end - i);
+      const std::uint64_t ones = count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+      if (op(words[i / 64], ones << bit)) return;
+      i += count;
+    }
+  }
 
   // The window ends, in the piece, from which the row's scan may enter it.
   struct Entries {
@@ -125,7 +138,7 @@ class PieceRewriter {
   std::u16string_view base_;            // the piece as of the last rebase
   std::u16string owned_;                // holds base_ once the piece is rebuilt
   std::vector<std::uint16_t> takenAt_;  // row + 1 where a taken stretch begins
-  std::vector<std::uint8_t> covered_;   // by a taken stretch or a group
+  std::vector<std::uint64_t> covered_;  // a bit a unit: by a taken stretch or a group
   std::vector<Stretch> groups_;         // of the base, when the pass guards them
   bool pending_ = false;                // takenAt_ holds a taking
   std::ptrdiff_t growth_ = 0;           // what the takings add to the base's size
