@@ -409,12 +409,12 @@ class BlockReader {
 
   // Joins the decoded blocks next in line, unless another thread is at it;
   // one that it might have missed, decoded as it stopped, it joins too.
+  // Once a thread has failed, none is joined.
   void JoinWhatIsReady() {
     while (!joining_.exchange(true)) {
       std::size_t next = joined_;
-      for (;; ++next) {
+      for (; NextToJoin(next); ++next) {
         Slot& slot = slots_[next % slots_.size()];
-        if (abandoned_ || slot.state != Slot::kDecoded) break;
         Join(slot);
         {
           const std::lock_guard lock(slotsLock_);
@@ -424,8 +424,11 @@ class BlockReader {
       }
       joined_ = next;
       joining_.store(false);
-      if (slots_[next % slots_.size()].state != Slot::kDecoded) return;
+      if (!NextToJoin(next)) return;
     }
+  }
+  bool NextToJoin(std::size_t block) const {
+    return !abandoned_ && slots_[block % slots_.size()].state == Slot::kDecoded;
   }
 
   // Adds a decoded block to the text.
@@ -478,9 +481,14 @@ class BlockReader {
 FileText ReadFileText(const ReadMore& more, Encoding encoding, std::size_t expectedBytes,
                       const TextReading& reading) {
   unsigned threads = reading.threads != 0 ? reading.threads : UsableCores();
+  // A thread for every few blocks of a file whose size is known, at most:
+  // more would cost more to start than they save.
+  constexpr std::size_t kLeastBlocksForEachThread = 16;
   if (expectedBytes != 0)
     threads = static_cast<unsigned>(std::min<std::size_t>(
-        threads, expectedBytes / std::max<std::size_t>(reading.blockBytes, 1) + 1));
+        threads,
+        expectedBytes / (kLeastBlocksForEachThread * std::max<std::size_t>(reading.blockBytes, 1)) +
+            1));
   BlockReader reader(more, encoding, expectedBytes, reading.blockBytes, threads);
   RunOnThreads(threads, [&](unsigned) { reader.Work(); });
   return reader.Finish();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,26 @@ TEST(FileTextTest, BlocksOfAnySizeReadAsTheWholeFile) {
             << file << " handed over " << block << " bytes at a time";
       }
     }
+  }
+}
+
+// A read that fails part way, while other threads decode and join the
+// blocks before it, fails the whole read with what it threw.
+TEST(FileTextTest, AFailedReadEndsTheReadingOnEveryThread) {
+  const std::string file(1 << 15, 'x');
+  for (int failing = 1; failing < 400; ++failing) {
+    int reads = 0;
+    std::string_view rest = file;
+    const ReadMore more = [&](char* into, std::size_t size) {
+      if (++reads == failing) throw std::runtime_error("read failed");
+      size = std::min(size, rest.size());
+      std::copy_n(rest.data(), size, into);
+      rest.remove_prefix(size);
+      return size;
+    };
+    EXPECT_THROW(ReadFileText(more, Encoding::Utf8, file.size(), {.threads = 4, .blockBytes = 64}),
+                 std::runtime_error)
+        << failing;
   }
 }
 
