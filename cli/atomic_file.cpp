@@ -45,6 +45,22 @@ std::string DescriptorPath(int fd) {
   return "/proc/self/fd/" + std::to_string(fd);
 }
 
+// What is written goes to disk in stretches of this many bytes, each
+// started as soon as it is written, so that the fsync before the file
+// takes the target's place has little left to wait for.
+constexpr off_t kWriteBackBytes = off_t{8} << 20;
+
+// Asks the system to start writing back the stretches that the last
+// `written` bytes written to `fd` completed.  Nothing waits for it; a
+// failure to write them shows in the fsync.
+void StartWriteBack(int fd, std::size_t written) {
+  const off_t end = lseek(fd, 0, SEEK_CUR);
+  if (end < 0) return;
+  const off_t from = (end - static_cast<off_t>(written)) / kWriteBackBytes * kWriteBackBytes;
+  const off_t to = end / kWriteBackBytes * kWriteBackBytes;
+  if (to > from) sync_file_range(fd, from, to - from, SYNC_FILE_RANGE_WRITE);
+}
+
 }  // namespace
 
 AtomicFile::AtomicFile(const std::string& target, Unnamed unnamed)
@@ -86,6 +102,8 @@ AtomicFile::~AtomicFile() {
 
 void AtomicFile::Write(std::string_view bytes) {
   WriteAll(fd_, bytes, what_);
+  // A target written through is not synced.
+  if (target_.replaced) StartWriteBack(fd_, bytes.size());
 }
 
 void AtomicFile::Seal() {

@@ -24,12 +24,12 @@ namespace fs = std::filesystem;
 
 // The text of the input that `path` names, read, checked and decoded in
 // blocks as they come, so that its bytes are never held whole beside it.
-FileText ReadText(const std::string& path, Encoding encoding) {
-  std::optional<TextReader> reader;
-  ReadInputInBlocks(
-      path, [&](std::size_t size) { reader.emplace(encoding, size); },
-      [&](std::string_view block) { reader->Read(block); });
-  return reader->Finish();
+FileText ReadText(const std::string& path, Encoding encoding, unsigned threads) {
+  std::optional<FileText> text;
+  ReadInputWith(path, [&](std::size_t expected, const ReadMore& more) {
+    text = ReadFileText(more, encoding, expected, {.threads = threads});
+  });
+  return std::move(*text);
 }
 
 // The folders of a path that were missing and have been made, removed
@@ -130,7 +130,7 @@ int Batch::Run() {
 void Batch::Pass(const Job& job) {
   std::optional<FileText> input;
   try {
-    input = ReadText(job.input, options_.encoding);
+    input = ReadText(job.input, options_.encoding, options_.threads);
   } catch (...) {
     Problem(DescribeCaughtException(job.name));
   }

@@ -82,20 +82,16 @@ std::string ReadInput(const std::string& path) {
   });
 }
 
-void ReadInputInBlocks(const std::string& path, const std::function<void(std::size_t)>& size,
-                       const std::function<void(std::string_view)>& block) {
+void ReadInputWith(const std::string& path,
+                   const std::function<void(std::size_t expected, const ReadMore& more)>& read) {
   WithInput(path, [&](int fd, const std::string& what, std::size_t expected) {
-    size(expected);
-    std::string buffer(kReadBlock, '\0');
-    for (;;) {
-      const ssize_t got = read(fd, buffer.data(), buffer.size());
-      if (got == 0) break;
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        ThrowSystemFailure("read", what, errno);
+    read(expected, [fd, &what](char* into, std::size_t size) {
+      for (;;) {
+        const ssize_t got = ::read(fd, into, size);
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) ThrowSystemFailure("read", what, errno);
       }
-      block(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
-    }
+    });
     return 0;
   });
 }

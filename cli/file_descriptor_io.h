@@ -16,11 +16,16 @@ void WriteAll(int fd, std::string_view bytes, const std::string& what);
 // The bytes of the file at `path`, or of standard input for "-".
 std::string ReadInput(const std::string& path);
 
-// The same bytes handed to `block` in order, in blocks of bounded size, so
-// that they are never held whole; `size` is told first how many to expect
-// (0 when that is not known).
-void ReadInputInBlocks(const std::string& path, const std::function<void(std::size_t)>& size,
-                       const std::function<void(std::string_view)>& block);
+// Reads the next bytes of an input into `into`, at most `size` of them, and
+// returns how many it read: fewer than asked only where the input has no
+// more at hand, 0 at its end.  Throws Failure.
+using ReadMore = std::function<std::size_t(char* into, std::size_t size)>;
+
+// Hands `read` the input that `path` names, "-" for standard input, to read
+// on in pieces of its choosing, with how many bytes to expect (0 when that
+// is not known); closes what it opened.
+void ReadInputWith(const std::string& path,
+                   const std::function<void(std::size_t expected, const ReadMore& more)>& read);
 
 void WriteStandardOutput(std::string_view bytes);
 

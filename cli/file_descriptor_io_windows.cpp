@@ -104,22 +104,20 @@ std::string ReadInput(const std::string& path) {
   });
 }
 
-void ReadInputInBlocks(const std::string& path, const std::function<void(std::size_t)>& size,
-                       const std::function<void(std::string_view)>& block) {
+void ReadInputWith(const std::string& path,
+                   const std::function<void(std::size_t expected, const ReadMore& more)>& read) {
   WithInput(path, [&](int fd, const std::string& what, std::size_t expected) {
-    size(expected);
     const HANDLE handle = HandleOf(fd, "read", what);
-    std::string buffer(kTransferBlock, '\0');
-    for (;;) {
+    read(expected, [handle, &what](char* into, std::size_t size) -> std::size_t {
       DWORD got = 0;
-      if (!ReadFile(handle, buffer.data(), kTransferBlock, &got, nullptr)) {
+      if (!ReadFile(handle, into, static_cast<DWORD>(std::min<std::size_t>(size, kTransferBlock)),
+                    &got, nullptr)) {
         const DWORD error = GetLastError();
-        if (error == ERROR_BROKEN_PIPE) break;
+        if (error == ERROR_BROKEN_PIPE) return 0;
         ThrowWindowsFailure("read", what, error);
       }
-      if (got == 0) break;
-      block(std::string_view(buffer.data(), got));
-    }
+      return got;
+    });
     return 0;
   });
 }

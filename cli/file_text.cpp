@@ -1,15 +1,28 @@
 #include "cli/file_text.h"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "coding/one_scan/usable_cores.h"
+#include "coding/one_scan/worker_threads.h"
 #include "text/utf8.h"
 #include "text/windows1252.h"
 
@@ -46,6 +59,11 @@ std::string HexBytes(std::string_view bytes) {
   return hex;
 }
 
+// The length of the sequence that a lead byte from 0xC2 to 0xF4 starts.
+std::size_t SequenceLength(unsigned char lead) {
+  return lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
+
 enum class Sequence { Complete, CutShort, Invalid };
 
 // The UTF-8 sequence that starts with the byte `at[0]`, at least 0x80, of
@@ -55,7 +73,7 @@ Sequence DecodeSequence(const unsigned char* at, std::size_t size, char32_t& poi
                         std::size_t& length) {
   const unsigned char lead = at[0];
   if (lead < 0xC2 || lead > 0xF4) return Sequence::Invalid;
-  length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  length = SequenceLength(lead);
   point = lead & (0x7F >> length);
   for (std::size_t k = 1; k < length; ++k) {
     if (k == size) return Sequence::CutShort;
@@ -160,182 +178,362 @@ char* EncodeUnits(std::u16string_view units, bool utf8, char* out, LineBreak lin
   return out;
 }
 
-}  // namespace
+// A block may leave to the next one, at its end, the start of a UTF-8
+// sequence cut short (three bytes at most) or a CR.
+constexpr std::size_t kCarriedBytes = 3;
 
-TextReader::TextReader(Encoding encoding, std::size_t expectedBytes)
-    : started_(encoding == Encoding::Windows1252) {
-  file_.format.encoding = encoding;
-  // A break written as LF grows by one unit; most lines are longer than 16.
-  file_.text.reserve(expectedBytes + expectedBytes / 16 + 16);
-}
-
-void TextReader::EmitAscii(const unsigned char* bytes, std::size_t count) {
-  while (count > 0) {
-    const std::size_t taken = std::min(count, kChunk - used_);
-    std::copy_n(bytes, taken, chunk_ + used_);
-    used_ += taken;
-    bytes += taken;
-    count -= taken;
-    if (used_ == kChunk) Flush();
+// Where the decoding of `size` bytes, not the file's last, stops, so that
+// the next block starts where a character or a line break does: before a
+// CR at their end, which a line feed after them may join, or before a
+// sequence whose lead byte stands too near their end to be complete.
+std::size_t BlockCut(const unsigned char* bytes, std::size_t size, bool utf8) {
+  if (size > 0 && bytes[size - 1] == '\r') return size - 1;
+  if (!utf8) return size;
+  for (std::size_t back = 1; back <= std::min(kCarriedBytes, size); ++back) {
+    const unsigned char byte = bytes[size - back];
+    if (IsContinuation(byte)) continue;
+    return byte >= 0xC2 && byte <= 0xF4 && SequenceLength(byte) > back ? size - back : size;
   }
+  return size;
 }
 
-void TextReader::Flush() {
-  file_.text.append(chunk_, used_);
-  used_ = 0;
-}
+// A block's bytes decoded: its units, their line endings, and the first
+// of each trouble in it, at the unit where it starts.
+struct DecodedBlock {
+  std::size_t units = 0;
+  text::LineEndings lineEndings;
+  bool byteOrderMark = false;
+  std::optional<std::size_t> invalidAt;
+  std::string invalidBytes;  // from the invalid byte on, as far as the block goes
+  std::optional<std::pair<std::size_t, char32_t>> outside;  // the first non-Windows-1252
+};
 
-void TextReader::LineBreak(text::LineEnding ending) {
-  file_.format.lineEndings.Add(ending);
-  Emit(u'\r');
-  Emit(u'\n');
-}
-
-text::LineColumn TextReader::Here() {
-  Flush();
-  const std::u16string_view text = file_.text;
-  text::LineColumn where;
-  std::size_t start = 0;
-  for (std::size_t at = text.find(u"\r\n"); at != std::u16string_view::npos;
-       at = text.find(u"\r\n", start)) {
-    ++where.line;
-    start = at + 2;
-  }
-  if (pendingCr_) return {where.line + 1, 1};
-  for (std::size_t i = start; i < text.size(); ++i)
-    if (text[i] < 0xDC00 || text[i] > 0xDFFF) ++where.column;
-  return where;
-}
-
-void TextReader::Invalid(std::string_view from) {
-  failed_ = true;
-  invalidAt_ = Here();
-  invalid_ = from.substr(0, kQuotedBytes);
-  ThrowInvalidOnceKnown(false);
-}
-
-void TextReader::ThrowInvalidOnceKnown(bool atEnd) {
-  std::size_t end = 1;
-  while (end < invalid_.size() && IsContinuation(static_cast<unsigned char>(invalid_[end]))) ++end;
-  if (!atEnd && end == invalid_.size() && end < kQuotedBytes) return;
-  throw RefusedText(invalidAt_, "invalid UTF-8: bytes " + HexBytes(invalid_.substr(0, end)));
-}
-
-std::size_t TextReader::Decode(std::string_view bytes) {
+// Decodes the bytes before `end` into `out`, which has room for two units
+// a byte (a line feed reads as CR LF).  The bytes past `end` are looked at
+// only to end a sequence or a CR LF that starts before it; BlockCut leaves
+// none that needs more, but at the file's end, where what is cut short is
+// invalid.  Decoding stops at invalid UTF-8.
+DecodedBlock DecodeBlock(std::string_view bytes, std::size_t end, bool fileStart, bool utf8,
+                         char16_t* out) {
+  DecodedBlock block;
   const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t size = bytes.size();
-  const bool utf8 = file_.format.encoding == Encoding::Utf8;
+  char16_t* next = out;
+  auto lineBreak = [&](text::LineEnding ending) {
+    block.lineEndings.Add(ending);
+    *next++ = u'\r';
+    *next++ = u'\n';
+  };
   std::size_t i = 0;
-  if (pendingCr_ && size > 0) {
-    pendingCr_ = false;
-    const bool pair = at[0] == '\n';
-    LineBreak(pair ? text::LineEnding::CrLf : text::LineEnding::Cr);
-    i += pair ? 1 : 0;
+  if (utf8 && fileStart && bytes.substr(0, end).starts_with(kByteOrderMark)) {
+    block.byteOrderMark = true;
+    i = kByteOrderMark.size();
   }
-  while (i < size) {
+  while (i < end) {
     const unsigned char byte = at[i];
     if (byte >= 0x20 && byte < 0x80) {
-      const std::size_t end = PrintableAsciiEnd(at, i + 1, size);
-      EmitAscii(at + i, end - i);
-      i = end;
+      const std::size_t run = PrintableAsciiEnd(at, i + 1, end);
+      next = std::copy(at + i, at + run, next);
+      i = run;
     } else if (byte == '\n') {
-      LineBreak(text::LineEnding::Lf);
+      lineBreak(text::LineEnding::Lf);
       ++i;
     } else if (byte == '\r') {
-      if (i + 1 == size) {
-        pendingCr_ = true;
-        return 0;
-      }
-      const bool pair = at[i + 1] == '\n';
-      LineBreak(pair ? text::LineEnding::CrLf : text::LineEnding::Cr);
+      const bool pair = i + 1 < size && at[i + 1] == '\n';
+      lineBreak(pair ? text::LineEnding::CrLf : text::LineEnding::Cr);
       i += pair ? 2 : 1;
     } else if (byte < 0x80 || !utf8) {
-      Emit(text::Windows1252ToUnit(byte));
+      *next++ = text::Windows1252ToUnit(byte);
       ++i;
     } else {
       char32_t point = 0;
       std::size_t length = 0;
-      switch (DecodeSequence(at + i, size - i, point, length)) {
-        case Sequence::CutShort:
-          return size - i;
-        case Sequence::Invalid:
-          Invalid(bytes.substr(i));
-          return 0;
-        case Sequence::Complete:
-          break;
+      if (DecodeSequence(at + i, size - i, point, length) != Sequence::Complete) {
+        block.invalidAt = static_cast<std::size_t>(next - out);
+        block.invalidBytes = bytes.substr(i, kQuotedBytes);
+        break;
       }
+      if (!block.outside &&
+          (point >= 0x10000 || !text::IsWindows1252(static_cast<char16_t>(point))))
+        block.outside.emplace(static_cast<std::size_t>(next - out), point);
       i += length;
       if (point >= 0x10000) {
-        if (!outside_) outside_.emplace(Here(), point);
-        Emit(static_cast<char16_t>(0xD800 + ((point - 0x10000) >> 10)));
-        Emit(static_cast<char16_t>(0xDC00 + ((point - 0x10000) & 0x3FF)));
+        *next++ = static_cast<char16_t>(0xD800 + ((point - 0x10000) >> 10));
+        *next++ = static_cast<char16_t>(0xDC00 + ((point - 0x10000) & 0x3FF));
       } else {
-        const auto unit = static_cast<char16_t>(point);
-        if (!outside_ && !text::IsWindows1252(unit)) outside_.emplace(Here(), point);
-        Emit(unit);
+        *next++ = static_cast<char16_t>(point);
       }
     }
   }
-  return 0;
+  block.units = static_cast<std::size_t>(next - out);
+  return block;
 }
 
-void TextReader::Read(std::string_view bytes) {
-  if (failed_) {
-    invalid_ += bytes.substr(0, kQuotedBytes - invalid_.size());
-    ThrowInvalidOnceKnown(false);
-    return;
+// Makes the pages of `bytes` bytes from `begin` resident and writable
+// ahead of the copy into them, whose page faults would otherwise all be
+// taken in turn by the one thread that copies.  Their contents stay as
+// they are, so that a stretch the text has left meanwhile, grown past its
+// room, comes to no harm; where the system cannot, nothing is done.
+void Prefault(char* begin, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+  static const auto kPage = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  // Whole pages, the first one possibly shared with what lies before it,
+  // no page past the end.
+  const auto first = reinterpret_cast<std::uintptr_t>(begin) & ~(kPage - 1);
+  const auto last = (reinterpret_cast<std::uintptr_t>(begin) + bytes) & ~(kPage - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#else
+  (void)begin;
+  (void)bytes;
+#endif
+}
+
+// The text is made resident ahead in stretches of this many bytes: as many
+// as a page table maps on x86-64.
+constexpr std::size_t kPrefaultBytes = std::size_t{2} << 20;
+
+// A file's bytes read in turn by the threads, a block at a time into a
+// slot of their own, and decoded side by side; the decoded blocks join the
+// text in the file's order, each added by whichever thread finds it next
+// in line, so that no thread waits for another's turn.
+class BlockReader {
+ public:
+  BlockReader(const ReadMore& more, Encoding encoding, std::size_t expectedBytes,
+              std::size_t blockBytes, unsigned threads)
+      : more_(more),
+        utf8_(encoding == Encoding::Utf8),
+        blockBytes_(std::max<std::size_t>(blockBytes, 1)),
+        // As many again as there are threads: a thread takes a new block
+        // while those it decoded wait to be joined.
+        slots_(2 * std::size_t{threads}) {
+    file_.format.encoding = encoding;
+    // A break written as LF grows by one unit; most lines are longer than 16.
+    file_.text.reserve(expectedBytes + expectedBytes / 16 + 16);
+    textStorage_ = reinterpret_cast<char*>(file_.text.data());
+    textCapacity_ = file_.text.capacity() * sizeof(char16_t);
   }
-  // A possible byte order mark, or a sequence the last bytes cut short,
-  // takes what it needs of these one byte at a time.
-  while ((!started_ || !carried_.empty()) && !bytes.empty()) {
-    carried_ += bytes.front();
-    bytes.remove_prefix(1);
-    if (!started_) {
-      if (carried_.size() < kByteOrderMark.size() && kByteOrderMark.starts_with(carried_)) continue;
-      started_ = true;
-      if (carried_ == kByteOrderMark) {
-        file_.format.byteOrderMark = true;
-        carried_.clear();
-        continue;
+
+  // Run on each thread.
+  void Work() {
+    try {
+      for (Slot* slot; (slot = Take()) != nullptr;) {
+        const Block& block = slot->block;
+        slot->decoded = DecodeBlock(std::string_view(slot->bytes.get(), block.size), block.end,
+                                    block.fileStart, utf8_, slot->units.get());
+        if (slot->decoded.invalidAt) ReadNoFurtherThan(block.index + kQuotedBytes - 1);
+        PrefaultAhead(slot->decoded.units);
+        slot->state.store(Slot::kDecoded);
+        JoinWhatIsReady();
       }
+    } catch (...) {
+      {
+        const std::lock_guard lock(slotsLock_);
+        abandoned_ = true;
+      }
+      slotFreed_.notify_all();
+      throw;
     }
-    const std::string head = std::move(carried_);
-    carried_ = head.substr(head.size() - Decode(head));
-    if (failed_) return Read(bytes);
   }
-  if (!started_ || !carried_.empty()) return;
-  const std::size_t kept = Decode(bytes);
-  if (failed_) return;
-  carried_ = bytes.substr(bytes.size() - kept);
-}
 
-FileText TextReader::Finish() {
-  if (!failed_ && !carried_.empty()) {
-    const std::string head = std::move(carried_);
-    carried_.clear();
-    const std::size_t kept = Decode(head);
-    if (!failed_ && kept != 0) Invalid(std::string_view(head).substr(head.size() - kept));
+  // The text, once every thread is done.  Throws RefusedText.
+  FileText Finish() {
+    if (invalid_) {
+      std::size_t quoted = 1;
+      while (quoted < invalid_->bytes.size() &&
+             IsContinuation(static_cast<unsigned char>(invalid_->bytes[quoted])))
+        ++quoted;
+      throw RefusedText(text::LineColumnInUtf16(file_.text, invalid_->at),
+                        "invalid UTF-8: bytes " + HexBytes(invalid_->bytes.substr(0, quoted)));
+    }
+    if (outside_) {
+      char name[16];
+      std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(outside_->second));
+      throw RefusedText(text::LineColumnInUtf16(file_.text, outside_->first),
+                        "character " + std::string(name) + " is not in Windows-1252");
+    }
+    return std::move(file_);
   }
-  if (failed_) ThrowInvalidOnceKnown(true);
-  if (pendingCr_) {
-    pendingCr_ = false;
-    LineBreak(text::LineEnding::Cr);
-  }
-  if (outside_) {
-    char name[16];
-    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(outside_->second));
-    throw RefusedText(outside_->first,
-                      "character " + std::string(name) + " is not in Windows-1252");
-  }
-  Flush();
-  return std::move(file_);
-}
 
-FileText ReadFileText(std::string bytes, Encoding encoding) {
-  TextReader reader(encoding, bytes.size());
-  reader.Read(bytes);
-  std::string().swap(bytes);
+ private:
+  struct Block {
+    std::size_t index = 0;
+    std::size_t size = 0;  // the bytes read into the slot, carried ones first
+    std::size_t end = 0;   // those decoded; the rest go on to the next block
+    bool fileStart = false;
+    std::string head;  // the first bytes read, for a quote that runs on
+  };
+
+  struct Slot {
+    enum State : unsigned char { kFree, kTaken, kDecoded };
+    std::atomic<State> state = kFree;
+    std::unique_ptr<char[]> bytes;
+    std::unique_ptr<char16_t[]> units;
+    Block block;
+    DecodedBlock decoded;
+  };
+
+  struct Invalid {
+    std::size_t at = 0;  // in the text
+    std::string bytes;
+  };
+
+  // Reads the next block into its slot, once that is free; null when there
+  // is no block left to read.
+  Slot* Take() {
+    const std::lock_guard lock(reading_);
+    if (atEnd_ || nextIndex_ > lastIndex_) return nullptr;
+    Slot& slot = slots_[nextIndex_ % slots_.size()];
+    {
+      std::unique_lock slots(slotsLock_);
+      slotFreed_.wait(slots, [&] { return slot.state == Slot::kFree || abandoned_; });
+      if (abandoned_) return nullptr;
+      slot.state = Slot::kTaken;
+    }
+    if (!slot.bytes) {
+      slot.bytes = std::make_unique_for_overwrite<char[]>(kCarriedBytes + blockBytes_);
+      slot.units = std::make_unique_for_overwrite<char16_t[]>(2 * (kCarriedBytes + blockBytes_));
+    }
+    char* const buffer = slot.bytes.get();
+    const std::size_t carried = carried_.size();
+    std::memcpy(buffer, carried_.data(), carried);
+    std::size_t size = carried;
+    while (size < carried + blockBytes_) {
+      const std::size_t got = more_(buffer + size, carried + blockBytes_ - size);
+      if (got == 0) {
+        atEnd_ = true;
+        break;
+      }
+      size += got;
+    }
+    Block& block = slot.block;
+    block.index = nextIndex_++;
+    block.size = size;
+    block.end = atEnd_ ? size : BlockCut(reinterpret_cast<unsigned char*>(buffer), size, utf8_);
+    block.fileStart = offset_ == 0;
+    block.head.assign(buffer + carried, std::min(size - carried, kQuotedBytes - 1));
+    carried_.assign(buffer + block.end, size - block.end);
+    offset_ += block.end;
+    return &slot;
+  }
+
+  // Once a block holds invalid UTF-8, the blocks past it are read only as
+  // far as its quote may need.
+  void ReadNoFurtherThan(std::size_t index) {
+    const std::lock_guard lock(reading_);
+    lastIndex_ = std::min(lastIndex_, index);
+  }
+
+  // The text's pages as far as the blocks decoded so far will fill them,
+  // in stretches that each thread takes whole, so that the threads seldom
+  // fault pages that one page table maps.  No page past the text's end is
+  // made resident.
+  void PrefaultAhead(std::size_t units) {
+    const std::size_t bytes = units * sizeof(char16_t);
+    const std::size_t decoded = decodedBytes_.fetch_add(bytes) + bytes;
+    for (std::size_t from = prefaulted_.load();
+         from + kPrefaultBytes <= std::min(decoded, textCapacity_);)
+      if (prefaulted_.compare_exchange_weak(from, from + kPrefaultBytes)) {
+        Prefault(textStorage_ + from, kPrefaultBytes);
+        from += kPrefaultBytes;
+      }
+  }
+
+  // Joins the decoded blocks next in line, unless another thread is at it;
+  // one that it might have missed, decoded as it stopped, it joins too.
+  // Once a thread has failed, none is joined.
+  void JoinWhatIsReady() {
+    while (!joining_.exchange(true)) {
+      std::size_t next = joined_;
+      for (; NextToJoin(next); ++next) {
+        Slot& slot = slots_[next % slots_.size()];
+        Join(slot);
+        {
+          const std::lock_guard lock(slotsLock_);
+          slot.state = Slot::kFree;
+        }
+        slotFreed_.notify_one();
+      }
+      joined_ = next;
+      joining_.store(false);
+      if (!NextToJoin(next)) return;
+    }
+  }
+  bool NextToJoin(std::size_t block) const {
+    return !abandoned_ && slots_[block % slots_.size()].state == Slot::kDecoded;
+  }
+
+  // Adds a decoded block to the text.
+  void Join(const Slot& slot) {
+    const DecodedBlock& decoded = slot.decoded;
+    if (invalid_) {
+      if (invalid_->bytes.size() < kQuotedBytes)
+        invalid_->bytes += slot.block.head.substr(0, kQuotedBytes - invalid_->bytes.size());
+      return;
+    }
+    const std::size_t at = file_.text.size();
+    file_.text.append(slot.units.get(), decoded.units);
+    file_.format.lineEndings.Append(decoded.lineEndings);
+    if (decoded.byteOrderMark) file_.format.byteOrderMark = true;
+    if (decoded.outside && !outside_)
+      outside_.emplace(at + decoded.outside->first, decoded.outside->second);
+    if (decoded.invalidAt) invalid_ = Invalid{at + *decoded.invalidAt, decoded.invalidBytes};
+  }
+
+  const ReadMore& more_;
+  const bool utf8_;
+  const std::size_t blockBytes_;
+
+  std::mutex reading_;  // guards what follows, to the slots
+  std::string carried_;
+  std::size_t nextIndex_ = 0;
+  std::size_t lastIndex_ = SIZE_MAX;
+  std::size_t offset_ = 0;  // in the file, of the next block's first byte
+  bool atEnd_ = false;
+
+  std::vector<Slot> slots_;  // block k in slot k modulo their count
+  std::mutex slotsLock_;     // for a slot to be taken once it is free
+  std::condition_variable slotFreed_;
+  std::atomic<bool> abandoned_ = false;  // a thread failed
+
+  std::atomic<bool> joining_ = false;
+  // Touched only by the thread that joins.
+  std::size_t joined_ = 0;
+  FileText file_;
+  std::optional<Invalid> invalid_;
+  std::optional<std::pair<std::size_t, char32_t>> outside_;
+
+  char* textStorage_;  // the text's, which fills it without moving while it has room
+  std::size_t textCapacity_;
+  std::atomic<std::size_t> decodedBytes_ = 0, prefaulted_ = 0;
+};
+
+}  // namespace
+
+FileText ReadFileText(const ReadMore& more, Encoding encoding, std::size_t expectedBytes,
+                      const TextReading& reading) {
+  unsigned threads = reading.threads != 0 ? reading.threads : UsableCores();
+  // A thread for every few blocks of a file whose size is known, at most:
+  // more would cost more to start than they save.
+  constexpr std::size_t kLeastBlocksForEachThread = 16;
+  if (expectedBytes != 0)
+    threads = static_cast<unsigned>(std::min<std::size_t>(
+        threads,
+        expectedBytes / (kLeastBlocksForEachThread * std::max<std::size_t>(reading.blockBytes, 1)) +
+            1));
+  BlockReader reader(more, encoding, expectedBytes, reading.blockBytes, threads);
+  RunOnThreads(threads, [&](unsigned) { reader.Work(); });
   return reader.Finish();
+}
+
+FileText ReadFileText(std::string_view bytes, Encoding encoding, const TextReading& reading) {
+  return ReadFileText(
+      [&bytes](char* into, std::size_t size) {
+        size = std::min(size, bytes.size());
+        std::memcpy(into, bytes.data(), size);
+        bytes.remove_prefix(size);
+        return size;
+      },
+      encoding, bytes.size(), reading);
 }
 
 TextWriter::TextWriter(const FileFormat& format, std::function<void(std::string_view)> write)

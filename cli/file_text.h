@@ -7,11 +7,11 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "cli/file_descriptor_io.h"
 #include "text/line_breaks.h"
 #include "text/text_position.h"
 
@@ -38,50 +38,27 @@ class RefusedText : public std::runtime_error {
   text::LineColumn where;
 };
 
-// A file's text decoded as its bytes arrive, in one trip: validated (UTF-8)
-// or mapped (Windows-1252), and its line breaks unified, straight into
-// the one buffer the passes read.  Refusals say where the whole file would:
-// invalid UTF-8 anywhere comes before a character outside Windows-1252.
-class TextReader {
- public:
-  // `expectedBytes`, when known, sizes the text up front.
-  explicit TextReader(Encoding encoding, std::size_t expectedBytes = 0);
-  // The file's next bytes.  Throws RefusedText.
-  void Read(std::string_view bytes);
-  // The text, once every byte is read.  Throws RefusedText.
-  FileText Finish();
-
- private:
-  void Emit(char16_t unit) {
-    chunk_[used_++] = unit;
-    if (used_ == kChunk) Flush();
-  }
-  void EmitAscii(const unsigned char* bytes, std::size_t count);
-  void Flush();
-  void LineBreak(text::LineEnding ending);
-  // Decodes `bytes` whole but a sequence cut short at their end, which is
-  // kept for the next call.  Returns the bytes kept.
-  std::size_t Decode(std::string_view bytes);
-  void Invalid(std::string_view from);
-  void ThrowInvalidOnceKnown(bool atEnd);
-  text::LineColumn Here();
-
-  static constexpr std::size_t kChunk = 4096;
-  FileText file_;
-  char16_t chunk_[kChunk];
-  std::size_t used_ = 0;
-  bool started_ = false;    // past a possible byte order mark
-  bool pendingCr_ = false;  // the last byte read was CR
-  std::string carried_;     // a start of a file or of a sequence
-  std::string invalid_;     // invalid UTF-8 and the continuation bytes after it
-  bool failed_ = false;
-  text::LineColumn invalidAt_;
-  std::optional<std::pair<text::LineColumn, char32_t>> outside_;  // the first non-Windows-1252
+// How a file's bytes are decoded: in blocks of `blockBytes`, as many at
+// once as there are threads (`threads`, 0 for as many as the usable cores).
+// The text comes out the same for any of them.
+struct TextReading {
+  unsigned threads = 0;
+  std::size_t blockBytes = 64 * 1024;
 };
 
-// Takes the bytes by value so they are freed as soon as they are decoded.
-// Throws RefusedText for invalid UTF-8 or a character outside Windows-1252.
-FileText ReadFileText(std::string bytes, Encoding encoding);
+// A file's text, its bytes read through `more` and decoded as they arrive,
+// several blocks of them at once: validated (UTF-8) or mapped
+// (Windows-1252), and their line breaks unified, into the one buffer the
+// passes read, with no more than a block for each thread held beside it.
+// `expectedBytes`, when known, sizes the text up front.  Refusals say where
+// the whole file would: invalid UTF-8 anywhere comes before a character
+// outside Windows-1252, and of each the first in the file counts.  Throws
+// RefusedText, and what `more` throws.
+FileText ReadFileText(const ReadMore& more, Encoding encoding, std::size_t expectedBytes,
+                      const TextReading& reading = {});
+
+// The same of bytes held whole.
+FileText ReadFileText(std::string_view bytes, Encoding encoding, const TextReading& reading = {});
 
 // A text written as it arrives in stretches: its line endings restored
 // and encoded, the bytes handed to `write` in pieces of bounded size.

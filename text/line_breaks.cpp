@@ -12,6 +12,16 @@ void LineEndings::Add(LineEnding ending) {
   if (ending != LineEnding::CrLf) ++singleUnitBreaks_;
 }
 
+void LineEndings::Append(const LineEndings& later) {
+  for (const Run& run : later.runs_) {
+    if (!runs_.empty() && runs_.back().ending == run.ending)
+      runs_.back().count += run.count;
+    else
+      runs_.push_back(run);
+  }
+  singleUnitBreaks_ += later.singleUnitBreaks_;
+}
+
 LineEnding LineEndings::commonest() const {
   std::size_t counts[3] = {0, 0, 0};
   for (const Run& run : runs_) counts[static_cast<std::size_t>(run.ending)] += run.count;

@@ -35,6 +35,9 @@ class LineEndings {
 
   // Records the next break's ending, for a text unified as it is read.
   void Add(LineEnding ending);
+  // Records the endings of `later`, the breaks that follow these, for a
+  // text unified in parts.
+  void Append(const LineEndings& later);
 
   // The ending that most breaks have (CR LF when there are none).
   LineEnding commonest() const;

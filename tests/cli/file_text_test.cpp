@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "support/dialogue_text.h"
+#include "text/utf8.h"
 #include "text/windows1252.h"
 
 namespace morvane::cli {
@@ -129,9 +135,35 @@ TEST(FileTextTest, RefusesInvalidUtf8AndCharactersOutsideWindows1252WithWhere) {
   }
 }
 
-// The bytes may arrive in blocks of any size: a byte order mark, a UTF-8
-// sequence, a CR LF or an invalid sequence cut by a block's end is read as
-// the whole file reads it, refusals with their places included.
+// How a read ends: the text and its format, written back and unit by
+// unit, or the refusal with its place.
+std::string Outcome(std::string_view file, Encoding encoding, const TextReading& reading,
+                    std::size_t piece = SIZE_MAX) {
+  try {
+    // Handed over `piece` bytes at a time at most, as a pipe may hand them,
+    // and of a size not known ahead.
+    const FileText text = ReadFileText(
+        [&](char* into, std::size_t size) {
+          size = std::min({size, piece, file.size()});
+          std::copy_n(file.data(), size, into);
+          file.remove_prefix(size);
+          return size;
+        },
+        encoding, 0, reading);
+    std::string outcome =
+        Written(text.text, text.format) + (text.format.byteOrderMark ? " BOM" : "");
+    for (const char16_t unit : text.text) outcome.append(" ").append(std::to_string(unit));
+    return outcome;
+  } catch (const RefusedText& refused) {
+    return std::to_string(refused.where.line) + ":" + std::to_string(refused.where.column) + " " +
+           refused.what();
+  }
+}
+
+// The bytes are decoded in blocks, several at once: a byte order mark, a
+// UTF-8 sequence, a CR LF or an invalid sequence cut by a block's end is
+// read as the whole file reads it, refusals with their places included,
+// however the input hands the bytes over.
 TEST(FileTextTest, BlocksOfAnySizeReadAsTheWholeFile) {
   const std::string files[] = {
       "\xEF\xBB\xBF"
@@ -143,26 +175,131 @@ TEST(FileTextTest, BlocksOfAnySizeReadAsTheWholeFile) {
       "ok\r\xC3\xA9\x80\x80\x80\x80\x80",
       "a\rb\xE2\x86\x92\n\xC3",
       "\xF0\x9F\x98\x80\n\xED\xA0\x80",
-  };
-  auto read = [](const std::string& file, Encoding encoding, std::size_t block) {
-    std::string outcome;
-    try {
-      TextReader reader(encoding);
-      for (std::size_t at = 0; at < file.size(); at += block) reader.Read(file.substr(at, block));
-      const FileText text = reader.Finish();
-      outcome = Written(text.text, text.format) + (text.format.byteOrderMark ? " BOM" : "");
-      for (const char16_t unit : text.text) outcome.append(" ").append(std::to_string(unit));
-    } catch (const RefusedText& refused) {
-      outcome = std::to_string(refused.where.line) + ":" + std::to_string(refused.where.column) +
-                " " + refused.what();
-    }
-    return outcome;
+      "ab\xE0\x80\r\n\xC0\xAF\xF5",
+      "x\x80\x80\x80\x80\x80\x80y",
   };
   for (const std::string& file : files) {
     for (const Encoding encoding : {Encoding::Utf8, Encoding::Windows1252}) {
-      const std::string whole = read(file, encoding, file.size() + 1);
-      for (std::size_t block = 1; block <= file.size(); ++block)
-        EXPECT_EQ(read(file, encoding, block), whole) << file << " in blocks of " << block;
+      const std::string whole =
+          Outcome(file, encoding, {.threads = 1, .blockBytes = file.size() + 1});
+      for (std::size_t block = 1; block <= file.size(); ++block) {
+        for (const unsigned threads : {1u, 3u}) {
+          EXPECT_EQ(Outcome(file, encoding, {.threads = threads, .blockBytes = block}), whole)
+              << file << " in blocks of " << block << " on " << threads;
+        }
+        EXPECT_EQ(Outcome(file, encoding, {.threads = 2, .blockBytes = 4}, block), whole)
+            << file << " handed over " << block << " bytes at a time";
+      }
+    }
+  }
+}
+
+// A read that fails part way, while other threads decode and join the
+// blocks before it, fails the whole read with what it threw.
+TEST(FileTextTest, AFailedReadEndsTheReadingOnEveryThread) {
+  const std::string file(1 << 15, 'x');
+  for (int failing = 1; failing < 400; ++failing) {
+    int reads = 0;
+    std::string_view rest = file;
+    const ReadMore more = [&](char* into, std::size_t size) {
+      if (++reads == failing) throw std::runtime_error("read failed");
+      size = std::min(size, rest.size());
+      std::copy_n(rest.data(), size, into);
+      rest.remove_prefix(size);
+      return size;
+    };
+    EXPECT_THROW(ReadFileText(more, Encoding::Utf8, file.size(), {.threads = 4, .blockBytes = 64}),
+                 std::runtime_error)
+        << failing;
+  }
+}
+
+// Generated dialogue with every line ending and characters of one, two
+// and three UTF-8 bytes, in both encodings.
+std::string DialogueFile(Encoding encoding, std::uint32_t seed) {
+  const std::u16string dialogue = morvane::oracle::DialogueText(20'000, false, seed);
+  std::u16string text;
+  std::size_t line = 0;
+  for (std::size_t i = 0; i < dialogue.size(); ++i) {
+    if (dialogue[i] != u'\r') {
+      text += dialogue[i];
+      continue;
+    }
+    ++i;  // its LF
+    text += line % 5 == 1 ? u" caf\u00E9\u2026" : u"";
+    text += line % 3 == 0 ? u"\n" : line % 3 == 1 ? u"\r\n" : u"\r";
+    ++line;
+  }
+  if (encoding == Encoding::Windows1252) return text::EncodeWindows1252(text);
+  std::string bytes = "\xEF\xBB\xBF";
+  text::AppendUtf8(text, bytes);
+  return bytes;
+}
+
+TEST(FileTextTest, GeneratedFilesReadTheSameInBlocksOnAnyThreadsAsInOne) {
+  for (const Encoding encoding : {Encoding::Utf8, Encoding::Windows1252}) {
+    for (const std::uint32_t seed : {1u, 2u}) {
+      const std::string file = DialogueFile(encoding, seed);
+      const FileText whole =
+          ReadFileText(file, encoding, {.threads = 1, .blockBytes = file.size()});
+      ASSERT_EQ(Written(whole.text, whole.format), file);
+      for (const std::size_t block : {3, 7, 64, 1000}) {
+        for (const unsigned threads : {1u, 2u, 5u}) {
+          const FileText read =
+              ReadFileText(file, encoding, {.threads = threads, .blockBytes = block});
+          EXPECT_EQ(read.text, whole.text) << block << " on " << threads;
+          EXPECT_EQ(read.format.lineEndings, whole.format.lineEndings)
+              << block << " on " << threads;
+          EXPECT_EQ(read.format.byteOrderMark, whole.format.byteOrderMark);
+        }
+      }
+    }
+  }
+}
+
+// Troubles far into a file, in blocks after the first: invalid UTF-8
+// anywhere is refused before a character outside Windows-1252, and the
+// first of each in the file counts, at its line and column, whichever
+// block found it first.
+TEST(FileTextTest, TroubleInLaterBlocksIsRefusedWhereTheWholeFileIsRefused) {
+  const std::string dialogue = DialogueFile(Encoding::Utf8, 3);
+  const std::string invalid = "\xE2\x82\x41", outside = "\xE2\x86\x92";  // E2 82, U+2192
+  // The places, near a block's end and start among them; each trouble is
+  // put in before a line break, which no character can straddle.
+  std::vector<std::size_t> places;
+  for (const std::size_t at : {999, 1000, 1001, 4096, 9000, 15000}) {
+    const std::size_t line = dialogue.find_first_of("\r\n", at);
+    ASSERT_NE(line, std::string::npos);
+    places.push_back(line);
+  }
+  struct Case {
+    std::size_t first, second;  // into `places`
+    std::string firstBytes, secondBytes;
+    std::size_t refused;  // the place refused, into `places`
+    std::string reason;
+  };
+  const Case cases[] = {
+      {2, 4, outside, invalid, 4, "invalid UTF-8: bytes E2 82"},
+      {0, 5, invalid, invalid, 0, "invalid UTF-8: bytes E2 82"},
+      {1, 3, outside, outside, 1, "character U+2192 is not in Windows-1252"},
+      // Quoted across a block's end.
+      {1, 5, "\xC0\xAF\xAF\xAF\xAF", outside, 1, "invalid UTF-8: bytes C0 AF AF AF"},
+  };
+  for (const Case& c : cases) {
+    std::string file = dialogue;
+    file.insert(places[c.second], c.secondBytes);
+    file.insert(places[c.first], c.firstBytes);
+    const std::size_t refusedAt =
+        places[c.refused] + (c.refused == c.second ? c.firstBytes.size() : 0);
+    const text::LineColumn where = text::LineColumnInUtf8(file, refusedAt);
+    const std::string expected =
+        std::to_string(where.line) + ":" + std::to_string(where.column) + " " + c.reason;
+    for (const std::size_t block : {1000, 4096, 1 << 20}) {
+      for (const unsigned threads : {1u, 4u}) {
+        EXPECT_EQ(Outcome(file, Encoding::Utf8, {.threads = threads, .blockBytes = block}),
+                  expected)
+            << c.reason << " in blocks of " << block << " on " << threads;
+      }
     }
   }
 }

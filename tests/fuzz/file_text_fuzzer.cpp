@@ -1,9 +1,9 @@
 // The tool's reading and writing of a file, on the fuzz input taken as a
-// file's bytes in either encoding: a file the tool reads comes back byte
-// for byte through decoding, unified line breaks, restored ones and
-// encoding, the passes seeing what a simple model of the file says; a file
-// it refuses is refused for the reason and at the line and column that
-// model gives.
+// file's bytes in either encoding, read whole and in blocks of a few bytes
+// on several threads: a file the tool reads comes back byte for byte
+// through decoding, unified line breaks, restored ones and encoding, the
+// passes seeing what a simple model of the file says; a file it refuses is
+// refused for the reason and at the line and column that model gives.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -159,14 +159,14 @@ std::u16string ReadWindows1252(std::string_view bytes) {
   return text;
 }
 
-void Check(std::string_view bytes, Encoding encoding) {
+void Check(std::string_view bytes, Encoding encoding, const morvane::cli::TextReading& reading) {
   Reading expected;
   if (encoding == Encoding::Utf8)
     expected = ReadUtf8(bytes);
   else
     expected.text = ReadWindows1252(bytes);
   try {
-    const morvane::cli::FileText file = morvane::cli::ReadFileText(std::string(bytes), encoding);
+    const morvane::cli::FileText file = morvane::cli::ReadFileText(bytes, encoding, reading);
     if (expected.refusal) Finding("read, though the model refuses it: " + *expected.refusal, bytes);
     if (file.text != expected.text) Finding("read another text than the model's", bytes);
     std::string written;
@@ -187,7 +187,12 @@ void Check(std::string_view bytes, Encoding encoding) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  Check(bytes, Encoding::Utf8);
-  Check(bytes, Encoding::Windows1252);
+  // Whole, and in blocks of a few bytes decoded side by side.
+  const morvane::cli::TextReading readings[] = {{.threads = 1, .blockBytes = size + 1},
+                                                {.threads = 3, .blockBytes = 1 + size % 7}};
+  for (const morvane::cli::TextReading& reading : readings) {
+    Check(bytes, Encoding::Utf8, reading);
+    Check(bytes, Encoding::Windows1252, reading);
+  }
   return 0;
 }
