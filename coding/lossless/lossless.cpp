@@ -74,7 +74,8 @@ std::size_t DeliverPieces(const EngineSettings& settings, std::u16string_view st
   for (Slot& slot : slots) slot.prepared = out.NewPrepared();
   std::vector<std::size_t> codes(threads, 0);
   std::mutex lock;
-  std::condition_variable changed;
+  // Worker 0 waits for the next piece in line, the others for a free slot.
+  std::condition_variable nextParsed, slotFree;
   // Under `lock`: where the next piece starts, the pieces taken and
   // delivered, and whether a worker failed.
   std::size_t cut = begin, taken = 0, delivered = 0;
@@ -90,21 +91,23 @@ std::size_t DeliverPieces(const EngineSettings& settings, std::u16string_view st
         guard.lock();
         next.parsed = false;
         ++delivered;
-        changed.notify_all();
+        slotFree.notify_one();
       } else if (cut < str.size() && taken < delivered + slots.size()) {
-        Slot& slot = slots[taken++ % slots.size()];
+        const std::size_t k = taken++;
+        Slot& slot = slots[k % slots.size()];
         const std::size_t end = PieceEnd(str, cut, pieceSize);
         slot.piece = str.substr(cut, end - cut);
         cut = end;
+        if (cut == str.size()) slotFree.notify_all();  // the workers waiting are done
         guard.unlock();
         ParsePiece(out, slot, codes[worker]);
         guard.lock();
         slot.parsed = true;
-        changed.notify_all();
+        if (k == delivered) nextParsed.notify_one();
       } else if (worker != 0 && cut == str.size()) {
         return;
       } else {
-        changed.wait(guard);
+        (worker == 0 ? nextParsed : slotFree).wait(guard);
       }
     }
   };
@@ -114,7 +117,8 @@ std::size_t DeliverPieces(const EngineSettings& settings, std::u16string_view st
     } catch (...) {
       const std::lock_guard<std::mutex> guard(lock);
       stopped = true;
-      changed.notify_all();
+      nextParsed.notify_all();
+      slotFree.notify_all();
       throw;
     }
   });
