@@ -153,9 +153,12 @@ struct LosslessSummary {
 };
 
 // CompressLossless delivering its result to `out` as it is made, the text
-// parsed piece by piece on the threads `settings` give: the memory it
-// needs beside the text does not grow with it, except over the text up to
-// its last look-alike of a code (see DESIGN.md), which is parsed whole.
+// parsed in pieces of `settings.pieceSize` code units (2048 at most) on the
+// threads `settings` give: beside the text it needs memory for a few
+// pieces a thread, except that the text up to its last look-alike of a
+// code is parsed whole, and so is a piece that finds no place to end (see
+// DESIGN.md, the lossless mode).  Nothing is delivered for a text refused;
+// the sink is never restarted.
 LosslessSummary CompressLosslessInto(const EngineSettings& settings, InString& search,
                                      std::u16string_view str, ResultSink& out);
 
