@@ -58,8 +58,9 @@ void Deliver(const Slot& slot, ResultSink& out) {
 
 // The text from `begin` on, parsed freely piece by piece and delivered to
 // `out` in order; returns the codes written.  The caller's thread (worker
-// 0) delivers: the next piece in line as soon as it is parsed, and while
-// none is, it parses pieces as the other workers do.  No piece is taken
+// 0) delivers: the pieces in line as soon as they are parsed, and while
+// none is, it parses pieces as the other workers do.  (Delivering from
+// whichever worker parsed the next piece in line was slower.)  No piece is taken
 // more than a window of pieces ahead of the next one to deliver, so that
 // the memory needed is bounded by the threads and the piece size.
 std::size_t DeliverPieces(const EngineSettings& settings, std::u16string_view str,
@@ -84,14 +85,15 @@ std::size_t DeliverPieces(const EngineSettings& settings, std::u16string_view st
   auto run = [&](unsigned worker) {
     std::unique_lock<std::mutex> guard(lock);
     while (!stopped && (cut < str.size() || delivered < taken)) {
-      Slot& next = slots[delivered % slots.size()];
-      if (worker == 0 && next.parsed) {
+      if (worker == 0 && slots[delivered % slots.size()].parsed) {
+        // Every piece in line that is parsed, in one go.
+        std::size_t parsed = delivered;
+        while (parsed < taken && slots[parsed % slots.size()].parsed) ++parsed;
         guard.unlock();
-        Deliver(next, out);
+        for (std::size_t k = delivered; k < parsed; ++k) Deliver(slots[k % slots.size()], out);
         guard.lock();
-        next.parsed = false;
-        ++delivered;
-        slotFree.notify_one();
+        for (; delivered < parsed; ++delivered) slots[delivered % slots.size()].parsed = false;
+        slotFree.notify_all();
       } else if (cut < str.size() && taken < delivered + slots.size()) {
         const std::size_t k = taken++;
         Slot& slot = slots[k % slots.size()];
