@@ -59,10 +59,10 @@ void Deliver(const Slot& slot, ResultSink& out) {
 // The text from `begin` on, parsed freely piece by piece and delivered to
 // `out` in order; returns the codes written.  The caller's thread (worker
 // 0) delivers: the pieces in line as soon as they are parsed, and while
-// none is, it parses pieces as the other workers do.  (Delivering from
-// whichever worker parsed the next piece in line was slower.)  No piece is taken
-// more than a window of pieces ahead of the next one to deliver, so that
-// the memory needed is bounded by the threads and the piece size.
+// none is, it parses pieces as the other workers do (delivering from
+// whichever worker parsed the next piece in line was slower).  No piece is
+// taken more than a window of pieces ahead of the next one to deliver, so
+// that the memory needed is bounded by the threads and the piece size.
 std::size_t DeliverPieces(const EngineSettings& settings, std::u16string_view str,
                           std::size_t begin, ResultSink& out) {
   const std::size_t pieceSize = std::clamp<std::size_t>(settings.pieceSize, 1, kMostPieceUnits);
