@@ -11,20 +11,19 @@
 namespace morvane::cli {
 namespace {
 
-std::u16string RunLossless(InString& search, std::u16string_view text, std::size_t& codes,
-                           std::size_t maxUnits) {
+void CheckLosslessLength(std::u16string_view text, std::size_t maxUnits) {
   if (text.size() > maxUnits)
     throw RefusedText(text::LineColumnInUtf16(text, maxUnits),
                       "the text is too long for --lossless, which takes at most " +
                           std::to_string(maxUnits) + " characters (a line break counting two)");
-  LosslessCompression result = CompressLossless(search, text);
-  if (const std::optional<Stretch> code = result.expandableCode)
+}
+
+void ThrowIfRefused(std::u16string_view text, const std::optional<Stretch>& code) {
+  if (code)
     throw RefusedText(text::LineColumnInUtf16(text, code->begin),
                       Quoted(text.substr(code->begin, code->end - code->begin)) +
                           " reads as a code when decompressed, and no lossless "
                           "form of the text was found");
-  codes = result.replaced;
-  return std::move(result.text);
 }
 
 }  // namespace
@@ -33,7 +32,13 @@ std::u16string RunPass(Pass pass, std::u16string_view text, std::size_t& codes,
                        const EngineSettings& settings, std::size_t losslessMaxUnits) {
   InString search;
   if (pass == Pass::Decompress) return DecompressWith(settings, search, text, &codes);
-  if (pass == Pass::LosslessCompress) return RunLossless(search, text, codes, losslessMaxUnits);
+  if (pass == Pass::LosslessCompress) {
+    CheckLosslessLength(text, losslessMaxUnits);
+    LosslessCompression result = CompressLosslessWith(settings, search, text);
+    ThrowIfRefused(text, result.expandableCode);
+    codes = result.replaced;
+    return std::move(result.text);
+  }
   return CompressWith(settings, search, text, &codes);
 }
 
@@ -41,7 +46,10 @@ void RunPass(Pass pass, std::u16string_view text, std::size_t& codes, ResultSink
              const EngineSettings& settings, std::size_t losslessMaxUnits) {
   InString search;
   if (pass == Pass::LosslessCompress) {
-    out.Append(RunLossless(search, text, codes, losslessMaxUnits), text.size());
+    CheckLosslessLength(text, losslessMaxUnits);
+    const LosslessSummary result = CompressLosslessInto(settings, search, text, out);
+    ThrowIfRefused(text, result.expandableCode);
+    codes = result.replaced;
   } else if (pass == Pass::Decompress) {
     DecompressInto(settings, search, text, out, &codes);
   } else {

@@ -34,8 +34,8 @@ std::u16string cmp(InString& search, std::u16string_view str, std::size_t* repla
 // `replaced`, when given, receives the number of codes expanded.
 std::u16string decmp(InString& search, std::u16string_view str, std::size_t* replaced = nullptr);
 
-// How the one-scan engine behind cmp and decmp divides its work.  No
-// setting changes a result.
+// How the one-scan engine behind cmp and decmp, and the lossless pass,
+// divide their work.  No setting changes a result.
 struct EngineSettings {
   // The threads a pass runs on; 0: as many as the cores this process may
   // run on, up to 16.
@@ -143,6 +143,25 @@ struct LosslessCompression {
 // `str` must hold fewer than 2^31 code units, as for InString.  Time and
 // memory grow linearly with it.
 LosslessCompression CompressLossless(InString& search, std::u16string_view str);
+// The same with the work divided as `settings` say.
+LosslessCompression CompressLosslessWith(const EngineSettings& settings, InString& search,
+                                         std::u16string_view str);
+
+// What CompressLosslessInto tells besides the result it delivers.
+struct LosslessSummary {
+  // As LosslessCompression's; when set, nothing was delivered.
+  std::optional<Stretch> expandableCode;
+  std::size_t replaced = 0;  // the codes written
+};
+
+// CompressLossless delivering its result to `out` as it is made, the text
+// parsed in pieces of `settings.pieceSize` code units (2048 at most) on the
+// threads `settings` give: beside the text it needs memory for a few
+// pieces a thread, except that the text up to its last look-alike of a
+// code is parsed whole, and so is a piece that finds no place to end (see
+// DESIGN.md, the lossless mode).  Nothing is delivered for a text refused.
+LosslessSummary CompressLosslessInto(const EngineSettings& settings, InString& search,
+                                     std::u16string_view str, ResultSink& out);
 
 // The leftmost stretch of `text` that the decompress pass's search finds
 // for a row's code, or nothing when the pass leaves `text` as it is.  Each

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "coding/dictionary.h"
 #include "coding/passes.h"
@@ -38,22 +39,36 @@ const std::array<KeyedCode, kRowCount>& KeyedCodes() {
   return codes;
 }
 
+// The lookalike whose "]" is at `end` of `text`, if one is.
+std::optional<CodeLookalike> LookalikeEndingAt(std::u16string_view text, std::size_t end) {
+  const std::size_t begin = end + 1 - kCodeLength;
+  if (InString::LowKey(text[begin]) != InString::LowKey(u'[')) return std::nullopt;  // usual
+  const auto& codes = KeyedCodes();
+  const std::uint64_t key = PackedLowKeys(text.substr(begin, kCodeLength - 1));
+  const auto code = std::lower_bound(codes.begin(), codes.end(), key,
+                                     [](const KeyedCode& c, std::uint64_t k) { return c.key < k; });
+  if (code == codes.end() || code->key != key) return std::nullopt;
+  return CodeLookalike{{begin, end + 1}, code->row};
+}
+
 }  // namespace
 
 std::vector<CodeLookalike> FindCodeLookalikes(std::u16string_view text) {
-  const auto& codes = KeyedCodes();
   std::vector<CodeLookalike> found;
   for (std::size_t end = text.find(u']', kCodeLength - 1); end != std::u16string_view::npos;
-       end = text.find(u']', end + 1)) {
-    const std::size_t begin = end + 1 - kCodeLength;
-    if (InString::LowKey(text[begin]) != InString::LowKey(u'[')) continue;  // the usual case
-    const std::uint64_t key = PackedLowKeys(text.substr(begin, kCodeLength - 1));
-    const auto code =
-        std::lower_bound(codes.begin(), codes.end(), key,
-                         [](const KeyedCode& c, std::uint64_t k) { return c.key < k; });
-    if (code != codes.end() && code->key == key) found.push_back({{begin, end + 1}, code->row});
-  }
+       end = text.find(u']', end + 1))
+    if (const std::optional<CodeLookalike> lookalike = LookalikeEndingAt(text, end))
+      found.push_back(*lookalike);
   return found;
+}
+
+std::optional<CodeLookalike> LastCodeLookalike(std::u16string_view text) {
+  // No "]" before the first window's end can close one.
+  for (std::size_t end = text.rfind(u']');
+       end != std::u16string_view::npos && end + 1 >= kCodeLength; end = text.rfind(u']', end - 1))
+    if (const std::optional<CodeLookalike> lookalike = LookalikeEndingAt(text, end))
+      return lookalike;
+  return std::nullopt;
 }
 
 std::optional<Stretch> FindExpandableCode(InString& search, std::u16string_view text) {

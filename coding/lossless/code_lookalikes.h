@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -29,5 +30,8 @@ struct CodeLookalike {
 
 // Every lookalike in `text`, left to right.
 std::vector<CodeLookalike> FindCodeLookalikes(std::u16string_view text);
+
+// The last of them, found from the text's end.
+std::optional<CodeLookalike> LastCodeLookalike(std::u16string_view text);
 
 }  // namespace morvane

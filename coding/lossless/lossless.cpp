@@ -1,198 +1,170 @@
+// The lossless pass (passes.h), delivered as it is made.  The text up to
+// the first cut unit behind its last look-alike of a code, the head, is
+// parsed whole, as the round trip near look-alikes needs (round_trip.h);
+// the rest, whose free parse comes back as it is, piece by piece
+// (parse_pieces.h), the pieces side by side on several threads.  Either
+// way the codes are those the parse of the whole text would write.
+
 #include <algorithm>
-#include <cstdint>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
 #include <vector>
 
-#include "coding/dictionary.h"
 #include "coding/lossless/code_lookalikes.h"
 #include "coding/lossless/exact_parse.h"
-#include "coding/lossless/lookalikes_taken.h"
+#include "coding/lossless/parse_pieces.h"
+#include "coding/lossless/round_trip.h"
+#include "coding/one_scan/usable_cores.h"
+#include "coding/one_scan/worker_threads.h"
 #include "coding/passes.h"
 
 namespace morvane {
 namespace {
 
-// A look-alike that the pass takes is kept from it by writing no code of a
-// later row over the units before it: first this many, then twice as many
-// each time it is taken again, up to the whole text before it.  The scans
-// from wherever a code leaves them soon meet the text's own scan, which
-// jumps over the look-alike.
-constexpr std::size_t kFirstGuard = 4;
+// The most threads the pass starts by itself, as for cmp and decmp.
+constexpr std::size_t kMostThreads = 16;
 
-// The parses one compression may try before it settles for a safe one,
-// and what each may spend on the rows' scans, in times the text.
-constexpr int kParseBudget = 24;
-constexpr std::size_t kReadsPerParse = 8;
+// The pieces are cut shorter than the one-scan engine's: the parse gains
+// nothing from longer ones, and each thread keeps a few pieces ahead of
+// the one delivered, results that the memory holds beside the text.
+constexpr std::size_t kMostPieceUnits = 2048;
+constexpr std::size_t kPiecesAheadPerThread = 4;
 
-// Where the decompress pass takes a look-alike in the text as given, a
-// code of a later row up to this many units before it (or inside it) may
-// move the scan past it; this many such codes are tried.
-constexpr std::size_t kDivertingReach = 16;
-constexpr std::size_t kDivertingCodes = 12;
+// A piece and its result, waiting for its turn.
+struct Slot {
+  std::u16string_view piece;
+  std::u16string text;
+  std::unique_ptr<ResultSink::Prepared> prepared;
+  bool parsed = false;
+};
 
-// The look-alike that the decompress pass took first in `back`, what it
-// made of `str`: the first one that ends past the first unit where they
-// differ.
-std::optional<std::size_t> FirstTaken(std::u16string_view str, std::u16string_view back,
-                                      const std::vector<CodeLookalike>& lookalikes) {
-  const std::size_t differs = static_cast<std::size_t>(
-      std::mismatch(str.begin(), str.end(), back.begin(), back.end()).first - str.begin());
-  const auto found = std::find_if(lookalikes.begin(), lookalikes.end(),
-                                  [&](const CodeLookalike& l) { return l.stretch.end > differs; });
-  if (found == lookalikes.end()) return std::nullopt;
-  return static_cast<std::size_t>(found - lookalikes.begin());
+// The free parse of `piece`: its result into `slot`, the codes written
+// counted in `codes`.
+void ParsePiece(const ResultSink& out, Slot& slot, std::size_t& codes) {
+  const std::vector<WrittenCode> written = ParseExactly(slot.piece, FindByteGroups(slot.piece));
+  slot.text = WithCodes(slot.piece, written);
+  if (slot.prepared != nullptr) out.Prepare(slot.text, *slot.prepared);
+  codes += written.size();
 }
 
-// The parse with the fewest bytes found whose decompress is `str`: the
-// free parse, then, while the pass takes look-alikes, the same with codes
-// of later rows held back before those, each time over a wider stretch.
-// Only a parse that the real decompress pass brings back is answered;
-// `budget` counts the parses left.
-std::optional<std::vector<WrittenCode>> RoundTripParse(InString& search, std::u16string_view str,
-                                                       const std::vector<Stretch>& groups,
-                                                       const std::vector<CodeLookalike>& lookalikes,
-                                                       ParseLimits limits, int& budget) {
-  std::vector<std::size_t> guarded(lookalikes.size(), 0);  // units before each
-  while (budget-- > 0) {
-    std::vector<WrittenCode> codes = ParseExactly(str, groups, limits);
-    std::vector<std::size_t> taken =
-        FindTakenLookalikes(search, str, lookalikes, codes, kReadsPerParse * str.size());
-    if (taken.empty()) {
-      const std::u16string back = decmp(search, WithCodes(str, codes));
-      if (back == str) return codes;
-      const std::optional<std::size_t> first = FirstTaken(str, back, lookalikes);
-      if (!first) return std::nullopt;
-      taken.push_back(*first);
+void Deliver(const Slot& slot, ResultSink& out) {
+  if (slot.prepared != nullptr)
+    out.AppendPrepared(slot.text, slot.piece.size(), *slot.prepared);
+  else
+    out.Append(slot.text, slot.piece.size());
+}
+
+// The text from `begin` on, parsed freely piece by piece and delivered to
+// `out` in order; returns the codes written.  The caller's thread (worker
+// 0) delivers: the pieces in line as soon as they are parsed, and while
+// none is, it parses pieces as the other workers do (delivering from
+// whichever worker parsed the next piece in line was slower).  No piece is
+// taken more than a window of pieces ahead of the next one to deliver, so
+// that the memory needed is bounded by the threads and the piece size.
+std::size_t DeliverPieces(const EngineSettings& settings, std::u16string_view str,
+                          std::size_t begin, ResultSink& out) {
+  const std::size_t pieceSize = std::clamp<std::size_t>(settings.pieceSize, 1, kMostPieceUnits);
+  const std::size_t wanted =
+      settings.threads != 0 ? settings.threads : std::min<std::size_t>(UsableCores(), kMostThreads);
+  const std::size_t mostPieces = (str.size() - begin + pieceSize - 1) / pieceSize;
+  const auto threads = static_cast<unsigned>(std::clamp<std::size_t>(mostPieces, 1, wanted));
+
+  std::vector<Slot> slots(std::size_t{threads} * kPiecesAheadPerThread);
+  for (Slot& slot : slots) slot.prepared = out.NewPrepared();
+  std::vector<std::size_t> codes(threads, 0);
+  std::mutex lock;
+  // Worker 0 waits for the next piece in line, the others for a free slot.
+  std::condition_variable nextParsed, slotFree;
+  // Under `lock`: where the next piece starts, the pieces taken and
+  // delivered, and whether a worker failed.
+  std::size_t cut = begin, taken = 0, delivered = 0;
+  bool stopped = false;
+
+  auto run = [&](unsigned worker) {
+    std::unique_lock<std::mutex> guard(lock);
+    while (!stopped && (cut < str.size() || delivered < taken)) {
+      if (worker == 0 && slots[delivered % slots.size()].parsed) {
+        // Every piece in line that is parsed, in one go.
+        std::size_t parsed = delivered;
+        while (parsed < taken && slots[parsed % slots.size()].parsed) ++parsed;
+        guard.unlock();
+        for (std::size_t k = delivered; k < parsed; ++k) Deliver(slots[k % slots.size()], out);
+        guard.lock();
+        for (; delivered < parsed; ++delivered) slots[delivered % slots.size()].parsed = false;
+        slotFree.notify_all();
+      } else if (cut < str.size() && taken < delivered + slots.size()) {
+        const std::size_t k = taken++;
+        Slot& slot = slots[k % slots.size()];
+        const std::size_t end = PieceEnd(str, cut, pieceSize);
+        slot.piece = str.substr(cut, end - cut);
+        cut = end;
+        if (cut == str.size()) slotFree.notify_all();  // the workers waiting are done
+        guard.unlock();
+        ParsePiece(out, slot, codes[worker]);
+        guard.lock();
+        slot.parsed = true;
+        if (k == delivered) nextParsed.notify_one();
+      } else if (worker != 0 && cut == str.size()) {
+        return;
+      } else {
+        (worker == 0 ? nextParsed : slotFree).wait(guard);
+      }
     }
-    if (limits.lastRow.empty())
-      limits.lastRow.assign(str.size(), static_cast<std::int16_t>(kRowCount - 1));
-    bool widened = false;
-    // Holds back the codes of rows after the look-alike's over `units`
-    // before it, at most the whole text before it.
-    auto guard = [&](std::size_t k, std::size_t units) {
-      const Stretch& before = lookalikes[k].stretch;
-      const std::size_t held = std::min(units, before.begin);
-      if (held <= guarded[k]) return;
-      // The units nearer the look-alike are held back already.
-      for (std::size_t u = before.begin - held; u < before.begin - guarded[k]; ++u)
-        limits.lastRow[u] =
-            std::min(limits.lastRow[u], static_cast<std::int16_t>(lookalikes[k].row));
-      guarded[k] = held;
-      widened = true;
-    };
-    for (const std::size_t k : taken) guard(k, guarded[k] == 0 ? kFirstGuard : 2 * guarded[k]);
-    if (!widened) return std::nullopt;
-  }
-  return std::nullopt;
-}
-
-bool OverlapsAGroup(const std::vector<Stretch>& groups, std::size_t begin, std::size_t end) {
-  const auto after = std::lower_bound(groups.begin(), groups.end(), begin,
-                                      [](const Stretch& g, std::size_t b) { return g.end <= b; });
-  return after != groups.end() && after->begin < end;
-}
-
-// Codes of rows after `row` that could keep the decompress pass's scan for
-// `row` off `taken`: exact phrases ending at most kDivertingReach units
-// before it, or lying inside it, the nearest first.
-std::vector<WrittenCode> DivertingCodes(std::u16string_view str, const std::vector<Stretch>& groups,
-                                        const CodeLookalike& taken) {
-  const Stretch& at = taken.stretch;
-  constexpr std::size_t kLongestPhrase = 16;
-  const std::size_t from = at.begin - std::min(at.begin, kDivertingReach + kLongestPhrase);
-  std::vector<WrittenCode> codes;
-  for (std::size_t begin = from; begin < at.end; ++begin)
-    for (std::size_t row = taken.row + 1; row < kRowCount; ++row) {
-      const std::u16string_view phrase = kDictionary[row].phrase;
-      const std::size_t end = begin + phrase.size();
-      const bool before = end <= at.begin && end + kDivertingReach >= at.begin;
-      const bool inside = begin > at.begin && end < at.end;
-      if ((before || inside) && str.substr(begin).starts_with(phrase) &&
-          !OverlapsAGroup(groups, begin, end))
-        codes.push_back({begin, row});
+  };
+  RunOnThreads(threads, [&](unsigned worker) {
+    try {
+      run(worker);
+    } catch (...) {
+      const std::lock_guard<std::mutex> guard(lock);
+      stopped = true;
+      nextParsed.notify_all();
+      slotFree.notify_all();
+      throw;
     }
-  std::stable_sort(codes.begin(), codes.end(), [](const WrittenCode& a, const WrittenCode& b) {
-    return a.begin + kDictionary[a.row].phrase.size() > b.begin + kDictionary[b.row].phrase.size();
   });
-  if (codes.size() > kDivertingCodes) codes.resize(kDivertingCodes);
-  return codes;
+  std::size_t written = 0;
+  for (const std::size_t count : codes) written += count;
+  return written;
 }
 
-// A parse whose decompress is `str` although the pass takes `taken` in
-// `str` itself: the free parse, or one with a code that moves the pass's
-// scan past it, the one with the fewest bytes among those found.
-std::optional<std::vector<WrittenCode>> DivertedParse(InString& search, std::u16string_view str,
-                                                      const std::vector<Stretch>& groups,
-                                                      const std::vector<CodeLookalike>& lookalikes,
-                                                      const CodeLookalike& taken) {
-  // The free parse may do it already.
-  int one = 1;
-  if (auto parse = RoundTripParse(search, str, groups, lookalikes, {}, one)) return parse;
-  std::optional<std::vector<WrittenCode>> best;
-  std::size_t fewest = 0;
-  int budget = kParseBudget;
-  for (const WrittenCode& code : DivertingCodes(str, groups, taken)) {
-    ParseLimits limits;
-    limits.forced = code;
-    std::optional<std::vector<WrittenCode>> parse =
-        RoundTripParse(search, str, groups, lookalikes, std::move(limits), budget);
-    if (!parse) continue;
-    const std::size_t bytes = GameByteSize(WithCodes(str, *parse));
-    if (!best || bytes < fewest) {
-      best = std::move(parse);
-      fewest = bytes;
-    }
-  }
-  return best;
-}
+// The result held whole.
+class Collected final : public ResultSink {
+ public:
+  void Append(std::u16string_view stretch, std::size_t) override { text.append(stretch); }
+  std::u16string text;
+};
 
 }  // namespace
 
-// The lossless pass (passes.h).  The compress pass ignores letter case
-// and the search's loose equalities, so "MAN" comes back as "man"; this
-// pass replaces exact phrases only, and answers only a parse that the
-// decompress pass brings back.
-//
-// Without look-alikes (code_lookalikes.h) the fewest bytes always come
-// back: a window the decompress pass accepts ends in "]" and holds no other
-// "]", and neither a phrase nor a code's first six units hold one, so
-// every window it accepts is a written code.  Near a look-alike a code may
-// move a row's scan onto it (lookalikes_taken.h); then codes of later rows
-// are held back before it, over a stretch that grows until the scans meet
-// the text's own.  Where that does not settle within a few parses, the
-// pass writes no code before the end of the last look-alike, so that every
-// row's scan reaches each look-alike over the original text and lands as
-// it did there.
-LosslessCompression CompressLossless(InString& search, std::u16string_view str) {
-  LosslessCompression result;
-  const std::vector<Stretch> groups = FindByteGroups(str);
-  const std::vector<CodeLookalike> lookalikes = FindCodeLookalikes(str);
-  std::optional<std::vector<WrittenCode>> codes;
-  if (lookalikes.empty()) {
-    codes = ParseExactly(str, groups);
-  } else if (const std::optional<Stretch> expandable = FindExpandableCode(search, str)) {
-    // A group is a code as it stands, which no scan jumps over.
-    const auto taken =
-        std::find_if(lookalikes.begin(), lookalikes.end(),
-                     [&](const CodeLookalike& l) { return l.stretch == *expandable; });
-    if (taken != lookalikes.end() && !OverlapsAGroup(groups, expandable->begin, expandable->end))
-      codes = DivertedParse(search, str, groups, lookalikes, *taken);
-    if (!codes) {
-      result.expandableCode = expandable;
-      return result;
+LosslessSummary CompressLosslessInto(const EngineSettings& settings, InString& search,
+                                     std::u16string_view str, ResultSink& out) {
+  LosslessSummary summary;
+  std::size_t headEnd = 0;
+  if (const std::optional<CodeLookalike> last = LastCodeLookalike(str)) {
+    headEnd = BehindCutUnit(str, last->stretch.end);
+    RoundTripCodes head = ParseForRoundTrip(search, str, headEnd);
+    if (head.expandableCode) {
+      summary.expandableCode = head.expandableCode;
+      return summary;
     }
-  } else {
-    int budget = kParseBudget;
-    codes = RoundTripParse(search, str, groups, lookalikes, {}, budget);
-    if (!codes) {
-      ParseLimits limits;
-      limits.lastRow.assign(str.size(), static_cast<std::int16_t>(kRowCount - 1));
-      std::fill_n(limits.lastRow.begin(), lookalikes.back().stretch.end, std::int16_t{-1});
-      codes = ParseExactly(str, groups, limits);
-    }
+    out.Append(WithCodes(str.substr(0, headEnd), head.codes), headEnd);
+    summary.replaced = head.codes.size();
   }
-  result.text = WithCodes(str, *codes);
-  result.replaced = codes->size();
-  return result;
+  summary.replaced += DeliverPieces(settings, str, headEnd, out);
+  return summary;
+}
+
+LosslessCompression CompressLosslessWith(const EngineSettings& settings, InString& search,
+                                         std::u16string_view str) {
+  Collected out;
+  const LosslessSummary summary = CompressLosslessInto(settings, search, str, out);
+  return {summary.expandableCode, std::move(out.text), summary.replaced};
+}
+
+LosslessCompression CompressLossless(InString& search, std::u16string_view str) {
+  return CompressLosslessWith({}, search, str);
 }
 
 }  // namespace morvane

@@ -306,7 +306,7 @@ TEST_P(CliEdgeTest, EndsAsItShould) {
 // Dialogue on many lines, so that the pass runs on several threads where it
 // can, and what the tool makes of it.
 struct Dialogue {
-  std::string plain, compressed;
+  std::string plain, compressed, lossless;
 };
 const Dialogue& LongDialogue() {
   static const Dialogue dialogue = [] {
@@ -315,6 +315,7 @@ const Dialogue& LongDialogue() {
     Dialogue made;
     morvane::text::AppendUtf8(text, made.plain);
     morvane::text::AppendUtf8(morvane::cmp(search, text), made.compressed);
+    morvane::text::AppendUtf8(morvane::CompressLossless(search, text).text, made.lossless);
     return made;
   }();
   return dialogue;
@@ -380,6 +381,15 @@ std::vector<EdgeCase> EdgeCases() {
        "",
        "out.txt",
        LongDialogue().compressed,
+       fresh,
+       {"script.txt", "out.txt"}},
+      {"LosslessThreadsThatCannotBeHadMeanFewer",
+       dialogue(1, noAddressSpaceLimit),
+       {{"compress", "--lossless", "script.txt", "-o", "out.txt"}, "", "", "", noThreads},
+       0,
+       "",
+       "out.txt",
+       LongDialogue().lossless,
        fresh,
        {"script.txt", "out.txt"}},
       {"NoProcessesLeftForThreads",
@@ -664,23 +674,50 @@ TEST_F(CliTest, UnderAnyAddressSpaceLimitARunIsDoneOrSaysOutOfMemory) {
     GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here allows";
   Write(work() / "script.txt", LongDialogue().plain, 0640);
   Write(work() / "packed.txt", LongDialogue().compressed, 0640);
-  for (const auto& [command, input] :
-       {std::pair{"compress", "script.txt"}, std::pair{"decompress", "packed.txt"}}) {
-    const std::string output = Run({command, input}).out;
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"compress", "script.txt"},
+        {"compress", "--lossless", "script.txt"},
+        {"decompress", "packed.txt"}}) {
+    const std::string output = Run(command).out;
+    std::vector<std::string> toFile = command;
+    toFile.insert(toFile.end(), {"-o", "out.txt"});
     for (rlim_t megabytes = 16; megabytes <= 512; megabytes += 16) {
-      const Outcome run =
-          Run({{command, input, "-o", "out.txt"}, "", "", "", {{RLIMIT_AS, megabytes << 20}}});
+      const Outcome run = Run({toFile, "", "", "", {{RLIMIT_AS, megabytes << 20}}});
       if (run.status == 0) {
-        EXPECT_TRUE(ReadFile("out.txt") == output) << command << " " << megabytes << " MB";
+        EXPECT_TRUE(ReadFile("out.txt") == output) << command[1] << " " << megabytes << " MB";
         EXPECT_EQ(run.err, "");
         fs::remove(work() / "out.txt");
       } else {
-        EXPECT_EQ(run.status, 1) << command << " " << megabytes << " MB";
-        EXPECT_EQ(run.err, "morvane-cli: out of memory\n") << command << " " << megabytes << " MB";
+        EXPECT_EQ(run.status, 1) << command[1] << " " << megabytes << " MB";
+        EXPECT_EQ(run.err, "morvane-cli: out of memory\n")
+            << command[1] << " " << megabytes << " MB";
       }
       EXPECT_EQ(Files(), (std::set<std::string>{"script.txt", "packed.txt"}));
     }
   }
+}
+
+// The lossless pass's pieces go out as they are made, one piece ending at a
+// line's CR, the next starting with its LF: each line ending comes out as
+// the file had it, to a file or to standard output.
+TEST_F(CliTest, LosslessCompressOfALongScriptKeepsItsLineEndings) {
+  // Two line breaks in three made LF.
+  auto withLineFeeds = [](const std::string& bytes) {
+    std::string out;
+    std::size_t breaks = 0;
+    for (const char byte : bytes)
+      if (byte != '\r' || breaks++ % 3 == 0) out += byte;
+    return out;
+  };
+  const std::string plain = withLineFeeds(LongDialogue().plain);
+  const std::string lossless = withLineFeeds(LongDialogue().lossless);
+  ASSERT_NE(plain, LongDialogue().plain);
+  WriteFile("script.txt", plain);
+  const Outcome toFile = Run({"compress", "--lossless", "script.txt", "-o", "out.txt"});
+  EXPECT_EQ(toFile.status, 0) << toFile.err;
+  EXPECT_TRUE(ReadFile("out.txt") == lossless);
+  EXPECT_TRUE(Run({"compress", "--lossless", "script.txt"}).out == lossless);
+  EXPECT_TRUE(Run({"decompress", "out.txt"}).out == plain);
 }
 
 // The temporary file has no name while the tool writes it, so nothing is

@@ -5,9 +5,13 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "coding/dictionary.h"
 #include "coding/lossless/code_lookalikes.h"
 #include "coding/lossless/exact_parse.h"
+#include "coding/lossless/parse_pieces.h"
+#include "coding/lossless/round_trip.h"
 #include "support/dialogue_text.h"
 #include "support/exact_parses.h"
 #include "support/tricky_text.h"
@@ -16,6 +20,7 @@ namespace morvane {
 namespace {
 
 using namespace std::string_literals;
+using namespace std::string_view_literals;
 
 std::string Printable(std::u16string_view text) {
   std::string out;
@@ -202,6 +207,181 @@ TEST(LosslessTest, RoundTripIsExactOnDialogue) {
     CheckLossless(search, text);
     if (HasFatalFailure()) return;
   }
+}
+
+// No phrase, group or look-alike holds a cut unit.  A "`" could stand in a
+// look-alike only for an "@", a "}" for a "]" before the last unit, which
+// no code holds; U+0000 stands for a blank, U+015B for a "[", U+0141 for
+// an "A".
+TEST(LosslessTest, CutsOnlyBehindUnitsThatNothingHolds) {
+  for (const char16_t unit : u"\r\n?-\"`~}\u00E9\u2026\u0160"sv) {
+    SCOPED_TRACE(static_cast<int>(unit));
+    EXPECT_TRUE(IsCutUnit(unit));
+  }
+  for (const char16_t unit : u" a@[]{0fF\0\x11\u015B\u0141"sv) {
+    SCOPED_TRACE(static_cast<int>(unit));
+    EXPECT_FALSE(IsCutUnit(unit));
+  }
+}
+
+// Dialogue with bits of tricky text inside, look-alikes of codes among
+// them, in one place or several: long enough for many pieces.
+std::u16string DialogueWithTrickyBits(std::uint32_t seed) {
+  std::mt19937 random(seed);
+  std::u16string text;
+  const int bits = 1 + static_cast<int>(seed % 4);
+  for (int bit = 0; bit < bits; ++bit) {
+    text += oracle::DialogueText(random, 300 + seed * 37 % 1500, seed % 3 == 0);
+    text += oracle::TrickyText(random, 1 + static_cast<int>(seed % 20));
+  }
+  if (seed % 2 == 0) text += oracle::DialogueText(random, 400);
+  return text;
+}
+
+// The text with the "]" of every stretch the decompress pass takes for a
+// code dropped, so that it is not refused, yet keeps look-alikes.
+std::u16string Accepted(InString& search, std::u16string text) {
+  while (const std::optional<Stretch> found = FindExpandableCode(search, text))
+    text.erase(found->end - 1, 1);
+  return text;
+}
+
+// `text` with look-alikes of codes ("{17 CA]") put in at random places
+// where the decompress pass jumps over them, so that it is not refused.
+std::u16string WithLookalikes(InString& search, std::mt19937& random, std::u16string text,
+                              int tries) {
+  std::uniform_int_distribution<std::size_t> row(0, kRowCount - 1);
+  for (int k = 0; k < tries; ++k) {
+    std::u16string tried = text;
+    std::u16string lookalike(kDictionary[row(random)].code);
+    lookalike[0] = u'{';
+    tried.insert(std::uniform_int_distribution<std::size_t>(0, text.size())(random), lookalike);
+    if (!FindExpandableCode(search, tried)) text = std::move(tried);
+  }
+  return text;
+}
+
+// The text parsed whole at once, as the mode did before it went piece by
+// piece.
+LosslessCompression AtOnce(InString& search, std::u16string_view text) {
+  const RoundTripCodes parse = ParseForRoundTrip(search, text, text.size());
+  if (parse.expandableCode) return {parse.expandableCode, u"", 0};
+  return {std::nullopt, WithCodes(text, parse.codes), parse.codes.size()};
+}
+
+void ExpectSame(const LosslessCompression& actual, const LosslessCompression& expected) {
+  EXPECT_EQ(actual.expandableCode, expected.expandableCode);
+  EXPECT_EQ(actual.text, expected.text);
+  EXPECT_EQ(actual.replaced, expected.replaced);
+}
+
+TEST(LosslessTest, PiecesAndThreadsChangeNothing) {
+  const EngineSettings variants[] = {{},
+                                     {.threads = 1, .pieceSize = 1},
+                                     {.threads = 1, .pieceSize = 50},
+                                     {.threads = 4, .pieceSize = 1},
+                                     {.threads = 3, .pieceSize = 200}};
+  InString search;
+  for (std::uint32_t seed = 1; seed <= 120; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 random(seed);
+    const std::u16string tricky = oracle::TrickyText(random, static_cast<int>(seed));
+    const std::u16string dialogue = DialogueWithTrickyBits(seed);
+    const std::u16string lookalikes =
+        WithLookalikes(search, random, oracle::DialogueText(random, 1500), 3);
+    for (const std::u16string& text :
+         {tricky, Accepted(search, tricky), dialogue, Accepted(search, dialogue), lookalikes}) {
+      const LosslessCompression expected = AtOnce(search, text);
+      for (const EngineSettings& settings : variants) {
+        SCOPED_TRACE(testing::Message()
+                     << settings.threads << " threads, pieces of " << settings.pieceSize);
+        ExpectSame(CompressLosslessWith(settings, search, text), expected);
+      }
+    }
+    if (HasFailure()) return;
+  }
+}
+
+// The head, the text parsed whole up to a place past its last look-alike,
+// and the free parse of the rest write the codes of the whole text parsed
+// at once, wherever behind a cut unit that place is.
+TEST(LosslessTest, WhereTheHeadEndsChangesNothing) {
+  InString search;
+  int checked = 0;
+  for (std::uint32_t seed = 1; seed <= 200; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 random(seed);
+    std::u16string text = oracle::TrickyText(random, 60);
+    if (seed % 3 != 0) text = Accepted(search, WithLookalikes(search, random, text, 2));
+    text += oracle::DialogueText(random, 600, seed % 2 == 0);
+    const std::vector<CodeLookalike> lookalikes = FindCodeLookalikes(text);
+    ASSERT_EQ(LastCodeLookalike(text),
+              lookalikes.empty() ? std::nullopt : std::optional(lookalikes.back()));
+    if (lookalikes.empty()) continue;
+    const RoundTripCodes whole = ParseForRoundTrip(search, text, text.size());
+    for (std::size_t end = BehindCutUnit(text, lookalikes.back().stretch.end); end < text.size();
+         end = BehindCutUnit(text, end)) {
+      SCOPED_TRACE(testing::Message() << "head of " << end);
+      RoundTripCodes parts = ParseForRoundTrip(search, text, end);
+      EXPECT_EQ(parts.expandableCode, whole.expandableCode);
+      if (!whole.expandableCode) {
+        const std::u16string_view rest = std::u16string_view(text).substr(end);
+        for (WrittenCode code : ParseExactly(rest, FindByteGroups(rest))) {
+          code.begin += end;
+          parts.codes.push_back(code);
+        }
+      }
+      EXPECT_EQ(parts.codes, whole.codes);
+      ++checked;
+    }
+    if (HasFailure()) return;
+  }
+  EXPECT_GE(checked, 1000);
+}
+
+// What a sink is given: each stretch with the input it was made from.
+class Recorded final : public ResultSink {
+ public:
+  void Append(std::u16string_view stretch, std::size_t inputUnits) override {
+    stretches.emplace_back(stretch);
+    inputs.push_back(inputUnits);
+  }
+  std::vector<std::u16string> stretches;
+  std::vector<std::size_t> inputs;
+};
+
+// Stretch by stretch, in order, the input they were made from adding up to
+// the text: the sink need never hold the whole result.  A refused text
+// delivers nothing.
+TEST(LosslessTest, DeliversTheResultPieceByPiece) {
+  InString search;
+  std::mt19937 random(1);
+  const std::u16string text =
+      WithLookalikes(search, random, oracle::DialogueText(random, 2000), 3) +
+      oracle::DialogueText(random, 20000);
+  const LosslessCompression expected = AtOnce(search, text);
+  ASSERT_FALSE(expected.expandableCode);
+  ASSERT_FALSE(FindCodeLookalikes(text).empty());
+  Recorded out;
+  const LosslessSummary summary = CompressLosslessInto({.threads = 4}, search, text, out);
+  EXPECT_FALSE(summary.expandableCode);
+  EXPECT_EQ(summary.replaced, expected.replaced);
+  EXPECT_GT(out.stretches.size(), 4u);
+  std::u16string joined;
+  std::size_t consumed = 0;
+  for (std::size_t k = 0; k < out.stretches.size(); ++k) {
+    EXPECT_GT(out.inputs[k], 0u);
+    joined += out.stretches[k];
+    consumed += out.inputs[k];
+  }
+  EXPECT_EQ(consumed, text.size());
+  EXPECT_EQ(joined, expected.text);
+
+  Recorded refused;
+  const std::u16string holdingACode = text + u"[15 1E]" + text;
+  EXPECT_EQ(CompressLosslessInto({}, search, holdingACode, refused).expandableCode,
+            (Stretch{text.size(), text.size() + 7}));
+  EXPECT_TRUE(refused.stretches.empty());
 }
 
 }  // namespace

@@ -112,8 +112,35 @@ std::optional<Disagreement> CheckEngines(std::u16string_view text, const Engine&
   return std::nullopt;
 }
 
+namespace {
+
+// Where the mode in pieces parts from the whole text parsed at once.
+std::optional<Disagreement> CheckLosslessPieces(std::u16string_view text,
+                                                const LosslessOutcome& outcome) {
+  const LosslessOutcome atOnce = CompressLosslesslyAtOnce(text);
+  const std::pair<std::string_view, LosslessOutcome> runs[] = {
+      {"Lossless", outcome}, {"Lossless in small pieces", CompressLosslesslyInSmallPieces(text)}};
+  for (const auto& [engine, inPieces] : runs) {
+    if (inPieces == atOnce) continue;
+    Disagreement disagreement;
+    disagreement.engine = engine;
+    disagreement.pass = "against the whole text parsed at once (counts: codes, or where refused)";
+    disagreement.input = text;
+    auto shown = [](const LosslessOutcome& o) { return o.text.value_or(u"(refused)"); };
+    disagreement.actual = shown(inPieces);
+    disagreement.expected = shown(atOnce);
+    disagreement.actualCount = inPieces.text ? inPieces.replaced : inPieces.refusedBegin;
+    disagreement.expectedCount = atOnce.text ? atOnce.replaced : atOnce.refusedBegin;
+    return disagreement;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<Disagreement> CheckLossless(std::u16string_view text) {
   const LosslessOutcome outcome = CompressLosslessly(text);
+  if (std::optional<Disagreement> parted = CheckLosslessPieces(text, outcome)) return parted;
   const bool expandable = LiteralModel().decompress(text, nullptr) != text;
   // The plain exact parse, where it comes back, is a lossless form: none
   // may be refused, nor given in more bytes.

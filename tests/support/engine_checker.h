@@ -38,7 +38,8 @@ std::optional<Disagreement> CheckEngines(std::u16string_view text,
 // window that the literal search finds for a row's code in the text;
 // otherwise brought back exactly by it, every code the mode wrote expanded
 // and no other, in no more game bytes than the plain exact parse where
-// that comes back.
+// that comes back.  And the same outcome, in small pieces on several
+// threads too, as with the whole text parsed at once.
 std::optional<Disagreement> CheckLossless(std::u16string_view text);
 
 }  // namespace morvane::oracle

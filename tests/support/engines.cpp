@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "coding/lossless/exact_parse.h"
+#include "coding/lossless/round_trip.h"
 #include "coding/passes.h"
 #include "search/InString.h"
 #include "support/literal_passes.h"
@@ -46,6 +47,18 @@ const std::array<Engine, 4> kSettingsVariants = {{
     OneScanWith("OneScan, 3 threads, pieces of 64", {.threads = 3, .pieceSize = 64}),
 }};
 
+LosslessOutcome Outcome(LosslessCompression compression) {
+  LosslessOutcome outcome;
+  outcome.replaced = compression.replaced;
+  if (compression.expandableCode) {
+    outcome.refusedBegin = compression.expandableCode->begin;
+    outcome.refusedEnd = compression.expandableCode->end;
+  } else {
+    outcome.text = std::move(compression.text);
+  }
+  return outcome;
+}
+
 }  // namespace
 
 std::span<const Engine> Engines() {
@@ -70,16 +83,17 @@ const Engine& LiteralModel() {
 }
 
 LosslessOutcome CompressLosslessly(std::u16string_view text) {
-  LosslessCompression compression = CompressLossless(Search(), text);
-  LosslessOutcome outcome;
-  outcome.replaced = compression.replaced;
-  if (compression.expandableCode) {
-    outcome.refusedBegin = compression.expandableCode->begin;
-    outcome.refusedEnd = compression.expandableCode->end;
-  } else {
-    outcome.text = std::move(compression.text);
-  }
-  return outcome;
+  return Outcome(CompressLossless(Search(), text));
+}
+
+LosslessOutcome CompressLosslesslyInSmallPieces(std::u16string_view text) {
+  return Outcome(CompressLosslessWith({.threads = 3, .pieceSize = 1}, Search(), text));
+}
+
+LosslessOutcome CompressLosslesslyAtOnce(std::u16string_view text) {
+  const RoundTripCodes parse = ParseForRoundTrip(Search(), text, text.size());
+  return Outcome({parse.expandableCode, parse.expandableCode ? u"" : WithCodes(text, parse.codes),
+                  parse.codes.size()});
 }
 
 std::u16string CompressExactlyUnchecked(std::u16string_view text) {

@@ -1,0 +1,31 @@
+// The lossless mode's parse of the text up to its last look-alike of a
+// code: one that the decompress pass brings back (DESIGN.md, the lossless
+// mode), found with the whole of that stretch at hand.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "coding/lossless/exact_parse.h"
+#include "coding/notation.h"
+#include "search/InString.h"
+
+namespace morvane {
+
+struct RoundTripCodes {
+  // Set, and `codes` empty, where the decompress pass finds a code in the
+  // text as given and no parse that comes back was found: the stretch it
+  // takes (FindExpandableCode).
+  std::optional<Stretch> expandableCode;
+  std::vector<WrittenCode> codes;  // in text order
+};
+
+// The codes of the parse of `str` before `end`: the text's end, or a place
+// behind a cut unit (parse_pieces.h) past every look-alike in `str`, from
+// which the text is parsed freely (ParseExactly) and comes back as it is.
+// What is found does not depend on where that place is.
+RoundTripCodes ParseForRoundTrip(InString& search, std::u16string_view str, std::size_t end);
+
+}  // namespace morvane
