@@ -31,21 +31,28 @@ PassRows::PassRows(bool compress)
   } else {
     codes_.emplace(look_);
   }
+  std::array<bool, 256> usedKeys{};
   std::array<bool, 128> caseClosure{};
   for (std::size_t r = 0; r < kRowCount; ++r) {
     const std::u16string_view look = look_[r];
+    longestLook_ = std::max(longestLook_, look.size());
     for (std::size_t i = 0; i < look.size(); ++i) {
       const char16_t unit = look[i];
-      usedKeys_[InString::LowKey(unit)] = true;
+      usedKeys[InString::LowKey(unit)] = true;
       caseClosure[unit] = caseClosure[AsciiLower(unit)] = caseClosure[AsciiUpper(unit)] = true;
       if (i + 1 < look.size())
         places_[InString::LowKey(unit)].push_back(
             {static_cast<std::uint16_t>(r), static_cast<std::uint8_t>(i)});
     }
   }
-  for (char16_t unit = 0; unit < 128; ++unit)
-    confusable_[unit] = usedKeys_[InString::LowKey(unit)] && !caseClosure[unit];
-  for (unsigned key = 0; key < 256; ++key) confusable_[128 + key] = usedKeys_[key];
+  for (char16_t unit = 0; unit < 128; ++unit) {
+    confusable_[unit] = usedKeys[InString::LowKey(unit)] && !caseClosure[unit];
+    cutPoint_[unit] = !usedKeys[InString::LowKey(unit)] && !IsGroupUnit(unit);
+  }
+  for (unsigned key = 0; key < 256; ++key) {
+    confusable_[128 + key] = usedKeys[key];
+    cutPoint_[128 + key] = !usedKeys[key];
+  }
   if (compress) return;
   // Most rows put in a unit that no row looks for, and so feed no row.
   std::vector<bool> looked(std::size_t{1} << 16);
@@ -62,10 +69,6 @@ PassRows::PassRows(bool compress)
         fedByEarlier_.set(later);
       }
   }
-}
-
-bool PassRows::IsCutPoint(char16_t unit) const {
-  return !usedKeys_[InString::LowKey(unit)] && !IsGroupUnit(unit);
 }
 
 const PassRows& PassRows::Compress() {

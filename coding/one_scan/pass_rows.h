@@ -30,6 +30,8 @@ class PassRows {
   std::u16string_view look(std::size_t row) const { return look_[row]; }
   std::u16string_view put(std::size_t row) const { return put_[row]; }
   bool guardsGroups() const { return guardsGroups_; }
+  // The length of the longest `look`: no window is longer.
+  std::size_t longestLook() const { return longestLook_; }
 
   // Calls found(row, begin) for every occurrence of every row's `look` in
   // `text`, ignoring ASCII case, in order of their end, and for one end in
@@ -62,7 +64,9 @@ class PassRows {
   // A unit that no window of any row can hold, under either comparison,
   // and that no bracketed byte group holds: a text may be cut behind it
   // into pieces that no match and no group straddles.
-  bool IsCutPoint(char16_t unit) const;
+  bool IsCutPoint(char16_t unit) const {
+    return cutPoint_[unit < 128 ? unit : 128 + InString::LowKey(unit)];
+  }
 
   // The places (row, offset) at which a row's `look` holds, in a position
   // other than its last, a unit of the given low key (InString::LowKey):
@@ -78,13 +82,14 @@ class PassRows {
 
   std::array<std::u16string_view, kRowCount> look_, put_;
   bool guardsGroups_;
+  std::size_t longestLook_ = 0;
   // The decompress pass looks for codes, which one lookup finds.
   std::optional<Automaton<std::uint16_t>> automaton_;
   std::optional<CodeFinder> codes_;
   RowSet feedsLater_, fedByEarlier_;
-  std::array<bool, 256> usedKeys_{};
-  // IsConfusable for each ASCII unit, then for each low key of the others.
-  std::array<bool, 128 + 256> confusable_{};
+  // IsConfusable and IsCutPoint for each ASCII unit, then for each low key
+  // of the others.
+  std::array<bool, 128 + 256> confusable_{}, cutPoint_{};
   std::array<std::vector<Place>, 256> places_;
 };
 
