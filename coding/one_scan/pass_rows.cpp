@@ -45,13 +45,12 @@ PassRows::PassRows(bool compress)
             {static_cast<std::uint16_t>(r), static_cast<std::uint8_t>(i)});
     }
   }
-  for (char16_t unit = 0; unit < 128; ++unit) {
+  for (char16_t unit = 0; unit < 128; ++unit)
     confusable_[unit] = usedKeys[InString::LowKey(unit)] && !caseClosure[unit];
-    cutPoint_[unit] = !usedKeys[InString::LowKey(unit)] && !IsGroupUnit(unit);
-  }
-  for (unsigned key = 0; key < 256; ++key) {
-    confusable_[128 + key] = usedKeys[key];
-    cutPoint_[128 + key] = !usedKeys[key];
+  for (unsigned key = 0; key < 256; ++key) confusable_[128 + key] = usedKeys[key];
+  for (std::size_t unit = 0; unit < cutPoint_.size(); ++unit) {
+    const auto u = static_cast<char16_t>(unit);
+    cutPoint_[unit] = !usedKeys[InString::LowKey(u)] && !IsGroupUnit(u);
   }
   if (compress) return;
   // Most rows put in a unit that no row looks for, and so feed no row.

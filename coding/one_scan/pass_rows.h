@@ -64,9 +64,7 @@ class PassRows {
   // A unit that no window of any row can hold, under either comparison,
   // and that no bracketed byte group holds: a text may be cut behind it
   // into pieces that no match and no group straddles.
-  bool IsCutPoint(char16_t unit) const {
-    return cutPoint_[unit < 128 ? unit : 128 + InString::LowKey(unit)];
-  }
+  bool IsCutPoint(char16_t unit) const { return cutPoint_[unit]; }
 
   // The places (row, offset) at which a row's `look` holds, in a position
   // other than its last, a unit of the given low key (InString::LowKey):
@@ -87,9 +85,11 @@ class PassRows {
   std::optional<Automaton<std::uint16_t>> automaton_;
   std::optional<CodeFinder> codes_;
   RowSet feedsLater_, fedByEarlier_;
-  // IsConfusable and IsCutPoint for each ASCII unit, then for each low key
-  // of the others.
-  std::array<bool, 128 + 256> confusable_{}, cutPoint_{};
+  // IsConfusable for each ASCII unit, then for each low key of the others.
+  std::array<bool, 128 + 256> confusable_{};
+  // IsCutPoint for every unit, which the cutter asks of every unit of a
+  // text without cut points: one lookup, without working out an index.
+  std::array<bool, std::size_t{1} << 16> cutPoint_{};
   std::array<std::vector<Place>, 256> places_;
 };
 

@@ -35,7 +35,7 @@ class SafePositions {
   }
 
  private:
-  static constexpr std::size_t kBlock = 256;
+  static constexpr std::size_t kBlock = 64;
 
   // Marks the positions of the block from `begin` that are not safe.
   void Look(std::size_t begin) {
