@@ -94,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, LongTextsTest, testing::Range<std::uint32_t>(1, 
 // positions it proves safe: a long line of dialogue, with confusable units
 // far apart (so that pieces start with clean leads) and close together
 // (so that they cannot, and the cuts come near those units), code soup
-// plain and bent, and texts with no safe position at all.  Short ones
+// plain and bent, texts with no safe position at all, and look-alikes
+// that get a row tracked through pieces cut at safe positions.  Short ones
 // against the literal model, where pieces of a few units cut them almost
 // everywhere; long ones against the per-row engine, where the default
 // pieces do.
@@ -113,6 +114,8 @@ const UncutText kUncutTexts[] = {
     {"BentCodeSoup", [](std::mt19937& r, std::size_t n) { return oracle::CodeSoup(r, n, 2); }},
     {"StraddledLine", [](std::mt19937& r, std::size_t n) { return oracle::StraddledLine(r, n); }},
     {"FeedingCodes", [](std::mt19937& r, std::size_t n) { return oracle::FeedingCodes(r, n); }},
+    {"TrackedAcrossSafeCuts",
+     [](std::mt19937& r, std::size_t n) { return oracle::LookAlikesInDigits(r, n); }},
 };
 
 class UncutTextsTest : public testing::TestWithParam<std::size_t> {};

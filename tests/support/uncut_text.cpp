@@ -103,4 +103,13 @@ std::u16string FeedingCodes(std::mt19937& random, std::size_t units) {
   return codes;
 }
 
+std::u16string LookAlikesInDigits(std::mt19937& random, std::size_t units) {
+  std::u16string text;
+  while (text.size() < units) {
+    text.append(static_cast<std::size_t>(Between(random, 8, 1200)), u'0');
+    text += u"{15 1E]";
+  }
+  return text;
+}
+
 }  // namespace morvane::oracle

@@ -32,4 +32,10 @@ std::u16string StraddledLine(std::mt19937& random, std::size_t units);
 // one: nowhere to cut it for the decompress pass.
 std::u16string FeedingCodes(std::mt19937& random, std::size_t units);
 
+// Look-alikes of row 0's code, "{15 1E]", between runs of "0": scans of
+// the decompress pass that enter a run at different window ends never
+// meet in it, so where the runs are cut, row 0 is tracked from piece to
+// piece.
+std::u16string LookAlikesInDigits(std::mt19937& random, std::size_t units);
+
 }  // namespace morvane::oracle
