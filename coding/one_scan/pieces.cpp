@@ -100,6 +100,16 @@ class Cutter {
  private:
   bool CutsAfter(std::size_t i) const { return rows_.IsCutPoint(str_[i - 1]); }
 
+  // Whether a piece from `p` would start with a clean lead.  `confusable`,
+  // kept from call to call as `p` grows, is moved up to the lead's first
+  // confusable unit, or its end: no unit before it is confusable.
+  bool CleanLeadFrom(std::size_t p, std::size_t& confusable) const {
+    confusable = std::max(confusable, p);
+    const std::size_t lead = std::min(p + kCleanLead, str_.size());
+    while (confusable < lead && !rows_.IsConfusable(str_[confusable])) ++confusable;
+    return confusable == lead;
+  }
+
   // The first position in [from, to) behind a cut point, or `to`.  The
   // stretch looked through is kept, so that no unit is looked at twice
   // where a text has no cut point for a long way; eight units are looked
@@ -120,13 +130,8 @@ class Cutter {
   // The first position behind a cut point in [first, limit) that starts a
   // clean lead; otherwise `first`, or the text's end if `limit` is there.
   std::size_t CutWithCleanLead(std::size_t first, std::size_t limit) const {
-    for (std::size_t end = first, confusable = first; end < limit; ++end) {
-      if (!CutsAfter(end)) continue;
-      confusable = std::max(confusable, end);
-      const std::size_t lead = std::min(end + kCleanLead, str_.size());
-      while (confusable < lead && !rows_.IsConfusable(str_[confusable])) ++confusable;
-      if (confusable == lead) return end;
-    }
+    for (std::size_t end = first, confusable = first; end < limit; ++end)
+      if (CutsAfter(end) && CleanLeadFrom(end, confusable)) return end;
     return limit < str_.size() ? first : str_.size();
   }
 
@@ -134,10 +139,7 @@ class Cutter {
   // starts a clean lead; otherwise the first safe position or cut point.
   std::size_t SafeEnd(std::size_t end, std::size_t limit) {
     for (std::size_t p = end, confusable = end; p < limit;) {
-      confusable = std::max(confusable, p);
-      const std::size_t lead = std::min(p + kCleanLead, str_.size());
-      while (confusable < lead && !rows_.IsConfusable(str_[confusable])) ++confusable;
-      if (confusable < lead) {
+      if (!CleanLeadFrom(p, confusable)) {
         p = confusable + 1;
         continue;
       }
