@@ -3,8 +3,9 @@
 // scan of the text instead of one for each of the 764 rows.
 //
 // The text is cut behind units that no match and no byte group can hold
-// (line breaks, among others) into pieces that the rows rewrite
-// independently.  In each piece one scan finds every row's case-
+// (line breaks, among others), or where a text has none for a long way at
+// positions that no match, group or loose window can straddle (pieces.h),
+// into pieces that the rows rewrite independently.  In each piece one scan finds every row's case-
 // insensitive matches at once; then, row by row in dictionary order, a row
 // takes its matches from left to right that no earlier taking overlaps and,
 // compressing, that overlap no byte group.  That is what the row's replace-
@@ -24,8 +25,8 @@
 // A row that may meet a loose window in a piece runs the per-row engine on
 // the piece as the earlier rows left it.  Whether the search takes a loose
 // window depends on the window ends its scan visits, so on where the scan
-// enters the piece: less than the row's length into it, behind a unit no
-// window holds.  The engine runs from each such entry; as the scans meet
+// enters the piece: less than the row's length into it, behind a cut that
+// no window the search takes straddles.  The engine runs from each such entry; as the scans meet
 // long before any loose window (pieces start with a stretch free of
 // confusable units where the text allows), they agree.  Where they do
 // not, the row is tracked: the pass starts over with the row run by the

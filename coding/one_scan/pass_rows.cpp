@@ -31,12 +31,14 @@ PassRows::PassRows(bool compress)
   } else {
     codes_.emplace(look_);
   }
+  std::array<bool, 256> usedKeys{};
   std::array<bool, 128> caseClosure{};
   for (std::size_t r = 0; r < kRowCount; ++r) {
     const std::u16string_view look = look_[r];
+    longestLook_ = std::max(longestLook_, look.size());
     for (std::size_t i = 0; i < look.size(); ++i) {
       const char16_t unit = look[i];
-      usedKeys_[InString::LowKey(unit)] = true;
+      usedKeys[InString::LowKey(unit)] = true;
       caseClosure[unit] = caseClosure[AsciiLower(unit)] = caseClosure[AsciiUpper(unit)] = true;
       if (i + 1 < look.size())
         places_[InString::LowKey(unit)].push_back(
@@ -44,9 +46,12 @@ PassRows::PassRows(bool compress)
     }
   }
   confusable_.resize(std::size_t{1} << 16);
-  for (std::size_t unit = 0; unit < confusable_.size(); ++unit)
-    confusable_[unit] = usedKeys_[InString::LowKey(static_cast<char16_t>(unit))] &&
-                        (unit >= caseClosure.size() || !caseClosure[unit]);
+  for (std::size_t unit = 0; unit < confusable_.size(); ++unit) {
+    const auto u = static_cast<char16_t>(unit);
+    confusable_[unit] =
+        usedKeys[InString::LowKey(u)] && (unit >= caseClosure.size() || !caseClosure[unit]);
+    cutPoint_[unit] = !usedKeys[InString::LowKey(u)] && !IsGroupUnit(u);
+  }
   if (compress) return;
   // Most rows put in a unit that no row looks for, and so feed no row.
   std::vector<bool> looked(std::size_t{1} << 16);
@@ -72,10 +77,6 @@ bool PassRows::HoldsConfusable(std::u16string_view text) const {
   std::uint8_t any = 0;
   for (const char16_t unit : text) any |= confusable_[unit];
   return any != 0;
-}
-
-bool PassRows::IsCutPoint(char16_t unit) const {
-  return !usedKeys_[InString::LowKey(unit)] && !IsGroupUnit(unit);
 }
 
 const PassRows& PassRows::Compress() {

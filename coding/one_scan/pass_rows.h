@@ -34,6 +34,8 @@ class PassRows {
   // Whether no two occurrences that FindAll reports overlap: so it is for
   // the codes, each of which holds its only "[" at its start.
   bool findsDisjointOccurrences() const { return codes_.has_value(); }
+  // The length of the longest `look`: no window is longer.
+  std::size_t longestLook() const { return longestLook_; }
 
   // Calls found(row, begin) for every occurrence of every row's `look` in
   // `text`, ignoring ASCII case, in order of their end, and for one end in
@@ -71,7 +73,7 @@ class PassRows {
   // A unit that no window of any row can hold, under either comparison,
   // and that no bracketed byte group holds: a text may be cut behind it
   // into pieces that no match and no group straddles.
-  bool IsCutPoint(char16_t unit) const;
+  bool IsCutPoint(char16_t unit) const { return cutPoint_[unit]; }
 
   // The places (row, offset) at which a row's `look` holds, in a position
   // other than its last, a unit of the given low key (InString::LowKey):
@@ -87,13 +89,16 @@ class PassRows {
 
   std::array<std::u16string_view, kRowCount> look_, put_;
   bool guardsGroups_;
+  std::size_t longestLook_ = 0;
   // The decompress pass looks for codes, which one lookup finds.
   std::optional<Automaton<std::uint16_t>> automaton_;
   std::optional<CodeFinder> codes_;
   RowSet feedsLater_, fedByEarlier_, mayFeed_;
-  std::array<bool, 256> usedKeys_{};
   // IsConfusable for each unit, 1 or 0.
   std::vector<std::uint8_t> confusable_;
+  // IsCutPoint for every unit, which the cutter asks of every unit of a
+  // text without cut points: one lookup, without working out an index.
+  std::array<bool, std::size_t{1} << 16> cutPoint_{};
   std::array<std::vector<Place>, 256> places_;
 };
 

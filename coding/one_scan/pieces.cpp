@@ -1,6 +1,9 @@
 #include "coding/one_scan/pieces.h"
 
 #include <algorithm>
+#include <array>
+
+#include "coding/notation.h"
 
 namespace morvane {
 namespace {
@@ -12,32 +15,156 @@ namespace {
 constexpr std::size_t kCleanLead = 2048;
 constexpr std::size_t kCutSearchInPieces = 4;
 
-// The end of the piece that starts at `begin`.
-std::size_t PieceEnd(const PassRows& rows, std::u16string_view str, std::size_t begin,
-                     std::size_t pieceSize) {
-  auto cutsAfter = [&](std::size_t i) { return rows.IsCutPoint(str[i - 1]); };
-  std::size_t end = std::min(begin + pieceSize, str.size());
-  while (end < str.size() && !cutsAfter(end)) ++end;
-  const std::size_t first = end;
-  const std::size_t limit = std::min(begin + kCutSearchInPieces * pieceSize, str.size());
-  for (std::size_t confusable = end; end < limit; ++end) {
-    if (!cutsAfter(end)) continue;
-    confusable = std::max(confusable, end);
-    const std::size_t lead = std::min(end + kCleanLead, str.size());
-    while (confusable < lead && !rows.IsConfusable(str[confusable])) ++confusable;
-    if (confusable == lead) return end;
+// The safe positions of a text, told a block at a time: one scan of the
+// rows' automaton over the block and a margin on either side.
+class SafePositions {
+ public:
+  SafePositions(const PassRows& rows, std::u16string_view str)
+      : rows_(rows),
+        str_(str),
+        longest_(rows.longestLook()),
+        reach_(rows.feedsLater().any() ? 2 * longest_ : longest_) {}
+
+  // The first safe position in [from, to), or `to`.
+  std::size_t Next(std::size_t from, std::size_t to) {
+    for (std::size_t p = from; p < to; ++p) {
+      if (p < blockBegin_ || p >= blockEnd_) Look(p);
+      if (!unsafe_[p - blockBegin_]) return p;
+    }
+    return to;
   }
-  return limit < str.size() ? first : str.size();
-}
+
+ private:
+  static constexpr std::size_t kBlock = 64;
+
+  // Marks the positions of the block from `begin` that are not safe.
+  void Look(std::size_t begin) {
+    blockBegin_ = begin;
+    blockEnd_ = std::min(begin + kBlock, str_.size());
+    unsafe_.fill(false);
+    // Marks the positions in (after, before).
+    auto mark = [&](std::size_t after, std::size_t before) {
+      for (std::size_t p = std::max(after + 1, blockBegin_); p < std::min(before, blockEnd_); ++p)
+        unsafe_[p - blockBegin_] = true;
+    };
+    const std::size_t from = blockBegin_ - std::min(blockBegin_, reach_);
+    const std::size_t to = std::min(blockEnd_ + reach_, str_.size());
+    const std::u16string_view near = str_.substr(from, to - from);
+    rows_.FindAll(near, [&](std::size_t row, std::size_t at) {
+      const std::size_t first = from + at, last = first + rows_.look(row).size() - 1;
+      if (rows_.feedsLater().test(row)) {
+        mark(first - std::min(first, longest_), last + longest_);
+      } else {
+        mark(first, last + 1);
+      }
+    });
+    for (std::size_t x = from; x < to; ++x)
+      if (rows_.IsConfusable(str_[x])) mark(x - std::min(x, reach_), x + reach_);
+    // A group holds both units around p only if both are units a group
+    // can hold, the first no "]" (which ends a group) and the second no
+    // "[" (which starts one).
+    if (!rows_.guardsGroups()) return;
+    for (std::size_t p = std::max<std::size_t>(blockBegin_, 1); p < blockEnd_; ++p) {
+      const char16_t before = str_[p - 1], after = str_[p];
+      if (IsGroupUnit(before) && IsGroupUnit(after) && before != u']' && after != u'[')
+        unsafe_[p - blockBegin_] = true;
+    }
+  }
+
+  const PassRows& rows_;
+  std::u16string_view str_;
+  // The longest `look`, and how far from a position a confusable unit
+  // must stay.
+  std::size_t longest_, reach_;
+  std::size_t blockBegin_ = 0, blockEnd_ = 0;
+  std::array<bool, kBlock> unsafe_{};
+};
+
+// Where each piece of a text ends.
+class Cutter {
+ public:
+  Cutter(const PassRows& rows, std::u16string_view str, std::size_t pieceSize)
+      : rows_(rows), str_(str), pieceSize_(pieceSize), safe_(rows, str) {}
+
+  // The end of the piece that starts at `begin`.
+  std::size_t PieceEnd(std::size_t begin) {
+    const std::size_t size = str_.size();
+    const std::size_t end = std::min(begin + pieceSize_, size);
+    const std::size_t limit = std::min(begin + kCutSearchInPieces * pieceSize_, size);
+    const std::size_t first = FirstCut(end, limit);
+    if (first < limit) return CutWithCleanLead(first, limit);
+    if (limit == size) return size;
+    return SafeEnd(end, limit);
+  }
+
+ private:
+  bool CutsAfter(std::size_t i) const { return rows_.IsCutPoint(str_[i - 1]); }
+
+  // Whether a piece from `p` would start with a clean lead.  `confusable`,
+  // kept from call to call as `p` grows, is moved up to the lead's first
+  // confusable unit, or its end: no unit before it is confusable.
+  bool CleanLeadFrom(std::size_t p, std::size_t& confusable) const {
+    confusable = std::max(confusable, p);
+    const std::size_t lead = std::min(p + kCleanLead, str_.size());
+    while (confusable < lead && !rows_.IsConfusable(str_[confusable])) ++confusable;
+    return confusable == lead;
+  }
+
+  // The first position in [from, to) behind a cut point, or `to`.  The
+  // stretch looked through is kept, so that no unit is looked at twice
+  // where a text has no cut point for a long way; eight units are looked
+  // at without a branch.
+  std::size_t FirstCut(std::size_t from, std::size_t to) {
+    const bool known = from >= noCut_.begin && from <= noCut_.end;
+    std::size_t i = known ? std::max(from, noCut_.end) : from;
+    for (; i + 8 <= to; i += 8) {
+      bool any = false;
+      for (std::size_t k = 0; k < 8; ++k) any |= CutsAfter(i + k);
+      if (any) break;
+    }
+    while (i < to && !CutsAfter(i)) ++i;
+    noCut_ = {known ? noCut_.begin : from, i};
+    return std::min(i, to);
+  }
+
+  // The first position behind a cut point in [first, limit) that starts a
+  // clean lead; otherwise `first`, or the text's end if `limit` is there.
+  std::size_t CutWithCleanLead(std::size_t first, std::size_t limit) const {
+    for (std::size_t end = first, confusable = first; end < limit; ++end)
+      if (CutsAfter(end) && CleanLeadFrom(end, confusable)) return end;
+    return limit < str_.size() ? first : str_.size();
+  }
+
+  // No cut point in [end, limit): the first safe position there that
+  // starts a clean lead; otherwise the first safe position or cut point.
+  std::size_t SafeEnd(std::size_t end, std::size_t limit) {
+    for (std::size_t p = end, confusable = end; p < limit;) {
+      if (!CleanLeadFrom(p, confusable)) {
+        p = confusable + 1;
+        continue;
+      }
+      const std::size_t safe = safe_.Next(p, limit);
+      if (safe == p) return p;
+      p = safe;
+    }
+    return safe_.Next(end, FirstCut(limit, str_.size()));
+  }
+
+  const PassRows& rows_;
+  std::u16string_view str_;
+  std::size_t pieceSize_;
+  SafePositions safe_;
+  Stretch noCut_;  // positions known not to be behind a cut point
+};
 
 }  // namespace
 
 std::vector<std::u16string_view> CutIntoPieces(const PassRows& rows, std::u16string_view str,
                                                std::size_t pieceSize) {
-  pieceSize = std::max<std::size_t>(pieceSize, 1);
+  Cutter cutter(rows, str, std::max<std::size_t>(pieceSize, 1));
   std::vector<std::u16string_view> pieces;
   for (std::size_t begin = 0; begin < str.size();) {
-    const std::size_t end = PieceEnd(rows, str, begin, pieceSize);
+    const std::size_t end = cutter.PieceEnd(begin);
     pieces.push_back(str.substr(begin, end - begin));
     begin = end;
   }

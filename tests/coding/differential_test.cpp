@@ -1,11 +1,13 @@
 // Every engine against the literal model on generated texts, fixed seeds.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 
 #include "support/engine_checker.h"
 #include "support/tricky_text.h"
+#include "support/uncut_text.h"
 
 namespace morvane {
 namespace {
@@ -87,6 +89,53 @@ TEST_P(LongTextsTest, EveryEngineMatchesTheRowByRowEngine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, LongTextsTest, testing::Range<std::uint32_t>(1, 7));
+
+// Texts without cut points, which the one-scan engine cuts only at the
+// positions it proves safe: a long line of dialogue, with confusable units
+// far apart (so that pieces start with clean leads) and close together
+// (so that they cannot, and the cuts come near those units), code soup
+// plain and bent, texts with no safe position at all, and look-alikes
+// that get a row tracked through pieces cut at safe positions.  Short ones
+// against the literal model, where pieces of a few units cut them almost
+// everywhere; long ones against the per-row engine, where the default
+// pieces do.
+struct UncutText {
+  const char* name;
+  std::function<std::u16string(std::mt19937&, std::size_t)> make;
+};
+
+const UncutText kUncutTexts[] = {
+    {"DialogueLine", [](std::mt19937& r, std::size_t n) { return oracle::DialogueLine(r, n); }},
+    {"ConfusableFarApart",
+     [](std::mt19937& r, std::size_t n) { return oracle::DialogueLine(r, n, 5000); }},
+    {"ConfusableCloseTogether",
+     [](std::mt19937& r, std::size_t n) { return oracle::DialogueLine(r, n, 300); }},
+    {"CodeSoup", [](std::mt19937& r, std::size_t n) { return oracle::CodeSoup(r, n, 0); }},
+    {"BentCodeSoup", [](std::mt19937& r, std::size_t n) { return oracle::CodeSoup(r, n, 2); }},
+    {"StraddledLine", [](std::mt19937& r, std::size_t n) { return oracle::StraddledLine(r, n); }},
+    {"FeedingCodes", [](std::mt19937& r, std::size_t n) { return oracle::FeedingCodes(r, n); }},
+    {"TrackedAcrossSafeCuts",
+     [](std::mt19937& r, std::size_t n) { return oracle::LookAlikesInDigits(r, n); }},
+};
+
+class UncutTextsTest : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(UncutTextsTest, EveryEngineMatchesTheReference) {
+  const UncutText& kind = kUncutTexts[GetParam()];
+  std::mt19937 random(static_cast<std::uint32_t>(GetParam()) + 1);
+  for (int k = 0; k < 8; ++k) {
+    SCOPED_TRACE(testing::Message() << "short text " << k);
+    EXPECT_TRUE(EveryEngineAgrees(kind.make(random, 300)));
+  }
+  EXPECT_TRUE(EveryEngineAgrees(kind.make(random, 150000), oracle::RowByRowEngine()));
+}
+
+std::string UncutTextName(const testing::TestParamInfo<std::size_t>& kind) {
+  return kUncutTexts[kind.param].name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, UncutTextsTest,
+                         testing::Range<std::size_t>(0, std::size(kUncutTexts)), UncutTextName);
 
 }  // namespace
 }  // namespace morvane
