@@ -22,8 +22,9 @@ constexpr std::size_t kUnits = 1'700'000;
 // Dictionary codes one after another, a third of them bent into what the
 // decompress pass's loose comparison confuses: "{" for "[", U+0000 for the
 // blank, lower-case digits, a "{" in front, the "]" dropped.  Without line
-// breaks nothing can be cut, and the text is one piece; with them, every
-// piece holds loose windows from its start, so rows get tracked.
+// breaks the text has no cut point and is cut only at safe positions; with
+// them, every piece holds loose windows from its start, so rows get
+// tracked.
 std::u16string CodeSoup(bool lineBreaks) {
   std::mt19937 random(7);
   std::uniform_int_distribution<std::size_t> row(0, kRowCount - 1);
@@ -92,7 +93,7 @@ struct InputClass {
 
 const InputClass kClasses[] = {
     {"CodeSoup/tracked rows", false, [] { return CodeSoup(true); }},
-    {"CodeSoup/one piece", false, [] { return CodeSoup(false); }},
+    {"CodeSoup/no cut points", false, [] { return CodeSoup(false); }},
     {"TrackedRow", false, TrackedRow},
     {"BentDialogue", true, BentDialogue},
 };

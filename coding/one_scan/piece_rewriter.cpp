@@ -9,7 +9,8 @@ namespace morvane {
 namespace {
 
 // Stands before each piece handed to the per-row engine, in the place of
-// the cut point that ended the previous piece; no window can hold it.
+// the previous piece's last unit (a cut point, or the unit before a safe
+// position); no window that passes can hold it.
 constexpr char16_t kBarrier = u'\n';
 
 // Whether the scans of the prepared pattern from the window ends `first`
