@@ -417,10 +417,12 @@ class BlockReader {
   }
 
   // Once a block holds invalid UTF-8, the blocks past it are read only as
-  // far as its quote may need.
+  // far as its quote may need.  Without a lock: the thread that reads may
+  // be waiting for this block's slot.
   void ReadNoFurtherThan(std::size_t index) {
-    const std::lock_guard lock(reading_);
-    lastIndex_ = std::min(lastIndex_, index);
+    for (std::size_t last = lastIndex_.load();
+         index < last && !lastIndex_.compare_exchange_weak(last, index);) {
+    }
   }
 
   // The text's pages as far as the blocks decoded so far will fill them,
@@ -486,7 +488,7 @@ class BlockReader {
   std::mutex reading_;  // guards what follows, to the slots
   std::string carried_;
   std::size_t nextIndex_ = 0;
-  std::size_t lastIndex_ = SIZE_MAX;
+  std::atomic<std::size_t> lastIndex_ = SIZE_MAX;
   std::size_t offset_ = 0;  // in the file, of the next block's first byte
   bool atEnd_ = false;
 

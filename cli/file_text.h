@@ -49,7 +49,7 @@ struct TextReading {
 // A file's text, its bytes read through `more` and decoded as they arrive,
 // several blocks of them at once: validated (UTF-8) or mapped
 // (Windows-1252), and their line breaks unified, into the one buffer the
-// passes read, with no more than a block for each thread held beside it.
+// passes read, with no more than two blocks for each thread held beside it.
 // `expectedBytes`, when known, sizes the text up front.  Refusals say where
 // the whole file would: invalid UTF-8 anywhere comes before a character
 // outside Windows-1252, and of each the first in the file counts.  Throws

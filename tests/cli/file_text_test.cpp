@@ -194,6 +194,20 @@ TEST(FileTextTest, BlocksOfAnySizeReadAsTheWholeFile) {
   }
 }
 
+// Invalid UTF-8 in any block, found while the other threads read on and
+// decode the blocks around it, is refused at its place.
+TEST(FileTextTest, InvalidUtf8InAnyBlockIsRefusedAtItsPlace) {
+  const std::string line = "@he left the caf\xC3\xA9 at dawn\n";
+  std::string dialogue;
+  for (int k = 0; k < 300; ++k) dialogue += line;
+  for (std::size_t invalid = 0; invalid < 300; ++invalid) {
+    std::string file = dialogue;
+    file.insert(invalid * line.size(), "\xFF");
+    EXPECT_EQ(Outcome(file, Encoding::Utf8, {.threads = 3, .blockBytes = 16}),
+              std::to_string(invalid + 1) + ":1 invalid UTF-8: bytes FF");
+  }
+}
+
 // A read that fails part way, while other threads decode and join the
 // blocks before it, fails the whole read with what it threw.
 TEST(FileTextTest, AFailedReadEndsTheReadingOnEveryThread) {
