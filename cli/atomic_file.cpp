@@ -63,8 +63,10 @@ void StartWriteBack(int fd, std::size_t written) {
 
 }  // namespace
 
-AtomicFile::AtomicFile(const std::string& target, Unnamed unnamed)
-    : what_("'" + target + "'"), target_(FindOutputTarget(target)) {
+AtomicFile::AtomicFile(const std::string& target, Unnamed unnamed, Flush flush)
+    : what_("'" + target + "'"),
+      target_(FindOutputTarget(target)),
+      flushed_(flush == Flush::ToDisk && target_.replaced) {
   if (!target_.replaced) {
     // Appending is what a shell's ">" and ">>" both leave right.
     fd_ = open(target_.path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
@@ -102,15 +104,14 @@ AtomicFile::~AtomicFile() {
 
 void AtomicFile::Write(std::string_view bytes) {
   WriteAll(fd_, bytes, what_);
-  // A target written through is not synced.
-  if (target_.replaced) StartWriteBack(fd_, bytes.size());
+  if (flushed_) StartWriteBack(fd_, bytes.size());
 }
 
 void AtomicFile::Seal() {
   if (sealed_) return;
   if (target_.replaced) {
     if (target_.existing) CopyMetadata(target_.path, *target_.existing, fd_, what_);
-    if (fsync(fd_) != 0) ThrowSystemFailure("write", what_, errno);
+    if (flushed_ && fsync(fd_) != 0) ThrowSystemFailure("write", what_, errno);
     if (unnamed_) Name();
   }
   const int fd = fd_;

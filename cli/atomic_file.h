@@ -25,9 +25,16 @@ class AtomicFile {
  public:
   // Whether the temporary file may be made without a name.
   enum class Unnamed { WherePossible, Never };
+  // Whether Seal() waits until the bytes are on the disk, so that a power
+  // cut after Commit() leaves the new file and not an empty one.  That
+  // matters where the file replaced holds the only copy of its text (the
+  // input rewritten in place); a file its input can make again is left to
+  // the system to write back, as cp and sed leave theirs.
+  enum class Flush { ToDisk, ToSystem };
 
   // Throws Failure when the file cannot be created.
-  explicit AtomicFile(const std::string& target, Unnamed unnamed = Unnamed::WherePossible);
+  explicit AtomicFile(const std::string& target, Unnamed unnamed = Unnamed::WherePossible,
+                      Flush flush = Flush::ToDisk);
   ~AtomicFile();
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
@@ -47,6 +54,7 @@ class AtomicFile {
   std::string what_;  // the target as the user named it, for messages
   OutputTarget target_;
   std::string temporary_;  // the temporary file's name while it has one
+  bool flushed_;           // Seal() waits for the disk
   bool unnamed_ = false;   // the temporary file is still to be linked in
   bool sealed_ = false;
   int fd_ = -1;

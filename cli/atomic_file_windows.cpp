@@ -81,8 +81,10 @@ std::wstring FullPath(const std::string& path, const std::string& what) {
 }  // namespace
 
 // There are no unnamed files on Windows: the temporary file is always named.
-AtomicFile::AtomicFile(const std::string& target, Unnamed)
-    : what_("'" + target + "'"), target_(FindOutputTarget(target)) {
+AtomicFile::AtomicFile(const std::string& target, Unnamed, Flush flush)
+    : what_("'" + target + "'"),
+      target_(FindOutputTarget(target)),
+      flushed_(flush == Flush::ToDisk && target_.replaced) {
   if (!target_.replaced) {
     const HANDLE file =
         CreateFileW(Widen(target_.path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -117,7 +119,7 @@ void AtomicFile::Seal() {
   if (sealed_) return;
   if (target_.replaced) {
     if (target_.existing) CopyMetadata(target_.path, *target_.existing, fd_, what_);
-    if (!FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(fd_))))
+    if (flushed_ && !FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(fd_))))
       ThrowWindowsFailure("write", what_, GetLastError());
   }
   const int fd = fd_;

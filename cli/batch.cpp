@@ -93,7 +93,8 @@ int Batch::Run() {
   try {
     // Before any work: a report or a folder that cannot be had stops the run.
     if (options_.report) {
-      reportFile_.emplace(*options_.report);
+      reportFile_.emplace(*options_.report, AtomicFile::Unnamed::WherePossible,
+                          AtomicFile::Flush::ToSystem);
       report_.emplace(*ReportFormatOf(*options_.report), options_.pass,
                       [this](std::string_view bytes) { reportFile_->Write(bytes); });
     }
@@ -136,9 +137,12 @@ void Batch::Pass(const Job& job) {
   }
   // Made before the pass, which can take a while, so that a target that
   // cannot be written is reported at once.
+  // Only a file rewritten in place loses its text to a power cut that
+  // comes before the new one is on the disk.
+  const auto flush = options_.inPlace ? AtomicFile::Flush::ToDisk : AtomicFile::Flush::ToSystem;
   std::unique_ptr<AtomicFile> file;
   if (job.target) try {
-      file = std::make_unique<AtomicFile>(*job.target);
+      file = std::make_unique<AtomicFile>(*job.target, AtomicFile::Unnamed::WherePossible, flush);
     } catch (...) {
       Problem(DescribeCaughtException(job.name));
     }

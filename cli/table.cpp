@@ -59,7 +59,9 @@ int RunTable(const Options& options, std::ostream& diagnostics) {
       WriteStandardOutput(table);
       return 0;
     }
-    AtomicFile file(*options.output);
+    // The table can always be made again.
+    AtomicFile file(*options.output, AtomicFile::Unnamed::WherePossible,
+                    AtomicFile::Flush::ToSystem);
     file.Write(table);
     file.Commit();
     return 0;
