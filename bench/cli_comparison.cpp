@@ -41,6 +41,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kSmallBytes = 2'600'000;
 constexpr int kRuns = 5;
+constexpr int kLargeRuns = 3;
 
 struct Outcome {
   double seconds = 0;
@@ -83,8 +84,11 @@ Outcome RunOnce(const std::vector<std::string>& argv, bool oneCore) {
   return outcome;
 }
 
-// The median wall time and the largest peak of `runs` runs.
+// The median wall time and the largest peak of `runs` runs, which start
+// once what earlier runs wrote is on the disk, so that its writing back
+// does not slow them down.
 Outcome Run(const std::vector<std::string>& argv, bool oneCore, int runs) {
+  sync();
   std::vector<double> seconds;
   Outcome outcome;
   for (int r = 0; r < runs; ++r) {
@@ -188,9 +192,9 @@ int main(int argc, char** argv) {
 
   std::printf(
       "morvane-cli on generated dialogue (LF line breaks): wall seconds, median of %d runs"
-      " at 2.6 MB, one run on larger files; peak RSS as a multiple of the input file;"
-      " files in %s\n",
-      kRuns, dir.parent_path().c_str());
+      " at 2.6 MB and of %d on larger files (one run of --lossless there); peak RSS as a"
+      " multiple of the input file; files in %s\n",
+      kRuns, kLargeRuns, dir.parent_path().c_str());
   for (const bool utf8 : {true, false}) {
     const std::string encoding = utf8 ? "utf-8" : "windows-1252";
     std::vector<Cli> clis;
@@ -235,8 +239,8 @@ int main(int argc, char** argv) {
       RunOnce(cli.Args("compress", plain, packed), false);
       const double bigIn = FileBytes(plain), bigPacked = FileBytes(packed);
       for (std::size_t p = 0; p < clis.size(); ++p) {
-        const Outcome c = Run(clis[p].Args("compress", plain, out), false, 1);
-        const Outcome d = Run(clis[p].Args("decompress", packed, out), false, 1);
+        const Outcome c = Run(clis[p].Args("compress", plain, out), false, kLargeRuns);
+        const Outcome d = Run(clis[p].Args("decompress", packed, out), false, kLargeRuns);
         const Outcome l = Run(clis[p].Args("compress", plain, out, true), false, 1);
         char what[64];
         std::snprintf(what, sizeof what, "%.0f MB, all cores: seconds, MB/s", bigIn / 1e6);
@@ -253,7 +257,7 @@ int main(int argc, char** argv) {
                  // output is /dev/null.
                  "LC_ALL=C exec grep -i -F -c -f '" + (dir / "phrases.txt").string() + "' '" +
                      plain.string() + "' >'" + (dir / "grep.txt").string() + "'"},
-                false, 1);
+                false, kLargeRuns);
         std::printf("| %.0f MB, `LC_ALL=C grep -i -F -c -f` the phrases, seconds | %.2f | |\n",
                     bigIn / 1e6, grep.seconds);
       }

@@ -144,7 +144,7 @@ Attempt RewriteInTurn(const PassRows& rows, InString& search, RowSet tracked,
 // not the text.
 Attempt RewriteSideBySide(const PassRows& rows, const std::vector<std::u16string_view>& pieces,
                           unsigned threads, ResultSink& out, Delivered& delivered) {
-  const std::size_t window = std::size_t{threads} * 2;
+  const std::size_t window = std::size_t{threads} * 4;
   std::vector<std::u16string> results(window);
   std::vector<std::unique_ptr<ResultSink::Prepared>> prepared(window);
   for (auto& room : prepared) room = out.NewPrepared();
