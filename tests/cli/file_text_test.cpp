@@ -271,6 +271,41 @@ TEST(FileTextTest, GeneratedFilesReadTheSameInBlocksOnAnyThreadsAsInOne) {
   }
 }
 
+// A text larger than the room reserved for it, from lines of a line break
+// alone or a size told short of the file's, grows on the way while other
+// threads decode the blocks before, and reads as the whole file does.
+TEST(FileTextTest, ATextThatOutgrowsItsRoomReadsAsTheWholeFile) {
+  std::string breaks;
+  for (int k = 0; k < 30000; ++k) breaks += k % 3 == 0 ? "\n" : k % 3 == 1 ? "\r" : "\r\n";
+  const std::string dialogue = DialogueFile(Encoding::Utf8, 4);
+  struct Case {
+    const std::string& file;
+    std::size_t toldBytes;
+  };
+  const Case cases[] = {{breaks, breaks.size()}, {dialogue, dialogue.size() / 5}, {dialogue, 1}};
+  for (const Case& c : cases) {
+    const FileText whole =
+        ReadFileText(c.file, Encoding::Utf8, {.threads = 1, .blockBytes = c.file.size()});
+    ASSERT_EQ(Written(whole.text, whole.format), c.file);
+    for (const std::size_t block : {100, 4096}) {
+      for (const unsigned threads : {1u, 4u}) {
+        std::string_view rest = c.file;
+        const FileText read = ReadFileText(
+            [&](char* into, std::size_t size) {
+              size = std::min(size, rest.size());
+              std::copy_n(rest.data(), size, into);
+              rest.remove_prefix(size);
+              return size;
+            },
+            Encoding::Utf8, c.toldBytes, {.threads = threads, .blockBytes = block});
+        EXPECT_EQ(read.text, whole.text) << c.toldBytes << " in blocks of " << block;
+        EXPECT_EQ(read.format.lineEndings, whole.format.lineEndings);
+      }
+    }
+  }
+  EXPECT_EQ(ReadFileText(breaks, Encoding::Utf8).text.size(), 2 * 30000u);
+}
+
 // Troubles far into a file, in blocks after the first: invalid UTF-8
 // anywhere is refused before a character outside Windows-1252, and the
 // first of each in the file counts, at its line and column, whichever
