@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "cli/atomic_file.h"
 #include "cli/failure.h"
 #include "cli/file_descriptor_io.h"
@@ -29,6 +33,12 @@ FileText ReadText(const std::string& path, Encoding encoding, unsigned threads) 
   ReadInputWith(path, [&](std::size_t expected, const ReadMore& more) {
     text = ReadFileText(more, encoding, expected, {.threads = threads});
   });
+#if defined(__GLIBC__)
+  // The blocks the threads read into are freed by now, but glibc keeps
+  // them in each thread's heap, resident beside what the pass then
+  // allocates: they go back to the system before it.
+  malloc_trim(0);
+#endif
   return std::move(*text);
 }
 

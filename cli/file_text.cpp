@@ -600,9 +600,11 @@ void TextWriter::Write(std::u16string_view stretch) {
 void TextWriter::Prepare(std::u16string_view stretch, Prepared& into) const {
   const std::u16string_view inner = Inner(stretch);
   into.lineBreaks = 0;
-  if (into.room.size() < kMaxUnitBytes * inner.size())
-    into.room.resize(kMaxUnitBytes * inner.size());
-  char* const begin = into.room.data();
+  if (into.roomSize < kMaxUnitBytes * inner.size()) {
+    into.roomSize = kMaxUnitBytes * inner.size();
+    into.room = std::make_unique_for_overwrite<char[]>(into.roomSize);
+  }
+  char* const begin = into.room.get();
   char* const end = EncodeUnits(inner, format_.encoding == Encoding::Utf8, begin, [&](char* out) {
     ++into.lineBreaks;
     return PutEnding(out, commonest_);
@@ -616,7 +618,7 @@ void TextWriter::Write(std::u16string_view stretch, const Prepared& prepared) {
   if (!endings_.SkipAlike(prepared.lineBreaks, commonest_)) {
     WriteInner(Inner(stretch));
   } else if (used_ + prepared.size <= buffer_.size()) {
-    std::memcpy(buffer_.data() + used_, prepared.room.data(), prepared.size);
+    std::memcpy(buffer_.data() + used_, prepared.room.get(), prepared.size);
     used_ += prepared.size;
   } else {
     HandOn();

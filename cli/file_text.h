@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -70,10 +71,13 @@ class TextWriter {
   // return last, which join the stretches beside them, with every line
   // break written as the file's commonest ending.
   struct Prepared {
-    std::string room;      // kept at its largest, so that it is filled once
+    // Room for the most bytes a stretch can take, kept at its largest and
+    // never filled ahead, so that only the pages written take memory.
+    std::unique_ptr<char[]> room;
+    std::size_t roomSize = 0;
     std::size_t size = 0;  // the bytes at its start
     std::size_t lineBreaks = 0;
-    std::string_view bytes() const { return {room.data(), size}; }
+    std::string_view bytes() const { return {room.get(), size}; }
   };
 
   TextWriter(const FileFormat& format, std::function<void(std::string_view)> write);
