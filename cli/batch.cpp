@@ -145,11 +145,11 @@ void Batch::Pass(const Job& job) {
   } catch (...) {
     Problem(DescribeCaughtException(job.name));
   }
-  // Made before the pass, which can take a while, so that a target that
-  // cannot be written is reported at once.
   // Only a file rewritten in place loses its text to a power cut that
   // comes before the new one is on the disk.
   const auto flush = options_.inPlace ? AtomicFile::Flush::ToDisk : AtomicFile::Flush::ToSystem;
+  // Made before the pass, which can take a while, so that a target that
+  // cannot be written is reported at once.
   std::unique_ptr<AtomicFile> file;
   if (job.target) try {
       file = std::make_unique<AtomicFile>(*job.target, AtomicFile::Unnamed::WherePossible, flush);

@@ -1,7 +1,5 @@
 #include "cli/result_writer.h"
 
-#include <unistd.h>
-
 #include "cli/file_descriptor_io.h"
 #include "coding/notation.h"
 
@@ -17,7 +15,7 @@ void ResultWriter::Write(std::string_view bytes) {
   if (file_ != nullptr)
     file_->Write(bytes);
   else
-    WriteAll(STDOUT_FILENO, bytes, "standard output");
+    WriteStandardOutput(bytes);
 }
 
 void ResultWriter::Append(std::u16string_view stretch, std::size_t) {
