@@ -559,8 +559,8 @@ void TextWriter::HandOn() {
   used_ = 0;
 }
 
-void TextWriter::Enter(std::u16string_view stretch) {
-  if (stretch.front() == u'\n') {
+void TextWriter::Enter(bool lineFeedFirst) {
+  if (lineFeedFirst) {
     if (pendingCr_)
       used_ = static_cast<std::size_t>(Break(buffer_.data() + used_) - buffer_.data());
     else
@@ -571,8 +571,8 @@ void TextWriter::Enter(std::u16string_view stretch) {
   pendingCr_ = false;
 }
 
-void TextWriter::Leave(std::u16string_view stretch) {
-  pendingCr_ = stretch.back() == u'\r';
+void TextWriter::Leave(bool carriageReturnLast) {
+  pendingCr_ = carriageReturnLast;
   if (used_ >= kWriteBytes) HandOn();
 }
 
@@ -592,31 +592,43 @@ void TextWriter::WriteInner(std::u16string_view inner) {
 
 void TextWriter::Write(std::u16string_view stretch) {
   if (stretch.empty()) return;
-  Enter(stretch);
+  Enter(stretch.front() == u'\n');
   WriteInner(Inner(stretch));
-  Leave(stretch);
+  Leave(stretch.back() == u'\r');
 }
 
 void TextWriter::Prepare(std::u16string_view stretch, Prepared& into) const {
-  const std::u16string_view inner = Inner(stretch);
+  into.size = 0;
   into.lineBreaks = 0;
-  if (into.roomSize < kMaxUnitBytes * inner.size()) {
-    into.roomSize = kMaxUnitBytes * inner.size();
+  into.units = stretch.size();
+  into.lineFeedFirst = !stretch.empty() && stretch.front() == u'\n';
+  into.carriageReturnLast = !stretch.empty() && stretch.back() == u'\r';
+  into.stretch.clear();
+  if (format_.lineEndings.mixed()) into.stretch = stretch;
+  const std::u16string_view inner = Inner(stretch);
+  const bool utf8 = format_.encoding == Encoding::Utf8;
+  // Windows-1252 takes a byte a unit, or fewer (a CR LF as LF).
+  const std::size_t room = (utf8 ? kMaxUnitBytes : 1) * inner.size();
+  if (into.roomSize < room) {
+    into.roomSize = room;
     into.room = std::make_unique_for_overwrite<char[]>(into.roomSize);
   }
   char* const begin = into.room.get();
-  char* const end = EncodeUnits(inner, format_.encoding == Encoding::Utf8, begin, [&](char* out) {
+  char* const end = EncodeUnits(inner, utf8, begin, [&](char* out) {
     ++into.lineBreaks;
     return PutEnding(out, commonest_);
   });
   into.size = static_cast<std::size_t>(end - begin);
 }
 
-void TextWriter::Write(std::u16string_view stretch, const Prepared& prepared) {
-  if (stretch.empty()) return;
-  Enter(stretch);
+void TextWriter::Write(const Prepared& prepared) {
+  if (prepared.units == 0) return;
+  Enter(prepared.lineFeedFirst);
   if (!endings_.SkipAlike(prepared.lineBreaks, commonest_)) {
-    WriteInner(Inner(stretch));
+    // Every break ends alike where the stretch is not kept, so only more
+    // breaks than the file had can get here.
+    if (!format_.lineEndings.mixed()) throw std::logic_error("the text gained line breaks");
+    WriteInner(Inner(prepared.stretch));
   } else if (used_ + prepared.size <= buffer_.size()) {
     std::memcpy(buffer_.data() + used_, prepared.room.get(), prepared.size);
     used_ += prepared.size;
@@ -624,7 +636,7 @@ void TextWriter::Write(std::u16string_view stretch, const Prepared& prepared) {
     HandOn();
     write_(prepared.bytes());
   }
-  Leave(stretch);
+  Leave(prepared.carriageReturnLast);
 }
 
 void TextWriter::Finish() {

@@ -69,7 +69,8 @@ class TextWriter {
  public:
   // A stretch encoded ahead: all but a line feed first and a carriage
   // return last, which join the stretches beside them, with every line
-  // break written as the file's commonest ending.
+  // break written as the file's commonest ending; with what else writing it
+  // in line needs, so that the stretch itself need not be kept.
   struct Prepared {
     // Room for the most bytes a stretch can take, kept at its largest and
     // never filled ahead, so that only the pages written take memory.
@@ -77,14 +78,19 @@ class TextWriter {
     std::size_t roomSize = 0;
     std::size_t size = 0;  // the bytes at its start
     std::size_t lineBreaks = 0;
+    std::size_t units = 0;  // the stretch's
+    bool lineFeedFirst = false, carriageReturnLast = false;
+    // The stretch, kept only for a file whose breaks end in more than one
+    // way: there the breaks may not fall on the ending assumed.
+    std::u16string stretch;
     std::string_view bytes() const { return {room.get(), size}; }
   };
 
   TextWriter(const FileFormat& format, std::function<void(std::string_view)> write);
   void Write(std::u16string_view stretch);
-  // Writes `stretch` as Write does, from what Prepare made of it: the
+  // Writes the stretch that Prepare made `prepared` of, as Write does: the
   // bytes as they are where its breaks fall on the ending they assumed.
-  void Write(std::u16string_view stretch, const Prepared& prepared);
+  void Write(const Prepared& prepared);
   // Safe beside any other call, on several threads at once.
   void Prepare(std::u16string_view stretch, Prepared& into) const;
   // Hands on what is left.  Throws std::logic_error when the text held
@@ -94,9 +100,9 @@ class TextWriter {
  private:
   void Put(char byte) { buffer_[used_++] = byte; }
   char* Break(char* out);
-  // Writes the units of `stretch` before and after its Inner part.
-  void Enter(std::u16string_view stretch);
-  void Leave(std::u16string_view stretch);
+  // Writes the units of a stretch before and after its Inner part.
+  void Enter(bool lineFeedFirst);
+  void Leave(bool carriageReturnLast);
   void WriteInner(std::u16string_view inner);
   void HandOn();
 

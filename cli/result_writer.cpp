@@ -41,11 +41,10 @@ void ResultWriter::Prepare(std::u16string_view stretch, Prepared& into) const {
   if (measure_) encoded.gameBytes = GameByteSize(stretch);
 }
 
-void ResultWriter::AppendPrepared(std::u16string_view stretch, std::size_t,
-                                  const Prepared& prepared) {
+void ResultWriter::AppendPrepared(std::size_t, const Prepared& prepared) {
   const auto& encoded = static_cast<const Encoded&>(prepared);
-  writer_.Write(stretch, encoded.bytes);
-  units_ += stretch.size();
+  writer_.Write(encoded.bytes);
+  units_ += encoded.bytes.units;
   gameBytes_ += encoded.gameBytes;
 }
 

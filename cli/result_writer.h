@@ -28,8 +28,7 @@ class ResultWriter final : public ResultSink {
   // Stretches are encoded where they are made.
   std::unique_ptr<Prepared> NewPrepared() const override;
   void Prepare(std::u16string_view stretch, Prepared& into) const override;
-  void AppendPrepared(std::u16string_view stretch, std::size_t inputUnits,
-                      const Prepared& prepared) override;
+  void AppendPrepared(std::size_t inputUnits, const Prepared& prepared) override;
 
   // Writes what is left, once the pass is done.  Throws Failure.
   void Finish();

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -64,7 +65,8 @@ std::u16string DecompressWith(const EngineSettings& settings, InString& search,
 //
 // A sink may also have each piece's result prepared on the thread that
 // made it, side by side with the others, so that the appending in order,
-// which no two threads share, does little more than copy.
+// which no two threads share, does little more than copy.  What Prepare
+// makes then stands for the stretch, which the pass need not keep.
 class ResultSink {
  public:
   // What Prepare makes of a stretch, kept until it is appended.
@@ -80,14 +82,14 @@ class ResultSink {
   // Room for what Prepare makes, used again from stretch to stretch; null
   // when the sink prepares nothing.
   virtual std::unique_ptr<Prepared> NewPrepared() const { return nullptr; }
-  // The work on a stretch that needs nothing from the others.  Called on
-  // several threads at once, each with its own `into`, beside the other
-  // calls.
+  // The work on a stretch that needs nothing from the others, everything
+  // AppendPrepared needs of it kept in `into`.  Called on several threads
+  // at once, each with its own `into`, beside the other calls.
   virtual void Prepare(std::u16string_view /*stretch*/, Prepared& /*into*/) const {}
-  // Append, given what Prepare made of `stretch`.
-  virtual void AppendPrepared(std::u16string_view stretch, std::size_t inputUnits,
-                              const Prepared& /*prepared*/) {
-    Append(stretch, inputUnits);
+  // Append, of the stretch that Prepare made `prepared` of.  Called only
+  // by a sink whose NewPrepared gives room.
+  virtual void AppendPrepared(std::size_t /*inputUnits*/, const Prepared& /*prepared*/) {
+    throw std::logic_error("a stretch prepared by a sink that prepares nothing");
   }
 };
 

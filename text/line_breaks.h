@@ -41,6 +41,8 @@ class LineEndings {
 
   // The ending that most breaks have (CR LF when there are none).
   LineEnding commonest() const;
+  // Whether the breaks end in more than one way.
+  bool mixed() const { return runs_.size() > 1; }
 
   // The recorded endings one after another, for a text restored as it
   // arrives in stretches.

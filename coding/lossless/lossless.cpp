@@ -45,13 +45,16 @@ struct Slot {
 void ParsePiece(const ResultSink& out, Slot& slot, std::size_t& codes) {
   const std::vector<WrittenCode> written = ParseExactly(slot.piece, FindByteGroups(slot.piece));
   slot.text = WithCodes(slot.piece, written);
-  if (slot.prepared != nullptr) out.Prepare(slot.text, *slot.prepared);
+  if (slot.prepared != nullptr) {
+    out.Prepare(slot.text, *slot.prepared);
+    slot.text = std::u16string();  // what was prepared stands for it
+  }
   codes += written.size();
 }
 
 void Deliver(const Slot& slot, ResultSink& out) {
   if (slot.prepared != nullptr)
-    out.AppendPrepared(slot.text, slot.piece.size(), *slot.prepared);
+    out.AppendPrepared(slot.piece.size(), *slot.prepared);
   else
     out.Append(slot.text, slot.piece.size());
 }

@@ -105,10 +105,10 @@ struct Delivered {
   std::size_t input = 0;
   std::size_t output = 0;
 
-  void Add(std::u16string_view piece, std::u16string_view result) {
+  void Add(std::size_t pieceUnits, std::size_t resultUnits) {
     ++pieces;
-    input += piece.size();
-    output += result.size();
+    input += pieceUnits;
+    output += resultUnits;
   }
 };
 
@@ -129,7 +129,7 @@ Attempt RewriteInTurn(const PassRows& rows, InString& search, RowSet tracked,
     }
     if (k < delivered.pieces) continue;
     out.Append(result, pieces[k].size());
-    delivered.Add(pieces[k], result);
+    delivered.Add(pieces[k].size(), result.size());
   }
   attempt.replaced = rewriter.replaced();
   return attempt;
@@ -141,13 +141,16 @@ Attempt RewriteInTurn(const PassRows& rows, InString& search, RowSet tracked,
 // piece next in line, the sink's preparing done by the thread that made
 // the piece.  At most `window` pieces are ahead of the last one
 // appended, so that memory is bounded by the threads and the piece size,
-// not the text.
+// not the text; for a sink that prepares, the window holds only what it
+// prepared, each thread rewriting into a result of its own.
 Attempt RewriteSideBySide(const PassRows& rows, const std::vector<std::u16string_view>& pieces,
                           unsigned threads, ResultSink& out, Delivered& delivered) {
   const std::size_t window = std::size_t{threads} * 4;
-  std::vector<std::u16string> results(window);
   std::vector<std::unique_ptr<ResultSink::Prepared>> prepared(window);
   for (auto& room : prepared) room = out.NewPrepared();
+  const bool preparing = prepared.front() != nullptr;
+  std::vector<std::u16string> results(preparing ? 0 : window);
+  std::vector<std::size_t> resultUnits(window);
   std::vector<char> done(window, 0);
   std::vector<Attempt> made(threads);
   std::atomic<std::size_t> next{0};
@@ -171,11 +174,11 @@ Attempt RewriteSideBySide(const PassRows& rows, const std::vector<std::u16string
     while (appended < pieces.size() && done[appended % window] != 0) {
       const std::size_t slot = appended % window;
       guard.unlock();
-      if (prepared[slot] != nullptr)
-        out.AppendPrepared(results[slot], pieces[appended].size(), *prepared[slot]);
+      if (preparing)
+        out.AppendPrepared(pieces[appended].size(), *prepared[slot]);
       else
         out.Append(results[slot], pieces[appended].size());
-      delivered.Add(pieces[appended], results[slot]);
+      delivered.Add(pieces[appended].size(), resultUnits[slot]);
       guard.lock();
       done[slot] = 0;
       ++appended;
@@ -187,6 +190,7 @@ Attempt RewriteSideBySide(const PassRows& rows, const std::vector<std::u16string
     Attempt& mine = made[worker];
     InString search;
     PieceRewriter rewriter(rows, search, RowSet());
+    std::u16string own;
     try {
       for (std::size_t k; !stop && (k = next.fetch_add(1)) < pieces.size();) {
         {
@@ -194,7 +198,8 @@ Attempt RewriteSideBySide(const PassRows& rows, const std::vector<std::u16string
           slotFree.wait(guard, [&] { return stop || k < appended + window; });
         }
         if (stop) break;
-        std::u16string& result = results[k % window];
+        const std::size_t slot = k % window;
+        std::u16string& result = preparing ? own : results[slot];
         result.clear();
         if (!rewriter.Rewrite(pieces[k], k == 0, result)) {
           mine.finished = false;
@@ -202,7 +207,8 @@ Attempt RewriteSideBySide(const PassRows& rows, const std::vector<std::u16string
           halt();
           break;
         }
-        if (prepared[k % window] != nullptr) out.Prepare(result, *prepared[k % window]);
+        if (preparing) out.Prepare(result, *prepared[slot]);
+        resultUnits[slot] = result.size();
         finish(k);
       }
     } catch (...) {

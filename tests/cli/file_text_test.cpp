@@ -81,31 +81,41 @@ TEST(FileTextTest, ABytePastPrintableAsciiReadsRightAtAnyOffset) {
 }
 
 // Stretches encoded ahead, some of them, as the threads of a pass do, cut
-// anywhere (between a CR and its LF too), with runs of every ending, so
-// that some stretches meet breaks of another ending than the commonest.
+// anywhere (between a CR and its LF too), and written from what was
+// prepared alone: in a file with runs of every ending, so that some
+// stretches meet breaks of another ending than the commonest, and in files
+// with one ending throughout, where the stretch itself is not kept.
 TEST(FileTextTest, StretchesPreparedAheadWriteAsTheWholeText) {
-  std::string lines;
-  for (int line = 0; line < 40; ++line)
-    lines += std::string("l\xC3\xA9") + (line < 20 ? "\n" : line < 30 ? "\r\n" : "\r");
-  for (const Encoding encoding : {Encoding::Utf8, Encoding::Windows1252}) {
-    const std::string file = (encoding == Encoding::Utf8 ? "\xEF\xBB\xBF" : "") + lines;
-    const FileText read = ReadFileText(file, encoding);
-    for (const std::size_t step :
-         {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{50}}) {
-      std::string bytes;
-      TextWriter writer(read.format, [&](std::string_view piece) { bytes += piece; });
-      TextWriter::Prepared prepared;
-      for (std::size_t at = 0, k = 0; at < read.text.size(); at += step, ++k) {
-        const std::u16string_view stretch = std::u16string_view(read.text).substr(at, step);
-        if (k % 3 == 2) {
-          writer.Write(stretch);
-        } else {
-          writer.Prepare(stretch, prepared);
-          writer.Write(stretch, prepared);
+  std::string mixed, lf, cr;
+  for (int line = 0; line < 40; ++line) {
+    mixed += std::string("l\xC3\xA9") + (line < 20 ? "\n" : line < 30 ? "\r\n" : "\r");
+    lf += "l\xC3\xA9\n";
+    cr += "\rl\xC3\xA9";
+  }
+  for (const std::string& lines : {mixed, lf, cr}) {
+    for (const Encoding encoding : {Encoding::Utf8, Encoding::Windows1252}) {
+      const std::string file = (encoding == Encoding::Utf8 ? "\xEF\xBB\xBF" : "") + lines;
+      const FileText read = ReadFileText(file, encoding);
+      for (const std::size_t step :
+           {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{50}}) {
+        std::string bytes;
+        TextWriter writer(read.format, [&](std::string_view piece) { bytes += piece; });
+        TextWriter::Prepared prepared;
+        for (std::size_t at = 0, k = 0; at < read.text.size(); at += step, ++k) {
+          const std::u16string_view stretch = std::u16string_view(read.text).substr(at, step);
+          if (k % 3 == 2) {
+            writer.Write(stretch);
+          } else {
+            // What was prepared stands for the stretch, whose text is gone.
+            std::u16string gone(stretch);
+            writer.Prepare(gone, prepared);
+            gone.assign(gone.size(), u'#');
+            writer.Write(prepared);
+          }
         }
+        writer.Finish();
+        EXPECT_EQ(bytes, file) << step;
       }
-      writer.Finish();
-      EXPECT_EQ(bytes, file) << step;
     }
   }
 }
