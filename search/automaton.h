@@ -55,6 +55,15 @@ class Automaton {
   template <class Found>
   void Scan(std::u16string_view text, Found found) const;
 
+  // Scan()'s occurrences as the scan meets them, those ending in each of
+  // kParts stretches of the text, one after another, reported as
+  // found(part, pattern, begin): each part's in Scan()'s order, the parts
+  // side by side.  Taken part after part they come in Scan()'s order, and
+  // the scan holds none of them back meanwhile.
+  static constexpr std::size_t kParts = 4;
+  template <class Found>
+  void ScanInParts(std::u16string_view text, Found found) const;
+
  private:
   static constexpr std::size_t kAscii = 128;
   // Hits are collected this many units at a time, without a branch per
@@ -63,19 +72,21 @@ class Automaton {
   // Longer texts are read as this many streams side by side, each through
   // its own stretch: a step waits for its table lookup, and the lookups of
   // independent streams overlap.
-  static constexpr std::size_t kStreams = 4;
+  static constexpr std::size_t kStreams = kParts;
   static constexpr std::size_t kLeastStreamUnits = 1024;
 
   struct Hit {
     std::uint32_t end;
     Offset state;
   };
-  // Reports the occurrences that `hits` name.
+  // Reports the occurrences that `hits` name, as those of `part`.
   template <class Found>
-  void Report(const Hit* hits, std::size_t count, Found& found) const;
-  // Scan() from text[from] on, in the state reached before it.
+  void Report(const Hit* hits, std::size_t count, std::size_t part, Found& found) const;
+  // ScanInParts() from text[from] on, in the state reached before it,
+  // every occurrence one of `part`.
   template <class Found>
-  void ScanFrom(std::u16string_view text, std::size_t from, std::size_t state, Found& found) const;
+  void ScanFrom(std::u16string_view text, std::size_t from, std::size_t state, std::size_t part,
+                Found& found) const;
   // The state reached before text[end]: the one reached on the last
   // longest_ units alone, since a state stands for no more of the text.
   std::size_t StateBefore(std::u16string_view text, std::size_t end) const;
@@ -117,18 +128,19 @@ void Automaton<Offset>::ForEachPattern(State state, Found found) const {
 
 template <class Offset>
 template <class Found>
-void Automaton<Offset>::Report(const Hit* hits, std::size_t count, Found& found) const {
+void Automaton<Offset>::Report(const Hit* hits, std::size_t count, std::size_t part,
+                               Found& found) const {
   for (std::size_t h = 0; h < count; ++h) {
     const std::size_t reporting = ReportingIndex(hits[h].state);
     for (std::uint32_t o = outFirst_[reporting]; o != outFirst_[reporting + 1]; ++o)
-      found(std::size_t{out_[o]}, hits[h].end - length_[out_[o]]);
+      found(part, std::size_t{out_[o]}, hits[h].end - length_[out_[o]]);
   }
 }
 
 template <class Offset>
 template <class Found>
 void Automaton<Offset>::ScanFrom(std::u16string_view text, std::size_t from, std::size_t state,
-                                 Found& found) const {
+                                 std::size_t part, Found& found) const {
   const Offset* next = next_.data();
   Hit hits[kBlock];
   for (std::size_t block = from; block < text.size(); block += kBlock) {
@@ -139,17 +151,33 @@ void Automaton<Offset>::ScanFrom(std::u16string_view text, std::size_t from, std
       hits[count] = {static_cast<std::uint32_t>(i + 1), static_cast<Offset>(state)};
       count += state >= firstReporting_;
     }
-    Report(hits, count, found);
+    Report(hits, count, part, found);
   }
 }
 
 template <class Offset>
 template <class Found>
 void Automaton<Offset>::Scan(std::u16string_view text, Found found) const {
-  if (text.size() < kStreams * kLeastStreamUnits) return ScanFrom(text, 0, kStart, found);
+  struct Occurrence {
+    std::size_t pattern, begin;
+  };
+  std::vector<Occurrence> waiting[kParts];
+  ScanInParts(text, [&](std::size_t part, std::size_t pattern, std::size_t begin) {
+    if (part == 0)
+      found(pattern, begin);
+    else
+      waiting[part].push_back({pattern, begin});
+  });
+  for (std::size_t part = 1; part < kParts; ++part)
+    for (const Occurrence& occurrence : waiting[part]) found(occurrence.pattern, occurrence.begin);
+}
+
+template <class Offset>
+template <class Found>
+void Automaton<Offset>::ScanInParts(std::u16string_view text, Found found) const {
+  if (text.size() < kStreams * kLeastStreamUnits) return ScanFrom(text, 0, kStart, 0, found);
   // Stream k reads `length` units from begin[k], the last stream then the
-  // rest alone; the hits of the streams after the first wait for those
-  // before them to be reported.
+  // rest alone; each stream's occurrences are a part.
   const Offset* next = next_.data();
   const std::size_t length = text.size() / kStreams;
   std::size_t begin[kStreams], state[kStreams];
@@ -158,7 +186,6 @@ void Automaton<Offset>::Scan(std::u16string_view text, Found found) const {
     state[k] = StateBefore(text, begin[k]);
   }
   Hit hits[kStreams][kBlock];
-  std::vector<Hit> waiting[kStreams];
   for (std::size_t block = 0; block < length; block += kBlock) {
     const std::size_t blockEnd = std::min(length, block + kBlock);
     std::size_t count[kStreams] = {};
@@ -169,12 +196,9 @@ void Automaton<Offset>::Scan(std::u16string_view text, Found found) const {
                              static_cast<Offset>(state[k])};
         count[k] += state[k] >= firstReporting_;
       }
-    Report(hits[0], count[0], found);
-    for (std::size_t k = 1; k < kStreams; ++k)
-      waiting[k].insert(waiting[k].end(), hits[k], hits[k] + count[k]);
+    for (std::size_t k = 0; k < kStreams; ++k) Report(hits[k], count[k], k, found);
   }
-  for (std::size_t k = 1; k < kStreams; ++k) Report(waiting[k].data(), waiting[k].size(), found);
-  ScanFrom(text, begin[kStreams - 1] + length, state[kStreams - 1], found);
+  ScanFrom(text, begin[kStreams - 1] + length, state[kStreams - 1], kStreams - 1, found);
 }
 
 template <class Offset>

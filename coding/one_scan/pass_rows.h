@@ -50,6 +50,20 @@ class PassRows {
     }
   }
 
+  // FindAll's occurrences as found(part, row, begin), those ending in each
+  // of kParts stretches of `text`, one after another: each part's in
+  // FindAll's order, the parts side by side, so that they come in
+  // FindAll's order part after part.
+  static constexpr std::size_t kParts = Automaton<std::uint16_t>::kParts;
+  template <class Found>
+  void FindAllInParts(std::u16string_view text, Found found) const {
+    if (codes_) {
+      codes_->Scan(text, [&](std::size_t row, std::size_t begin) { found(0, row, begin); });
+    } else {
+      automaton_->ScanInParts(text, found);
+    }
+  }
+
   // Rows whose inserted string can become part of a later row's match, and
   // the later rows it can complete.  Only a string put in whole inside a
   // later row's `look` can: the decompress pass's " ca" completes "[17 CA]"

@@ -83,19 +83,24 @@ void PieceRewriter::Rebase(std::size_t first) {
   for (const Stretch& group : groups_) Cover(group.begin, group.end - group.begin);
 
   // Counting sort by row; each row's matches are found in text order,
-  // which the sort keeps.
-  found_.clear();
-  rows_.FindAll(base_, [&](std::size_t row, std::size_t begin) {
+  // part after part, which the sort keeps.
+  for (std::vector<Found>& part : found_) part.clear();
+  rows_.FindAllInParts(base_, [&](std::size_t part, std::size_t row, std::size_t begin) {
     if (row >= first)
-      found_.push_back({static_cast<std::uint16_t>(row), static_cast<std::uint32_t>(begin)});
+      found_[part].push_back({static_cast<std::uint16_t>(row), static_cast<std::uint32_t>(begin)});
   });
   rowFirst_.fill(0);
-  for (const Found& f : found_) ++rowFirst_[f.row + 1];
+  std::size_t found = 0;
+  for (const std::vector<Found>& part : found_) {
+    for (const Found& f : part) ++rowFirst_[f.row + 1];
+    found += part.size();
+  }
   for (std::size_t r = 0; r < kRowCount; ++r) rowFirst_[r + 1] += rowFirst_[r];
-  begins_.resize(found_.size());
+  begins_.resize(found);
   std::array<std::uint32_t, kRowCount> fill;
   std::copy(rowFirst_.begin(), rowFirst_.end() - 1, fill.begin());
-  for (const Found& f : found_) begins_[fill[f.row]++] = f.begin;
+  for (const std::vector<Found>& part : found_)
+    for (const Found& f : part) begins_[fill[f.row]++] = f.begin;
 }
 
 void PieceRewriter::TakeMatches(std::size_t row) {
@@ -125,17 +130,18 @@ void PieceRewriter::RewriteDisjoint(std::u16string_view piece, std::u16string& o
   for (std::size_t first = 0;;) {
     // Found in text order; the round puts in the rows up to `last` and
     // those whose strings feed no row.
-    found_.clear();
+    for (std::vector<Found>& part : found_) part.clear();
     std::size_t last = kRowCount;
-    rows_.FindAll(base, [&](std::size_t row, std::size_t begin) {
+    rows_.FindAllInParts(base, [&](std::size_t part, std::size_t row, std::size_t begin) {
       if (row < first) return;
-      found_.push_back({static_cast<std::uint16_t>(row), static_cast<std::uint32_t>(begin)});
+      found_[part].push_back({static_cast<std::uint16_t>(row), static_cast<std::uint32_t>(begin)});
       if (row < last && rows_.feedsLater().test(row)) last = row;
     });
     auto takenNow = [&](std::size_t row) { return row <= last || !rows_.mayFeed().test(row); };
     std::size_t size = base.size();
-    for (const Found& f : found_)
-      if (takenNow(f.row)) size = size + rows_.put(f.row).size() - rows_.look(f.row).size();
+    for (const std::vector<Found>& part : found_)
+      for (const Found& f : part)
+        if (takenNow(f.row)) size = size + rows_.put(f.row).size() - rows_.look(f.row).size();
 
     const bool final = last == kRowCount;
     std::u16string& made = final ? out : work_;
@@ -148,13 +154,14 @@ void PieceRewriter::RewriteDisjoint(std::u16string_view piece, std::u16string& o
       into += units.size();
     };
     std::size_t copied = 0;
-    for (const Found& f : found_) {
-      if (!takenNow(f.row)) continue;
-      copy(base.substr(copied, f.begin - copied));
-      copy(rows_.put(f.row));
-      copied = f.begin + rows_.look(f.row).size();
-      ++replaced_;
-    }
+    for (const std::vector<Found>& part : found_)
+      for (const Found& f : part) {
+        if (!takenNow(f.row)) continue;
+        copy(base.substr(copied, f.begin - copied));
+        copy(rows_.put(f.row));
+        copied = f.begin + rows_.look(f.row).size();
+        ++replaced_;
+      }
     copy(base.substr(copied));
     if (final) return;
     owned_.swap(work_);

@@ -142,7 +142,8 @@ class PieceRewriter {
   std::vector<Stretch> groups_;         // of the base, when the pass guards them
   bool pending_ = false;                // takenAt_ holds a taking
   std::ptrdiff_t growth_ = 0;           // what the takings add to the base's size
-  std::vector<Found> found_;
+  // In parts, as FindAllInParts reports them: in text order part after part.
+  std::array<std::vector<Found>, PassRows::kParts> found_;
   std::array<std::uint32_t, kRowCount + 1> rowFirst_;  // row's matches in begins_
   std::vector<std::uint32_t> begins_;
   std::u16string rewritten_, work_;

@@ -72,7 +72,8 @@ TEST(AutomatonTest, AgreesWithANaiveSearchOnTheDictionary) {
 }
 
 // Long texts are read as several streams side by side; the occurrences
-// across their joins, and the order of the reports, stay as for one.
+// across their joins, and the order of the reports, stay as for one, and
+// so does the order of the parts' reports taken part after part.
 TEST(AutomatonTest, LongTextsReadInStreamsFindTheSameInOrderOfEnd) {
   std::vector<std::u16string_view> patterns;
   for (const Row& row : kDictionary) patterns.push_back(row.phrase);
@@ -80,15 +81,30 @@ TEST(AutomatonTest, LongTextsReadInStreamsFindTheSameInOrderOfEnd) {
   for (std::uint32_t seed = 1; seed <= 3; ++seed) {
     std::mt19937 random(seed);
     const std::u16string text = oracle::TrickyText(random, 4000 * seed);
-    Occurrences found;
-    std::size_t lastEnd = 0;
+    const Occurrences expected = NaivelyFound(patterns, text);
+    using Reported = std::vector<std::pair<std::size_t, std::size_t>>;
+    Reported scanned;
     automaton.Scan(text, [&](std::size_t pattern, std::size_t begin) {
-      found.insert({pattern, begin});
-      const std::size_t end = begin + patterns[pattern].size();
-      EXPECT_GE(end, lastEnd);
-      lastEnd = end;
+      scanned.push_back({pattern, begin});
     });
-    ASSERT_EQ(found, NaivelyFound(patterns, text)) << "seed " << seed << ", " << text.size();
+    Reported parts[CaselessAutomaton::kParts];
+    automaton.ScanInParts(text, [&](std::size_t part, std::size_t pattern, std::size_t begin) {
+      parts[part].push_back({pattern, begin});
+    });
+    Reported inParts;
+    for (const Reported& part : parts) inParts.insert(inParts.end(), part.begin(), part.end());
+    for (const Reported* reported : {&scanned, &inParts}) {
+      std::size_t lastEnd = 0;
+      for (const auto& [pattern, begin] : *reported) {
+        const std::size_t end = begin + patterns[pattern].size();
+        EXPECT_GE(end, lastEnd);
+        lastEnd = end;
+      }
+      ASSERT_EQ(Occurrences(reported->begin(), reported->end()), expected)
+          << "seed " << seed << ", " << text.size();
+      EXPECT_EQ(reported->size(), expected.size());
+    }
+    EXPECT_FALSE(parts[CaselessAutomaton::kParts - 1].empty());
   }
 }
 
