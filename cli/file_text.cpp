@@ -35,7 +35,7 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // it takes what a stretch's first and last units add (a CR held back and a
 // break, or a byte order mark) and a chunk of units encoded at once, each
 // unit in at most three bytes (UTF-8; a CR LF takes two bytes or fewer).
-constexpr std::size_t kWriteBytes = 256 * 1024;
+constexpr std::size_t kWriteBytes = 128 * 1024;
 constexpr std::size_t kMaxUnitBytes = 3;
 constexpr std::size_t kChunkUnits = 16 * 1024;
 constexpr std::size_t kBufferSlack = 8 + kMaxUnitBytes * (kChunkUnits + 1);
