@@ -168,7 +168,7 @@ void Batch::Pass(const Job& job) {
     if (!report_ && !failed_) {
       ResultWriter result(input->format, file.get(), counted);
       RunPass(options_.pass, input->text, figures.codes, result, settings_);
-      std::u16string().swap(input->text);
+      input->text = TextUnits();
       result.Finish();
       if (counted) figures.out = result.figures();
       totals_ += figures;
@@ -184,7 +184,7 @@ void Batch::Pass(const Job& job) {
     if (report_)
       MeasureLines(options_.pass, *input, result, settings_,
                    [&](const LineRecord& record) { report_->Add(job.name, record); });
-    std::u16string().swap(input->text);
+    input->text = TextUnits();
 
     WriteFileText(result, input->format, [&](std::string_view bytes) {
       if (file)

@@ -15,6 +15,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
+#include <stdexcept>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -208,8 +210,8 @@ struct DecodedBlock {
   std::optional<std::pair<std::size_t, char32_t>> outside;  // the first non-Windows-1252
 };
 
-// Decodes the bytes before `end` into `out`, which has room for two units
-// a byte (a line feed reads as CR LF).  The bytes past `end` are looked at
+// Decodes the bytes before `end` into `out`, which has room for the units
+// CountUnits gives.  The bytes past `end` are looked at
 // only to end a sequence or a CR LF that starts before it; BlockCut leaves
 // none that needs more, but at the file's end, where what is cut short is
 // invalid.  Decoding stops at invalid UTF-8.
@@ -269,6 +271,34 @@ DecodedBlock DecodeBlock(std::string_view bytes, std::size_t end, bool fileStart
   return block;
 }
 
+// The units that DecodeBlock makes of the bytes before `end` when they are
+// valid, counted before they are decoded, so that each block's units go
+// straight to their place in the text: a character or a line break ending
+// there counts at its first byte, a line break as two (CR LF), a character
+// past U+FFFF as two (a surrogate pair).  For bytes that are not valid, no
+// fewer than it decodes before it stops.
+std::size_t CountUnits(std::string_view bytes, std::size_t end, bool fileStart, bool utf8) {
+  const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::size_t i = 0, units = 0;
+  if (utf8 && fileStart && bytes.substr(0, end).starts_with(kByteOrderMark))
+    i = kByteOrderMark.size();
+  while (i < end) {
+    const unsigned char byte = at[i];
+    if (byte >= 0x20 && byte < 0x80) {
+      const std::size_t run = PrintableAsciiEnd(at, i + 1, end);
+      units += run - i;
+      i = run;
+    } else if (byte == '\n' || byte == '\r') {
+      units += 2;
+      i += byte == '\r' && i + 1 < bytes.size() && at[i + 1] == '\n' ? 2 : 1;
+    } else {
+      units += !utf8 || byte < 0x80 ? 1 : IsContinuation(byte) ? 0 : byte >= 0xF0 ? 2 : 1;
+      ++i;
+    }
+  }
+  return units;
+}
+
 // Makes the pages of `bytes` bytes from `begin` resident and writable
 // ahead of the copy into them, whose page faults would otherwise all be
 // taken in turn by the one thread that copies.  Their contents stay as
@@ -293,9 +323,12 @@ void Prefault(char* begin, std::size_t bytes) {
 constexpr std::size_t kPrefaultBytes = std::size_t{2} << 20;
 
 // A file's bytes read in turn by the threads, a block at a time into a
-// slot of their own, and decoded side by side; the decoded blocks join the
-// text in the file's order, each added by whichever thread finds it next
-// in line, so that no thread waits for another's turn.
+// slot of their own, and decoded side by side straight into the text.  A
+// block's units are counted first; the blocks are placed in the file's
+// order, each by whichever thread finds it next in line, its units after
+// those of the blocks before it, and then decoded where they go.  What
+// the blocks found (their line endings, the first trouble) joins the file
+// in the same order.
 class BlockReader {
  public:
   BlockReader(const ReadMore& more, Encoding encoding, std::size_t expectedBytes,
@@ -306,22 +339,33 @@ class BlockReader {
         // As many again as there are threads: a thread takes a new block
         // while those it decoded wait to be joined.
         slots_(2 * std::size_t{threads}) {
-    file_.format.encoding = encoding;
+    format_.encoding = encoding;
     // A break written as LF grows by one unit; most lines are longer than 16.
-    file_.text.reserve(expectedBytes + expectedBytes / 16 + 16);
-    textStorage_ = reinterpret_cast<char*>(file_.text.data());
-    textCapacity_ = file_.text.capacity() * sizeof(char16_t);
+    capacity_ = expectedBytes + expectedBytes / 16 + 16;
+    text_ = std::make_unique_for_overwrite<char16_t[]>(capacity_);
   }
 
   // Run on each thread.
   void Work() {
     try {
       for (Slot* slot; (slot = Take()) != nullptr;) {
-        const Block& block = slot->block;
-        slot->decoded = DecodeBlock(std::string_view(slot->bytes.get(), block.size), block.end,
-                                    block.fileStart, utf8_, slot->units.get());
-        if (slot->decoded.invalidAt) ReadNoFurtherThan(block.index + kQuotedBytes - 1);
-        PrefaultAhead(slot->decoded.units);
+        Block& block = slot->block;
+        const std::string_view bytes(slot->bytes.get(), block.size);
+        block.units = CountUnits(bytes, block.end, block.fileStart, utf8_);
+        slot->state.store(Slot::kCounted);
+        PlaceWhatIsReady();
+        if (!WaitUntilPlaced(*slot)) return;
+        {
+          const std::shared_lock writing(textLock_);
+          PrefaultUpTo(block.offset + block.units);
+          slot->decoded =
+              DecodeBlock(bytes, block.end, block.fileStart, utf8_, text_.get() + block.offset);
+        }
+        if (slot->decoded.invalidAt) {
+          ReadNoFurtherThan(block.index + kQuotedBytes - 1);
+        } else if (slot->decoded.units != block.units) {
+          throw std::logic_error("a block decoded into another number of units than counted");
+        }
         slot->state.store(Slot::kDecoded);
         JoinWhatIsReady();
       }
@@ -331,6 +375,7 @@ class BlockReader {
         abandoned_ = true;
       }
       slotFreed_.notify_all();
+      placed_.notify_all();
       throw;
     }
   }
@@ -342,16 +387,16 @@ class BlockReader {
       while (quoted < invalid_->bytes.size() &&
              IsContinuation(static_cast<unsigned char>(invalid_->bytes[quoted])))
         ++quoted;
-      throw RefusedText(text::LineColumnInUtf16(file_.text, invalid_->at),
+      throw RefusedText(text::LineColumnInUtf16(Decoded(invalid_->at), invalid_->at),
                         "invalid UTF-8: bytes " + HexBytes(invalid_->bytes.substr(0, quoted)));
     }
     if (outside_) {
       char name[16];
       std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(outside_->second));
-      throw RefusedText(text::LineColumnInUtf16(file_.text, outside_->first),
+      throw RefusedText(text::LineColumnInUtf16(Decoded(outside_->first), outside_->first),
                         "character " + std::string(name) + " is not in Windows-1252");
     }
-    return std::move(file_);
+    return {TextUnits(std::move(text_), placedUnits_), std::move(format_)};
   }
 
  private:
@@ -360,14 +405,15 @@ class BlockReader {
     std::size_t size = 0;  // the bytes read into the slot, carried ones first
     std::size_t end = 0;   // those decoded; the rest go on to the next block
     bool fileStart = false;
-    std::string head;  // the first bytes read, for a quote that runs on
+    std::string head;        // the first bytes read, for a quote that runs on
+    std::size_t units = 0;   // counted
+    std::size_t offset = 0;  // in the text, once placed
   };
 
   struct Slot {
-    enum State : unsigned char { kFree, kTaken, kDecoded };
+    enum State : unsigned char { kFree, kTaken, kCounted, kPlaced, kDecoded };
     std::atomic<State> state = kFree;
     std::unique_ptr<char[]> bytes;
-    std::unique_ptr<char16_t[]> units;
     Block block;
     DecodedBlock decoded;
   };
@@ -376,6 +422,9 @@ class BlockReader {
     std::size_t at = 0;  // in the text
     std::string bytes;
   };
+
+  // The text up to `units`, all of it decoded.
+  std::u16string_view Decoded(std::size_t units) const { return {text_.get(), units}; }
 
   // Reads the next block into its slot, once that is free; null when there
   // is no block left to read.
@@ -389,10 +438,7 @@ class BlockReader {
       if (abandoned_) return nullptr;
       slot.state = Slot::kTaken;
     }
-    if (!slot.bytes) {
-      slot.bytes = std::make_unique_for_overwrite<char[]>(kCarriedBytes + blockBytes_);
-      slot.units = std::make_unique_for_overwrite<char16_t[]>(2 * (kCarriedBytes + blockBytes_));
-    }
+    if (!slot.bytes) slot.bytes = std::make_unique_for_overwrite<char[]>(kCarriedBytes + blockBytes_);
     char* const buffer = slot.bytes.get();
     const std::size_t carried = carried_.size();
     std::memcpy(buffer, carried_.data(), carried);
@@ -425,17 +471,60 @@ class BlockReader {
     }
   }
 
-  // The text's pages as far as the blocks decoded so far will fill them,
-  // in stretches that each thread takes whole, so that the threads seldom
-  // fault pages that one page table maps.  No page past the text's end is
-  // made resident.
-  void PrefaultAhead(std::size_t units) {
-    const std::size_t bytes = units * sizeof(char16_t);
-    const std::size_t decoded = decodedBytes_.fetch_add(bytes) + bytes;
-    for (std::size_t from = prefaulted_.load();
-         from + kPrefaultBytes <= std::min(decoded, textCapacity_);)
+  // Places the counted blocks next in line, unless another thread is at
+  // it; one that it might have missed, counted as it stopped, it places
+  // too.  The text grows when they need more room than it has.
+  void PlaceWhatIsReady() {
+    while (!placing_.exchange(true)) {
+      std::size_t next = placedBlocks_;
+      for (; !abandoned_ && StateOf(next) == Slot::kCounted; ++next) {
+        Slot& slot = slots_[next % slots_.size()];
+        if (placedUnits_ + slot.block.units > capacity_) Grow(placedUnits_ + slot.block.units);
+        slot.block.offset = placedUnits_;
+        placedUnits_ += slot.block.units;
+        {
+          const std::lock_guard lock(slotsLock_);
+          slot.state = Slot::kPlaced;
+        }
+        placed_.notify_all();
+      }
+      placedBlocks_ = next;
+      placing_.store(false);
+      if (abandoned_ || StateOf(next) != Slot::kCounted) return;
+    }
+  }
+  Slot::State StateOf(std::size_t block) const { return slots_[block % slots_.size()].state; }
+
+  // Whether the block in `slot` is placed, waiting for the thread that
+  // places the blocks before it; false once a thread has failed.
+  bool WaitUntilPlaced(const Slot& slot) {
+    std::unique_lock lock(slotsLock_);
+    placed_.wait(lock, [&] { return slot.state == Slot::kPlaced || abandoned_; });
+    return !abandoned_;
+  }
+
+  // Room for `units`, and half as many again: the text moves, once the
+  // blocks being decoded into it are done.
+  void Grow(std::size_t units) {
+    const std::unique_lock moving(textLock_);
+    const std::size_t capacity = std::max(units, capacity_ + capacity_ / 2);
+    auto grown = std::make_unique_for_overwrite<char16_t[]>(capacity);
+    std::copy_n(text_.get(), placedUnits_, grown.get());
+    text_ = std::move(grown);
+    capacity_ = capacity;
+    // The copy has made its pages resident.
+    prefaulted_ = placedUnits_ * sizeof(char16_t) / kPrefaultBytes * kPrefaultBytes;
+  }
+
+  // The text's pages up to `units`, in stretches that each thread takes
+  // whole, so that the threads seldom fault pages that one page table
+  // maps.  No page past the text's room is made resident.
+  void PrefaultUpTo(std::size_t units) {
+    char* const storage = reinterpret_cast<char*>(text_.get());
+    const std::size_t bytes = std::min(units, capacity_) * sizeof(char16_t);
+    for (std::size_t from = prefaulted_.load(); from + kPrefaultBytes <= bytes;)
       if (prefaulted_.compare_exchange_weak(from, from + kPrefaultBytes)) {
-        Prefault(textStorage_ + from, kPrefaultBytes);
+        Prefault(storage + from, kPrefaultBytes);
         from += kPrefaultBytes;
       }
   }
@@ -446,7 +535,7 @@ class BlockReader {
   void JoinWhatIsReady() {
     while (!joining_.exchange(true)) {
       std::size_t next = joined_;
-      for (; NextToJoin(next); ++next) {
+      for (; !abandoned_ && StateOf(next) == Slot::kDecoded; ++next) {
         Slot& slot = slots_[next % slots_.size()];
         Join(slot);
         {
@@ -457,14 +546,11 @@ class BlockReader {
       }
       joined_ = next;
       joining_.store(false);
-      if (!NextToJoin(next)) return;
+      if (abandoned_ || StateOf(next) != Slot::kDecoded) return;
     }
   }
-  bool NextToJoin(std::size_t block) const {
-    return !abandoned_ && slots_[block % slots_.size()].state == Slot::kDecoded;
-  }
 
-  // Adds a decoded block to the text.
+  // Adds what a decoded block found to the file's.
   void Join(const Slot& slot) {
     const DecodedBlock& decoded = slot.decoded;
     if (invalid_) {
@@ -472,10 +558,9 @@ class BlockReader {
         invalid_->bytes += slot.block.head.substr(0, kQuotedBytes - invalid_->bytes.size());
       return;
     }
-    const std::size_t at = file_.text.size();
-    file_.text.append(slot.units.get(), decoded.units);
-    file_.format.lineEndings.Append(decoded.lineEndings);
-    if (decoded.byteOrderMark) file_.format.byteOrderMark = true;
+    const std::size_t at = slot.block.offset;
+    format_.lineEndings.Append(decoded.lineEndings);
+    if (decoded.byteOrderMark) format_.byteOrderMark = true;
     if (decoded.outside && !outside_)
       outside_.emplace(at + decoded.outside->first, decoded.outside->second);
     if (decoded.invalidAt) invalid_ = Invalid{at + *decoded.invalidAt, decoded.invalidBytes};
@@ -493,20 +578,27 @@ class BlockReader {
   bool atEnd_ = false;
 
   std::vector<Slot> slots_;  // block k in slot k modulo their count
-  std::mutex slotsLock_;     // for a slot to be taken once it is free
-  std::condition_variable slotFreed_;
+  std::mutex slotsLock_;     // for a slot to be taken once it is free, or placed
+  std::condition_variable slotFreed_, placed_;
   std::atomic<bool> abandoned_ = false;  // a thread failed
+
+  // The text: held shared while a block is decoded into it, whole while
+  // it moves.
+  std::shared_mutex textLock_;
+  std::unique_ptr<char16_t[]> text_;
+  std::size_t capacity_ = 0;
+  std::atomic<std::size_t> prefaulted_ = 0;  // bytes
+
+  std::atomic<bool> placing_ = false;
+  // Touched only by the thread that places.
+  std::size_t placedBlocks_ = 0, placedUnits_ = 0;
 
   std::atomic<bool> joining_ = false;
   // Touched only by the thread that joins.
   std::size_t joined_ = 0;
-  FileText file_;
+  FileFormat format_;
   std::optional<Invalid> invalid_;
   std::optional<std::pair<std::size_t, char32_t>> outside_;
-
-  char* textStorage_;  // the text's, which fills it without moving while it has room
-  std::size_t textCapacity_;
-  std::atomic<std::size_t> decodedBytes_ = 0, prefaulted_ = 0;
 };
 
 }  // namespace

@@ -26,8 +26,25 @@ struct FileFormat {
   text::LineEndings lineEndings;
 };
 
+// Code units in room that is never filled ahead, so that the threads that
+// decode a file write its text in place, each its own blocks.
+class TextUnits {
+ public:
+  TextUnits() = default;
+  TextUnits(std::unique_ptr<char16_t[]> units, std::size_t size)
+      : units_(std::move(units)), size_(size) {}
+
+  std::u16string_view view() const { return {units_.get(), size_}; }
+  operator std::u16string_view() const { return view(); }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::unique_ptr<char16_t[]> units_;
+  std::size_t size_ = 0;
+};
+
 struct FileText {
-  std::u16string text;  // Windows-1252 characters, every line break CR LF
+  TextUnits text;  // Windows-1252 characters, every line break CR LF
   FileFormat format;
 };
 
@@ -49,8 +66,9 @@ struct TextReading {
 
 // A file's text, its bytes read through `more` and decoded as they arrive,
 // several blocks of them at once: validated (UTF-8) or mapped
-// (Windows-1252), and their line breaks unified, into the one buffer the
-// passes read, with no more than two blocks for each thread held beside it.
+// (Windows-1252), and their line breaks unified, straight into the one
+// buffer the passes read, with no more than two blocks of bytes for each
+// thread held beside it.
 // `expectedBytes`, when known, sizes the text up front.  Refusals say where
 // the whole file would: invalid UTF-8 anywhere comes before a character
 // outside Windows-1252, and of each the first in the file counts.  Throws

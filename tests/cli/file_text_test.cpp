@@ -41,7 +41,7 @@ TEST(FileTextTest, ThePassesSeeWindows1252WithCrLfAndTheFileComesBackAsItWas) {
   };
   for (const Case& c : cases) {
     const FileText read = ReadFileText(c.file, c.encoding);
-    EXPECT_EQ(read.text, c.text) << c.file;
+    EXPECT_EQ(read.text.view(), c.text) << c.file;
     EXPECT_EQ(Written(read.text, read.format), c.file);
   }
 }
@@ -75,7 +75,7 @@ TEST(FileTextTest, ABytePastPrintableAsciiReadsRightAtAnyOffset) {
               : std::u16string(1, text::Windows1252ToUnit(static_cast<unsigned char>(odd)));
       const std::u16string expected =
           std::u16string(at, u' ') + oddRead + std::u16string(tail.begin(), tail.end());
-      EXPECT_EQ(ReadFileText(file, Encoding::Windows1252).text, expected) << int{odd} << ' ' << at;
+      EXPECT_EQ(ReadFileText(file, Encoding::Windows1252).text.view(), expected) << int{odd} << ' ' << at;
     }
   }
 }
@@ -102,7 +102,7 @@ TEST(FileTextTest, StretchesPreparedAheadWriteAsTheWholeText) {
         TextWriter writer(read.format, [&](std::string_view piece) { bytes += piece; });
         TextWriter::Prepared prepared;
         for (std::size_t at = 0, k = 0; at < read.text.size(); at += step, ++k) {
-          const std::u16string_view stretch = std::u16string_view(read.text).substr(at, step);
+          const std::u16string_view stretch = read.text.view().substr(at, step);
           if (k % 3 == 2) {
             writer.Write(stretch);
           } else {
@@ -162,7 +162,7 @@ std::string Outcome(std::string_view file, Encoding encoding, const TextReading&
         encoding, 0, reading);
     std::string outcome =
         Written(text.text, text.format) + (text.format.byteOrderMark ? " BOM" : "");
-    for (const char16_t unit : text.text) outcome.append(" ").append(std::to_string(unit));
+    for (const char16_t unit : text.text.view()) outcome.append(" ").append(std::to_string(unit));
     return outcome;
   } catch (const RefusedText& refused) {
     return std::to_string(refused.where.line) + ":" + std::to_string(refused.where.column) + " " +
@@ -271,7 +271,7 @@ TEST(FileTextTest, GeneratedFilesReadTheSameInBlocksOnAnyThreadsAsInOne) {
         for (const unsigned threads : {1u, 2u, 5u}) {
           const FileText read =
               ReadFileText(file, encoding, {.threads = threads, .blockBytes = block});
-          EXPECT_EQ(read.text, whole.text) << block << " on " << threads;
+          EXPECT_EQ(read.text.view(), whole.text.view()) << block << " on " << threads;
           EXPECT_EQ(read.format.lineEndings, whole.format.lineEndings)
               << block << " on " << threads;
           EXPECT_EQ(read.format.byteOrderMark, whole.format.byteOrderMark);
@@ -308,7 +308,7 @@ TEST(FileTextTest, ATextThatOutgrowsItsRoomReadsAsTheWholeFile) {
               return size;
             },
             Encoding::Utf8, c.toldBytes, {.threads = threads, .blockBytes = block});
-        EXPECT_EQ(read.text, whole.text) << c.toldBytes << " in blocks of " << block;
+        EXPECT_EQ(read.text.view(), whole.text.view()) << c.toldBytes << " in blocks of " << block;
         EXPECT_EQ(read.format.lineEndings, whole.format.lineEndings);
       }
     }

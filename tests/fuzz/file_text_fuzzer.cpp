@@ -168,7 +168,7 @@ void Check(std::string_view bytes, Encoding encoding, const morvane::cli::TextRe
   try {
     const morvane::cli::FileText file = morvane::cli::ReadFileText(bytes, encoding, reading);
     if (expected.refusal) Finding("read, though the model refuses it: " + *expected.refusal, bytes);
-    if (file.text != expected.text) Finding("read another text than the model's", bytes);
+    if (file.text.view() != expected.text) Finding("read another text than the model's", bytes);
     std::string written;
     morvane::cli::WriteFileText(file.text, file.format,
                                 [&](std::string_view piece) { written += piece; });
