@@ -471,27 +471,35 @@ class BlockReader {
     }
   }
 
-  // Places the counted blocks next in line, unless another thread is at
-  // it; one that it might have missed, counted as it stopped, it places
-  // too.  The text grows when they need more room than it has.
-  void PlaceWhatIsReady() {
-    while (!placing_.exchange(true)) {
-      std::size_t next = placedBlocks_;
-      for (; !abandoned_ && StateOf(next) == Slot::kCounted; ++next) {
-        Slot& slot = slots_[next % slots_.size()];
-        if (placedUnits_ + slot.block.units > capacity_) Grow(placedUnits_ + slot.block.units);
-        slot.block.offset = placedUnits_;
-        placedUnits_ += slot.block.units;
-        {
-          const std::lock_guard lock(slotsLock_);
-          slot.state = Slot::kPlaced;
-        }
-        placed_.notify_all();
-      }
-      placedBlocks_ = next;
-      placing_.store(false);
-      if (abandoned_ || StateOf(next) != Slot::kCounted) return;
+  // Does `step` for each block next in line that is in `state`, in order,
+  // unless another thread is at it; one that it might have missed, come
+  // into `state` as it stopped, it does too.  `done` counts the blocks
+  // stepped, and only the thread at it touches it.  Once a thread has
+  // failed, nothing is done.
+  template <class Step>
+  void InLine(std::atomic<bool>& busy, std::size_t& done, Slot::State state, Step step) {
+    while (!busy.exchange(true)) {
+      std::size_t next = done;
+      for (; !abandoned_ && StateOf(next) == state; ++next) step(slots_[next % slots_.size()]);
+      done = next;
+      busy.store(false);
+      if (abandoned_ || StateOf(next) != state) return;
     }
+  }
+
+  // Places the counted blocks next in line, each after those before it.
+  // The text grows when they need more room than it has.
+  void PlaceWhatIsReady() {
+    InLine(placing_, placedBlocks_, Slot::kCounted, [this](Slot& slot) {
+      if (placedUnits_ + slot.block.units > capacity_) Grow(placedUnits_ + slot.block.units);
+      slot.block.offset = placedUnits_;
+      placedUnits_ += slot.block.units;
+      {
+        const std::lock_guard lock(slotsLock_);
+        slot.state = Slot::kPlaced;
+      }
+      placed_.notify_all();
+    });
   }
   Slot::State StateOf(std::size_t block) const { return slots_[block % slots_.size()].state; }
 
@@ -529,25 +537,16 @@ class BlockReader {
       }
   }
 
-  // Joins the decoded blocks next in line, unless another thread is at it;
-  // one that it might have missed, decoded as it stopped, it joins too.
-  // Once a thread has failed, none is joined.
+  // Joins the decoded blocks next in line, freeing their slots.
   void JoinWhatIsReady() {
-    while (!joining_.exchange(true)) {
-      std::size_t next = joined_;
-      for (; !abandoned_ && StateOf(next) == Slot::kDecoded; ++next) {
-        Slot& slot = slots_[next % slots_.size()];
-        Join(slot);
-        {
-          const std::lock_guard lock(slotsLock_);
-          slot.state = Slot::kFree;
-        }
-        slotFreed_.notify_one();
+    InLine(joining_, joined_, Slot::kDecoded, [this](Slot& slot) {
+      Join(slot);
+      {
+        const std::lock_guard lock(slotsLock_);
+        slot.state = Slot::kFree;
       }
-      joined_ = next;
-      joining_.store(false);
-      if (abandoned_ || StateOf(next) != Slot::kDecoded) return;
-    }
+      slotFreed_.notify_one();
+    });
   }
 
   // Adds what a decoded block found to the file's.
