@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "coding/one_scan/loose_windows.h"
 
@@ -82,36 +83,53 @@ void PieceRewriter::Rebase(std::size_t first) {
   if (rows_.guardsGroups()) groups_ = FindByteGroups(base_);
   for (const Stretch& group : groups_) Cover(group.begin, group.end - group.begin);
 
+  narrowBase_ = size <= std::numeric_limits<std::uint16_t>::max();
+  if (narrowBase_)
+    FindByRow(narrow_, first);
+  else
+    FindByRow(wide_, first);
+}
+
+template <class Position>
+void PieceRewriter::FindByRow(Occurrences<Position>& occurrences, std::size_t first) {
   // Counting sort by row; each row's matches are found in text order,
   // part after part, which the sort keeps.
-  for (std::vector<Found>& part : found_) part.clear();
+  for (auto& part : occurrences.found) part.clear();
   rows_.FindAllInParts(base_, [&](std::size_t part, std::size_t row, std::size_t begin) {
     if (row >= first)
-      found_[part].push_back({static_cast<std::uint16_t>(row), static_cast<std::uint32_t>(begin)});
+      occurrences.found[part].push_back(
+          {static_cast<std::uint16_t>(row), static_cast<Position>(begin)});
   });
   rowFirst_.fill(0);
   std::size_t found = 0;
-  for (const std::vector<Found>& part : found_) {
-    for (const Found& f : part) ++rowFirst_[f.row + 1];
+  for (const auto& part : occurrences.found) {
+    for (const auto& f : part) ++rowFirst_[f.row + 1];
     found += part.size();
   }
   for (std::size_t r = 0; r < kRowCount; ++r) rowFirst_[r + 1] += rowFirst_[r];
-  begins_.resize(found);
+  occurrences.begins.resize(found);
   std::array<std::uint32_t, kRowCount> fill;
   std::copy(rowFirst_.begin(), rowFirst_.end() - 1, fill.begin());
-  for (const std::vector<Found>& part : found_)
-    for (const Found& f : part) begins_[fill[f.row]++] = f.begin;
+  for (const auto& part : occurrences.found)
+    for (const auto& f : part) occurrences.begins[fill[f.row]++] = f.begin;
 }
 
-void PieceRewriter::TakeMatches(std::size_t row) {
+template <class Position>
+std::size_t PieceRewriter::TakeMatchesAt(const std::vector<Position>& begins, std::size_t row) {
   const std::size_t length = rows_.look(row).size();
   std::size_t taken = 0;
   for (std::uint32_t k = rowFirst_[row]; k != rowFirst_[row + 1]; ++k) {
-    if (Covered(begins_[k], length)) continue;
-    Cover(begins_[k], length);
-    takenAt_[begins_[k]] = static_cast<std::uint16_t>(row + 1);
+    if (Covered(begins[k], length)) continue;
+    Cover(begins[k], length);
+    takenAt_[begins[k]] = static_cast<std::uint16_t>(row + 1);
     ++taken;
   }
+  return taken;
+}
+
+void PieceRewriter::TakeMatches(std::size_t row) {
+  const std::size_t taken =
+      narrowBase_ ? TakeMatchesAt(narrow_.begins, row) : TakeMatchesAt(wide_.begins, row);
   if (taken == 0) return;
   replaced_ += taken;
   growth_ += Growth(row) * static_cast<std::ptrdiff_t>(taken);
@@ -130,17 +148,17 @@ void PieceRewriter::RewriteDisjoint(std::u16string_view piece, std::u16string& o
   for (std::size_t first = 0;;) {
     // Found in text order; the round puts in the rows up to `last` and
     // those whose strings feed no row.
-    for (std::vector<Found>& part : found_) part.clear();
+    for (auto& part : wide_.found) part.clear();
     std::size_t last = kRowCount;
     rows_.FindAllInParts(base, [&](std::size_t part, std::size_t row, std::size_t begin) {
       if (row < first) return;
-      found_[part].push_back({static_cast<std::uint16_t>(row), static_cast<std::uint32_t>(begin)});
+      wide_.found[part].push_back({static_cast<std::uint16_t>(row), static_cast<std::uint32_t>(begin)});
       if (row < last && rows_.feedsLater().test(row)) last = row;
     });
     auto takenNow = [&](std::size_t row) { return row <= last || !rows_.mayFeed().test(row); };
     std::size_t size = base.size();
-    for (const std::vector<Found>& part : found_)
-      for (const Found& f : part)
+    for (const auto& part : wide_.found)
+      for (const auto& f : part)
         if (takenNow(f.row)) size = size + rows_.put(f.row).size() - rows_.look(f.row).size();
 
     const bool final = last == kRowCount;
@@ -154,8 +172,8 @@ void PieceRewriter::RewriteDisjoint(std::u16string_view piece, std::u16string& o
       into += units.size();
     };
     std::size_t copied = 0;
-    for (const std::vector<Found>& part : found_)
-      for (const Found& f : part) {
+    for (const auto& part : wide_.found)
+      for (const auto& f : part) {
         if (!takenNow(f.row)) continue;
         copy(base.substr(copied, f.begin - copied));
         copy(rows_.put(f.row));

@@ -120,10 +120,27 @@ class PieceRewriter {
            static_cast<std::ptrdiff_t>(rows_.look(row).size());
   }
 
-  struct Found {
-    std::uint16_t row;
-    std::uint32_t begin;
+  // A piece's occurrences, each with its begin as a `Position`.
+  template <class Position>
+  struct Occurrences {
+    struct Found {
+      std::uint16_t row;
+      Position begin;
+    };
+    // As FindAllInParts reports them: in text order part after part.
+    std::array<std::vector<Found>, PassRows::kParts> found;
+    // The begins by row, each row's in text order from rowFirst_[row] on.
+    std::vector<Position> begins;
   };
+
+  // Finds the base's occurrences of the rows from `first` on and sorts
+  // them by row.
+  template <class Position>
+  void FindByRow(Occurrences<Position>& occurrences, std::size_t first);
+  // Takes the row's matches that no earlier taking or group covers;
+  // returns how many.
+  template <class Position>
+  std::size_t TakeMatchesAt(const std::vector<Position>& begins, std::size_t row);
 
   const PassRows& rows_;
   InString& search_;
@@ -142,10 +159,14 @@ class PieceRewriter {
   std::vector<Stretch> groups_;         // of the base, when the pass guards them
   bool pending_ = false;                // takenAt_ holds a taking
   std::ptrdiff_t growth_ = 0;           // what the takings add to the base's size
-  // In parts, as FindAllInParts reports them: in text order part after part.
-  std::array<std::vector<Found>, PassRows::kParts> found_;
-  std::array<std::uint32_t, kRowCount + 1> rowFirst_;  // row's matches in begins_
-  std::vector<std::uint32_t> begins_;
+  // A base of up to 65,535 units, as nearly every piece is, has its
+  // occurrences' begins in two bytes, a longer one in four: the tables a
+  // thread keeps take half the room.  The disjoint rewrite, whose
+  // occurrences are few, keeps four.
+  Occurrences<std::uint16_t> narrow_;
+  Occurrences<std::uint32_t> wide_;
+  bool narrowBase_ = false;
+  std::array<std::uint32_t, kRowCount + 1> rowFirst_;  // row's matches in the begins
   std::u16string rewritten_, work_;
   std::vector<Stretch> guarded_;
   std::vector<PlainStretch> plain_;
