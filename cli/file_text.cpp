@@ -211,10 +211,10 @@ struct DecodedBlock {
 };
 
 // Decodes the bytes before `end` into `out`, which has room for the units
-// CountUnits gives.  The bytes past `end` are looked at
-// only to end a sequence or a CR LF that starts before it; BlockCut leaves
-// none that needs more, but at the file's end, where what is cut short is
-// invalid.  Decoding stops at invalid UTF-8.
+// CountUnits gives.  The bytes past `end` are looked at only to end a
+// sequence or a CR LF that starts before it; BlockCut leaves none that
+// needs more, but at the file's end, where what is cut short is invalid.
+// Decoding stops at invalid UTF-8.
 DecodedBlock DecodeBlock(std::string_view bytes, std::size_t end, bool fileStart, bool utf8,
                          char16_t* out) {
   DecodedBlock block;
@@ -299,11 +299,11 @@ std::size_t CountUnits(std::string_view bytes, std::size_t end, bool fileStart, 
   return units;
 }
 
-// Makes the pages of `bytes` bytes from `begin` resident and writable
-// ahead of the copy into them, whose page faults would otherwise all be
-// taken in turn by the one thread that copies.  Their contents stay as
-// they are, so that a stretch the text has left meanwhile, grown past its
-// room, comes to no harm; where the system cannot, nothing is done.
+// Makes the pages of `bytes` bytes from `begin` resident and writable at
+// once, ahead of the blocks decoded into them, which would otherwise take
+// a page fault each, several threads at a time in the pages that one page
+// table maps.  Their contents stay as they are, as other threads may be
+// writing there; where the system cannot, nothing is done.
 void Prefault(char* begin, std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
   static const auto kPage = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
@@ -721,7 +721,8 @@ void TextWriter::Write(const Prepared& prepared) {
     if (!format_.lineEndings.mixed()) throw std::logic_error("the text gained line breaks");
     WriteInner(Inner(prepared.stretch));
   } else if (used_ + prepared.size <= buffer_.size()) {
-    std::memcpy(buffer_.data() + used_, prepared.room.get(), prepared.size);
+    // A stretch of a lone break leaves its room unmade.
+    if (prepared.size != 0) std::memcpy(buffer_.data() + used_, prepared.room.get(), prepared.size);
     used_ += prepared.size;
   } else {
     HandOn();
