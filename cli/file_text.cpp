@@ -15,7 +15,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <shared_mutex>
 #include <stdexcept>
 #include <vector>
 
@@ -356,7 +355,7 @@ class BlockReader {
         PlaceWhatIsReady();
         if (!WaitUntilPlaced(*slot)) return;
         {
-          const std::shared_lock writing(textLock_);
+          const Writing writing(*this);
           PrefaultUpTo(block.offset + block.units);
           slot->decoded =
               DecodeBlock(bytes, block.end, block.fileStart, utf8_, text_.get() + block.offset);
@@ -511,17 +510,48 @@ class BlockReader {
     return !abandoned_;
   }
 
+  // A block decoded into the text, which does not move meanwhile.
+  class Writing {
+   public:
+    explicit Writing(BlockReader& reader) : reader_(reader) {
+      std::unique_lock lock(reader_.textLock_);
+      reader_.textStill_.wait(lock, [&] { return !reader_.moving_; });
+      ++reader_.writing_;
+    }
+    ~Writing() {
+      {
+        const std::lock_guard lock(reader_.textLock_);
+        --reader_.writing_;
+      }
+      reader_.textStill_.notify_all();
+    }
+    Writing(const Writing&) = delete;
+    Writing& operator=(const Writing&) = delete;
+
+   private:
+    BlockReader& reader_;
+  };
+
   // Room for `units`, and half as many again: the text moves, once the
-  // blocks being decoded into it are done.
+  // blocks being decoded into it are done, while no other block starts.
   void Grow(std::size_t units) {
-    const std::unique_lock moving(textLock_);
     const std::size_t capacity = std::max(units, capacity_ + capacity_ / 2);
     auto grown = std::make_unique_for_overwrite<char16_t[]>(capacity);
+    {
+      std::unique_lock lock(textLock_);
+      moving_ = true;
+      textStill_.wait(lock, [&] { return writing_ == 0; });
+    }
     std::copy_n(text_.get(), placedUnits_, grown.get());
     text_ = std::move(grown);
     capacity_ = capacity;
     // The copy has made its pages resident.
     prefaulted_ = placedUnits_ * sizeof(char16_t) / kPrefaultBytes * kPrefaultBytes;
+    {
+      const std::lock_guard lock(textLock_);
+      moving_ = false;
+    }
+    textStill_.notify_all();
   }
 
   // The text's pages up to `units`, in stretches that each thread takes
@@ -581,9 +611,14 @@ class BlockReader {
   std::condition_variable slotFreed_, placed_;
   std::atomic<bool> abandoned_ = false;  // a thread failed
 
-  // The text: held shared while a block is decoded into it, whole while
-  // it moves.
-  std::shared_mutex textLock_;
+  // The text, and the blocks being decoded into it, which it waits for
+  // before it moves.  (Made of a mutex: std::shared_mutex rests on
+  // winpthreads' lock under MinGW-w64, with which, run under Wine, a move
+  // overwrote blocks as they were decoded.)
+  std::mutex textLock_;
+  std::condition_variable textStill_;
+  std::size_t writing_ = 0;  // under textLock_
+  bool moving_ = false;      // under textLock_
   std::unique_ptr<char16_t[]> text_;
   std::size_t capacity_ = 0;
   std::atomic<std::size_t> prefaulted_ = 0;  // bytes
