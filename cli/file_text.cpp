@@ -729,7 +729,6 @@ void TextWriter::Prepare(std::u16string_view stretch, Prepared& into) const {
   into.units = stretch.size();
   into.lineFeedFirst = !stretch.empty() && stretch.front() == u'\n';
   into.carriageReturnLast = !stretch.empty() && stretch.back() == u'\r';
-  into.stretch.clear();
   if (format_.lineEndings.mixed()) into.stretch = stretch;
   const std::u16string_view inner = Inner(stretch);
   const bool utf8 = format_.encoding == Encoding::Utf8;

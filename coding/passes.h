@@ -44,6 +44,9 @@ struct EngineSettings {
   // A piece ends at the first cut point past this many code units (at
   // least 1); pieces are rewritten independently.
   std::size_t pieceSize = std::size_t{1} << 13;
+
+  // The threads `threads` stands for.
+  unsigned Threads() const;
 };
 
 // Starts, in the background, the threads that passes with these settings
@@ -87,7 +90,7 @@ class ResultSink {
   // at once, each with its own `into`, beside the other calls.
   virtual void Prepare(std::u16string_view /*stretch*/, Prepared& /*into*/) const {}
   // Append, of the stretch that Prepare made `prepared` of.  Called only
-  // by a sink whose NewPrepared gives room.
+  // on a sink whose NewPrepared gives room.
   virtual void AppendPrepared(std::size_t /*inputUnits*/, const Prepared& /*prepared*/) {
     throw std::logic_error("a stretch prepared by a sink that prepares nothing");
   }

@@ -16,15 +16,11 @@
 #include "coding/lossless/exact_parse.h"
 #include "coding/lossless/parse_pieces.h"
 #include "coding/lossless/round_trip.h"
-#include "coding/one_scan/usable_cores.h"
 #include "coding/one_scan/worker_threads.h"
 #include "coding/passes.h"
 
 namespace morvane {
 namespace {
-
-// The most threads the pass starts by itself, as for cmp and decmp.
-constexpr std::size_t kMostThreads = 16;
 
 // The pieces are cut shorter than the one-scan engine's: the parse gains
 // nothing from longer ones, and each thread keeps a few pieces ahead of
@@ -69,10 +65,9 @@ void Deliver(const Slot& slot, ResultSink& out) {
 std::size_t DeliverPieces(const EngineSettings& settings, std::u16string_view str,
                           std::size_t begin, ResultSink& out) {
   const std::size_t pieceSize = std::clamp<std::size_t>(settings.pieceSize, 1, kMostPieceUnits);
-  const std::size_t wanted =
-      settings.threads != 0 ? settings.threads : std::min<std::size_t>(UsableCores(), kMostThreads);
   const std::size_t mostPieces = (str.size() - begin + pieceSize - 1) / pieceSize;
-  const auto threads = static_cast<unsigned>(std::clamp<std::size_t>(mostPieces, 1, wanted));
+  const auto threads =
+      static_cast<unsigned>(std::clamp<std::size_t>(mostPieces, 1, settings.Threads()));
 
   std::vector<Slot> slots(std::size_t{threads} * kPiecesAheadPerThread);
   for (Slot& slot : slots) slot.prepared = out.NewPrepared();

@@ -54,9 +54,6 @@
 namespace morvane {
 namespace {
 
-// The most threads a pass starts by itself.
-constexpr unsigned kMaxThreads = 16;
-
 // The result held whole, for the passes that return it.
 class StringSink final : public ResultSink {
  public:
@@ -298,16 +295,11 @@ void RunRowByRow(WholePass rowByRow, InString& search, std::u16string_view str,
   out.Append(std::u16string_view(result).substr(delivered.output), str.size() - delivered.input);
 }
 
-unsigned ThreadsWanted(const EngineSettings& settings) {
-  return settings.threads != 0 ? settings.threads
-                               : static_cast<unsigned>(std::min(UsableCores(), kMaxThreads));
-}
-
 void RunPass(const PassRows& rows, WholePass rowByRow, InString& search, std::u16string_view str,
              std::size_t* replaced, const EngineSettings& settings, ResultSink& out) {
   const std::vector<std::u16string_view> pieces = CutIntoPieces(rows, str, settings.pieceSize);
   const unsigned threads =
-      static_cast<unsigned>(std::min<std::size_t>(ThreadsWanted(settings), pieces.size()));
+      static_cast<unsigned>(std::min<std::size_t>(settings.Threads(), pieces.size()));
   // Text dense with loose windows is left to the row-by-row engine where
   // the fallback would cost half as much, whatever the threads (a tracked
   // row leaves the pass to one); once a row needs tracking, where the next
@@ -341,8 +333,14 @@ void RunPass(const PassRows& rows, WholePass rowByRow, InString& search, std::u1
 
 }  // namespace
 
+unsigned EngineSettings::Threads() const {
+  // The most threads a pass starts by itself.
+  constexpr unsigned kMostThreads = 16;
+  return threads != 0 ? threads : std::min(UsableCores(), kMostThreads);
+}
+
 void StartThreads(const EngineSettings& settings) {
-  StartWorkerThreads(ThreadsWanted(settings));
+  StartWorkerThreads(settings.Threads());
 }
 
 void CompressInto(const EngineSettings& settings, InString& search, std::u16string_view str,
