@@ -318,8 +318,40 @@ void Prefault(char* begin, std::size_t bytes) {
 }
 
 // The text is made resident ahead in stretches of this many bytes: as many
-// as a page table maps on x86-64.
+// as a page table maps on x86-64, and as a huge page holds.
 constexpr std::size_t kPrefaultBytes = std::size_t{2} << 20;
+
+// Room for the text of a file.  Where the system lets a program ask for
+// huge pages, they are asked for: a large text then takes one page fault,
+// and later one release, for every 2 MB instead of every 4 KB, which on a
+// file of hundreds of megabytes is a sixth of the run.
+std::unique_ptr<char16_t[]> NewTextRoom(std::size_t units) {
+  auto room = std::make_unique_for_overwrite<char16_t[]>(units);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  // Only the huge pages wholly inside the room.
+  const auto begin = reinterpret_cast<std::uintptr_t>(room.get());
+  const auto first = (begin + kPrefaultBytes - 1) & ~(kPrefaultBytes - 1);
+  const auto last = (begin + units * sizeof(char16_t)) & ~(kPrefaultBytes - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+  return room;
+}
+
+// Gives back the pages of a text's room wholly past its first `used`
+// units.  A huge page that the text ends in was made resident whole; the
+// part past the text goes, before the passes need memory of their own.
+void ReleaseRoomPast(char16_t* room, std::size_t used, std::size_t capacity) {
+#if defined(__linux__)
+  static const auto kPage = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto first = (reinterpret_cast<std::uintptr_t>(room + used) + kPage - 1) & ~(kPage - 1);
+  const auto last = reinterpret_cast<std::uintptr_t>(room + capacity) & ~(kPage - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+#else
+  (void)room;
+  (void)used;
+  (void)capacity;
+#endif
+}
 
 // A file's bytes read in turn by the threads, a block at a time into a
 // slot of their own, and decoded side by side straight into the text.  A
@@ -341,7 +373,7 @@ class BlockReader {
     format_.encoding = encoding;
     // A break written as LF grows by one unit; most lines are longer than 16.
     capacity_ = expectedBytes + expectedBytes / 16 + 16;
-    text_ = std::make_unique_for_overwrite<char16_t[]>(capacity_);
+    text_ = NewTextRoom(capacity_);
   }
 
   // Run on each thread.
@@ -395,6 +427,7 @@ class BlockReader {
       throw RefusedText(text::LineColumnInUtf16(Decoded(outside_->first), outside_->first),
                         "character " + std::string(name) + " is not in Windows-1252");
     }
+    ReleaseRoomPast(text_.get(), placedUnits_, capacity_);
     return {TextUnits(std::move(text_), placedUnits_), std::move(format_)};
   }
 
@@ -536,7 +569,7 @@ class BlockReader {
   // blocks being decoded into it are done, while no other block starts.
   void Grow(std::size_t units) {
     const std::size_t capacity = std::max(units, capacity_ + capacity_ / 2);
-    auto grown = std::make_unique_for_overwrite<char16_t[]>(capacity);
+    auto grown = NewTextRoom(capacity);
     {
       std::unique_lock lock(textLock_);
       moving_ = true;
