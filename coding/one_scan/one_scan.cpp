@@ -297,7 +297,8 @@ void RunRowByRow(WholePass rowByRow, InString& search, std::u16string_view str,
 
 void RunPass(const PassRows& rows, WholePass rowByRow, InString& search, std::u16string_view str,
              std::size_t* replaced, const EngineSettings& settings, ResultSink& out) {
-  const std::vector<std::u16string_view> pieces = CutIntoPieces(rows, str, settings.pieceSize);
+  const std::vector<std::u16string_view> pieces =
+      CutIntoPieces(rows, str, settings.pieceSize, settings.Threads());
   const unsigned threads =
       static_cast<unsigned>(std::min<std::size_t>(settings.Threads(), pieces.size()));
   // Text dense with loose windows is left to the row-by-row engine where

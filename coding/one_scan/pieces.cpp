@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 
 #include "coding/notation.h"
+#include "coding/one_scan/worker_threads.h"
 
 namespace morvane {
 namespace {
@@ -160,14 +162,40 @@ class Cutter {
 }  // namespace
 
 std::vector<std::u16string_view> CutIntoPieces(const PassRows& rows, std::u16string_view str,
-                                               std::size_t pieceSize) {
-  Cutter cutter(rows, str, std::max<std::size_t>(pieceSize, 1));
-  std::vector<std::u16string_view> pieces;
-  for (std::size_t begin = 0; begin < str.size();) {
-    const std::size_t end = cutter.PieceEnd(begin);
-    pieces.push_back(str.substr(begin, end - begin));
-    begin = end;
+                                               std::size_t pieceSize, unsigned threads) {
+  pieceSize = std::max<std::size_t>(pieceSize, 1);
+  // Fewer pieces than this for each thread are cut quicker on one.
+  constexpr std::size_t kLeastPiecesForEachThread = 64;
+  const std::size_t stretches = std::clamp<std::size_t>(
+      str.size() / (kLeastPiecesForEachThread * pieceSize), 1, std::max(threads, 1u));
+  // Stretch k covers [bounds[k], bounds[k + 1]).
+  std::vector<std::size_t> bounds(stretches + 1, str.size());
+  bounds[0] = 0;
+  for (std::size_t k = 1; k < stretches; ++k)
+    bounds[k] = std::max(bounds[k - 1],
+                         Cutter(rows, str, pieceSize).PieceEnd(str.size() / stretches * k));
+  std::vector<std::vector<std::u16string_view>> cut(stretches);
+  auto cutStretch = [&](std::size_t k) {
+    Cutter cutter(rows, str, pieceSize);
+    for (std::size_t begin = bounds[k]; begin < bounds[k + 1];) {
+      const std::size_t end = std::min(cutter.PieceEnd(begin), bounds[k + 1]);
+      cut[k].push_back(str.substr(begin, end - begin));
+      begin = end;
+    }
+  };
+  if (stretches == 1) {
+    cutStretch(0);
+    return std::move(cut[0]);
   }
+  std::atomic<std::size_t> next{0};
+  RunOnThreads(static_cast<unsigned>(stretches), [&](unsigned) {
+    for (std::size_t k; (k = next.fetch_add(1)) < stretches;) cutStretch(k);
+  });
+  std::vector<std::u16string_view> pieces;
+  std::size_t count = 0;
+  for (const auto& stretch : cut) count += stretch.size();
+  pieces.reserve(count);
+  for (const auto& stretch : cut) pieces.insert(pieces.end(), stretch.begin(), stretch.end());
   return pieces;
 }
 

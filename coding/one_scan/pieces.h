@@ -32,7 +32,12 @@ namespace morvane {
 //     lies less than the longest `look` from p.
 // Then no match straddles p in the text as any rows leave it, so the
 // pieces on either side are as independent as at a cut point.
+//
+// With `threads` above 1 a long text is cut in as many stretches side by
+// side, each ending where a piece that started at its nominal end would
+// end: the pieces may then fall elsewhere, and a stretch's last one be
+// shorter, but every piece ends where one may.
 std::vector<std::u16string_view> CutIntoPieces(const PassRows& rows, std::u16string_view str,
-                                               std::size_t pieceSize);
+                                               std::size_t pieceSize, unsigned threads = 1);
 
 }  // namespace morvane

@@ -62,10 +62,10 @@ class SafetyCheck {
 
 // Where the pieces of `text` end, checked to cover it in order.
 std::vector<std::size_t> CutEnds(const PassRows& rows, std::u16string_view text,
-                                 std::size_t pieceSize) {
+                                 std::size_t pieceSize, unsigned threads) {
   std::vector<std::size_t> ends;
   std::size_t at = 0;
-  for (const std::u16string_view piece : CutIntoPieces(rows, text, pieceSize)) {
+  for (const std::u16string_view piece : CutIntoPieces(rows, text, pieceSize, threads)) {
     EXPECT_EQ(piece.data(), text.data() + at);
     EXPECT_FALSE(piece.empty());
     at += piece.size();
@@ -76,6 +76,9 @@ std::vector<std::size_t> CutEnds(const PassRows& rows, std::u16string_view text,
 }
 
 const PassRows* const kPasses[] = {&PassRows::Compress(), &PassRows::Decompress()};
+// One thread cuts a text from its start; more cut stretches of it side by
+// side, each from a position that is no piece's end.
+constexpr unsigned kCuttingThreads[] = {1, 4};
 
 bool HasCutPoint(const PassRows& rows, std::u16string_view text) {
   for (const char16_t unit : text)
@@ -107,8 +110,10 @@ TEST(PiecesTest, CutsLongTextsWithoutCutPointsOnlyWhereSafe) {
       SCOPED_TRACE(testing::Message()
                    << c.name << (rows->guardsGroups() ? ", compress" : ", decompress"));
       const SafetyCheck check(*rows, c.text);
-      for (const std::size_t pieceSize : {std::size_t{256}, std::size_t{8192}}) {
-        const std::vector<std::size_t> ends = CutEnds(*rows, c.text, pieceSize);
+      for (const auto& [pieceSize, threads] :
+           {std::pair<std::size_t, unsigned>{256, 1}, {256, 4}, {8192, 1}}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads, pieces of " << pieceSize);
+        const std::vector<std::size_t> ends = CutEnds(*rows, c.text, pieceSize, threads);
         // Four piece sizes without a cut point are where a safe position
         // is looked for instead; these texts have plenty.
         for (std::size_t k = 0; k < ends.size(); ++k)
@@ -129,8 +134,10 @@ TEST(PiecesTest, LeavesWholeWhatHasNoSafePosition) {
   const std::u16string feeding = oracle::FeedingCodes(random, 60000);
   ASSERT_FALSE(HasCutPoint(PassRows::Compress(), straddled));
   ASSERT_FALSE(HasCutPoint(PassRows::Decompress(), feeding));
-  EXPECT_EQ(CutIntoPieces(PassRows::Compress(), straddled, 256).size(), 1u);
-  EXPECT_EQ(CutIntoPieces(PassRows::Decompress(), feeding, 256).size(), 1u);
+  for (const unsigned threads : kCuttingThreads) {
+    EXPECT_EQ(CutIntoPieces(PassRows::Compress(), straddled, 256, threads).size(), 1u);
+    EXPECT_EQ(CutIntoPieces(PassRows::Decompress(), feeding, 256, threads).size(), 1u);
+  }
   // Not one position of their starts is safe.
   const SafetyCheck straddledCheck(PassRows::Compress(), straddled);
   const SafetyCheck feedingCheck(PassRows::Decompress(), feeding);
@@ -143,10 +150,12 @@ TEST(PiecesTest, LeavesWholeWhatHasNoSafePosition) {
 TEST(PiecesTest, CutsTextInLinesOnlyBehindCutPoints) {
   const std::u16string dialogue = oracle::DialogueText(200000, true);
   for (const PassRows* rows : kPasses) {
-    const std::vector<std::size_t> ends = CutEnds(*rows, dialogue, 8192);
-    EXPECT_GT(ends.size(), 20u);
-    for (std::size_t k = 0; k + 1 < ends.size(); ++k)
-      EXPECT_TRUE(rows->IsCutPoint(dialogue[ends[k] - 1])) << "piece " << k;
+    for (const unsigned threads : kCuttingThreads) {
+      const std::vector<std::size_t> ends = CutEnds(*rows, dialogue, 1024, threads);
+      EXPECT_GT(ends.size(), 100u);
+      for (std::size_t k = 0; k + 1 < ends.size(); ++k)
+        EXPECT_TRUE(rows->IsCutPoint(dialogue[ends[k] - 1])) << "piece " << k << ", " << threads;
+    }
   }
 }
 
