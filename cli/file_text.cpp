@@ -1,20 +1,12 @@
 #include "cli/file_text.h"
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
-
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <condition_variable>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -22,15 +14,13 @@
 #include <emmintrin.h>
 #endif
 
+#include "cli/block_decoding.h"
 #include "coding/one_scan/usable_cores.h"
 #include "coding/one_scan/worker_threads.h"
-#include "text/utf8.h"
 #include "text/windows1252.h"
 
 namespace morvane::cli {
 namespace {
-
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Output is handed on once the buffer holds this many bytes.  Past them
 // it takes what a stretch's first and last units add (a CR held back and a
@@ -40,74 +30,6 @@ constexpr std::size_t kWriteBytes = 128 * 1024;
 constexpr std::size_t kMaxUnitBytes = 3;
 constexpr std::size_t kChunkUnits = 16 * 1024;
 constexpr std::size_t kBufferSlack = 8 + kMaxUnitBytes * (kChunkUnits + 1);
-
-// The invalid sequence quoted in a refusal: its first byte and at most
-// three continuation bytes after it.
-constexpr std::size_t kQuotedBytes = 4;
-
-bool IsContinuation(unsigned char byte) {
-  return (byte & 0xC0) == 0x80;
-}
-
-std::string HexBytes(std::string_view bytes) {
-  std::string hex;
-  for (const char byte : bytes) {
-    char digits[4];
-    std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned char>(byte));
-    if (!hex.empty()) hex += ' ';
-    hex += digits;
-  }
-  return hex;
-}
-
-// The length of the sequence that a lead byte from 0xC2 to 0xF4 starts.
-std::size_t SequenceLength(unsigned char lead) {
-  return lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-}
-
-enum class Sequence { Complete, CutShort, Invalid };
-
-// The UTF-8 sequence that starts with the byte `at[0]`, at least 0x80, of
-// `size` bytes: overlong forms, surrogates and code points past U+10FFFF
-// are invalid, and so is a sequence that ends before it is complete.
-Sequence DecodeSequence(const unsigned char* at, std::size_t size, char32_t& point,
-                        std::size_t& length) {
-  const unsigned char lead = at[0];
-  if (lead < 0xC2 || lead > 0xF4) return Sequence::Invalid;
-  length = SequenceLength(lead);
-  point = lead & (0x7F >> length);
-  for (std::size_t k = 1; k < length; ++k) {
-    if (k == size) return Sequence::CutShort;
-    const unsigned char next = at[k];
-    if (!IsContinuation(next)) return Sequence::Invalid;
-    if (k == 1 && ((lead == 0xE0 && next < 0xA0) || (lead == 0xED && next > 0x9F) ||
-                   (lead == 0xF0 && next < 0x90) || (lead == 0xF4 && next > 0x8F)))
-      return Sequence::Invalid;
-    point = (point << 6) | (next & 0x3F);
-  }
-  return Sequence::Complete;
-}
-
-// The end of the run of printable ASCII bytes (the units they read as,
-// with nothing to check) in `bytes` from `from` on, up to `size`: looked
-// for eight bytes at a time, as most script text is such a run between
-// line breaks.
-std::size_t PrintableAsciiEnd(const unsigned char* bytes, std::size_t from, std::size_t size) {
-  std::size_t i = from;
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t kLows = 0x0101010101010101, kHighs = 0x8080808080808080;
-    for (; i + 8 <= size; i += 8) {
-      std::uint64_t eight;
-      std::memcpy(&eight, bytes + i, sizeof eight);
-      // Flags each byte of 0x80 or more, and each one below 0x20; the
-      // lowest flag is the first such byte, those above it may be false.
-      const std::uint64_t flagged = (eight | ((eight - kLows * 0x20) & ~eight)) & kHighs;
-      if (flagged != 0) return i + static_cast<std::size_t>(std::countr_zero(flagged)) / 8;
-    }
-  }
-  while (i < size && bytes[i] >= 0x20 && bytes[i] < 0x80) ++i;
-  return i;
-}
 
 // The part of a stretch that encodes on its own: without a line feed
 // first, which may end a CR before the stretch, and a CR last, which a line
@@ -179,180 +101,6 @@ char* EncodeUnits(std::u16string_view units, bool utf8, char* out, LineBreak lin
   return out;
 }
 
-// A block may leave to the next one, at its end, the start of a UTF-8
-// sequence cut short (three bytes at most) or a CR.
-constexpr std::size_t kCarriedBytes = 3;
-
-// Where the decoding of `size` bytes, not the file's last, stops, so that
-// the next block starts where a character or a line break does: before a
-// CR at their end, which a line feed after them may join, or before a
-// sequence whose lead byte stands too near their end to be complete.
-std::size_t BlockCut(const unsigned char* bytes, std::size_t size, bool utf8) {
-  if (size > 0 && bytes[size - 1] == '\r') return size - 1;
-  if (!utf8) return size;
-  for (std::size_t back = 1; back <= std::min(kCarriedBytes, size); ++back) {
-    const unsigned char byte = bytes[size - back];
-    if (IsContinuation(byte)) continue;
-    return byte >= 0xC2 && byte <= 0xF4 && SequenceLength(byte) > back ? size - back : size;
-  }
-  return size;
-}
-
-// A block's bytes decoded: its units, their line endings, and the first
-// of each trouble in it, at the unit where it starts.
-struct DecodedBlock {
-  std::size_t units = 0;
-  text::LineEndings lineEndings;
-  bool byteOrderMark = false;
-  std::optional<std::size_t> invalidAt;
-  std::string invalidBytes;  // from the invalid byte on, as far as the block goes
-  std::optional<std::pair<std::size_t, char32_t>> outside;  // the first non-Windows-1252
-};
-
-// Decodes the bytes before `end` into `out`, which has room for the units
-// CountUnits gives.  The bytes past `end` are looked at only to end a
-// sequence or a CR LF that starts before it; BlockCut leaves none that
-// needs more, but at the file's end, where what is cut short is invalid.
-// Decoding stops at invalid UTF-8.
-DecodedBlock DecodeBlock(std::string_view bytes, std::size_t end, bool fileStart, bool utf8,
-                         char16_t* out) {
-  DecodedBlock block;
-  const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
-  const std::size_t size = bytes.size();
-  char16_t* next = out;
-  auto lineBreak = [&](text::LineEnding ending) {
-    block.lineEndings.Add(ending);
-    *next++ = u'\r';
-    *next++ = u'\n';
-  };
-  std::size_t i = 0;
-  if (utf8 && fileStart && bytes.substr(0, end).starts_with(kByteOrderMark)) {
-    block.byteOrderMark = true;
-    i = kByteOrderMark.size();
-  }
-  while (i < end) {
-    const unsigned char byte = at[i];
-    if (byte >= 0x20 && byte < 0x80) {
-      const std::size_t run = PrintableAsciiEnd(at, i + 1, end);
-      next = std::copy(at + i, at + run, next);
-      i = run;
-    } else if (byte == '\n') {
-      lineBreak(text::LineEnding::Lf);
-      ++i;
-    } else if (byte == '\r') {
-      const bool pair = i + 1 < size && at[i + 1] == '\n';
-      lineBreak(pair ? text::LineEnding::CrLf : text::LineEnding::Cr);
-      i += pair ? 2 : 1;
-    } else if (byte < 0x80 || !utf8) {
-      *next++ = text::Windows1252ToUnit(byte);
-      ++i;
-    } else {
-      char32_t point = 0;
-      std::size_t length = 0;
-      if (DecodeSequence(at + i, size - i, point, length) != Sequence::Complete) {
-        block.invalidAt = static_cast<std::size_t>(next - out);
-        block.invalidBytes = bytes.substr(i, kQuotedBytes);
-        break;
-      }
-      if (!block.outside &&
-          (point >= 0x10000 || !text::IsWindows1252(static_cast<char16_t>(point))))
-        block.outside.emplace(static_cast<std::size_t>(next - out), point);
-      i += length;
-      if (point >= 0x10000) {
-        *next++ = static_cast<char16_t>(0xD800 + ((point - 0x10000) >> 10));
-        *next++ = static_cast<char16_t>(0xDC00 + ((point - 0x10000) & 0x3FF));
-      } else {
-        *next++ = static_cast<char16_t>(point);
-      }
-    }
-  }
-  block.units = static_cast<std::size_t>(next - out);
-  return block;
-}
-
-// The units that DecodeBlock makes of the bytes before `end` when they are
-// valid, counted before they are decoded, so that each block's units go
-// straight to their place in the text: a character or a line break ending
-// there counts at its first byte, a line break as two (CR LF), a character
-// past U+FFFF as two (a surrogate pair).  For bytes that are not valid, no
-// fewer than it decodes before it stops.
-std::size_t CountUnits(std::string_view bytes, std::size_t end, bool fileStart, bool utf8) {
-  const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
-  std::size_t i = 0, units = 0;
-  if (utf8 && fileStart && bytes.substr(0, end).starts_with(kByteOrderMark))
-    i = kByteOrderMark.size();
-  while (i < end) {
-    const unsigned char byte = at[i];
-    if (byte >= 0x20 && byte < 0x80) {
-      const std::size_t run = PrintableAsciiEnd(at, i + 1, end);
-      units += run - i;
-      i = run;
-    } else if (byte == '\n' || byte == '\r') {
-      units += 2;
-      i += byte == '\r' && i + 1 < bytes.size() && at[i + 1] == '\n' ? 2 : 1;
-    } else {
-      units += !utf8 || byte < 0x80 ? 1 : IsContinuation(byte) ? 0 : byte >= 0xF0 ? 2 : 1;
-      ++i;
-    }
-  }
-  return units;
-}
-
-// Makes the pages of `bytes` bytes from `begin` resident and writable at
-// once, ahead of the blocks decoded into them, which would otherwise take
-// a page fault each, several threads at a time in the pages that one page
-// table maps.  Their contents stay as they are, as other threads may be
-// writing there; where the system cannot, nothing is done.
-void Prefault(char* begin, std::size_t bytes) {
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-  static const auto kPage = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  // Whole pages, the first one possibly shared with what lies before it,
-  // no page past the end.
-  const auto first = reinterpret_cast<std::uintptr_t>(begin) & ~(kPage - 1);
-  const auto last = (reinterpret_cast<std::uintptr_t>(begin) + bytes) & ~(kPage - 1);
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
-#else
-  (void)begin;
-  (void)bytes;
-#endif
-}
-
-// The text is made resident ahead in stretches of this many bytes: as many
-// as a page table maps on x86-64, and as a huge page holds.
-constexpr std::size_t kPrefaultBytes = std::size_t{2} << 20;
-
-// Room for the text of a file.  Where the system lets a program ask for
-// huge pages, they are asked for: a large text then takes one page fault,
-// and later one release, for every 2 MB instead of every 4 KB, which on a
-// file of hundreds of megabytes is a sixth of the run.
-std::unique_ptr<char16_t[]> NewTextRoom(std::size_t units) {
-  auto room = std::make_unique_for_overwrite<char16_t[]>(units);
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  // Only the huge pages wholly inside the room.
-  const auto begin = reinterpret_cast<std::uintptr_t>(room.get());
-  const auto first = (begin + kPrefaultBytes - 1) & ~(kPrefaultBytes - 1);
-  const auto last = (begin + units * sizeof(char16_t)) & ~(kPrefaultBytes - 1);
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#endif
-  return room;
-}
-
-// Gives back the pages of a text's room wholly past its first `used`
-// units.  A huge page that the text ends in was made resident whole; the
-// part past the text goes, before the passes need memory of their own.
-void ReleaseRoomPast(char16_t* room, std::size_t used, std::size_t capacity) {
-#if defined(__linux__)
-  static const auto kPage = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto first = (reinterpret_cast<std::uintptr_t>(room + used) + kPage - 1) & ~(kPage - 1);
-  const auto last = reinterpret_cast<std::uintptr_t>(room + capacity) & ~(kPage - 1);
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
-#else
-  (void)room;
-  (void)used;
-  (void)capacity;
-#endif
-}
-
 // A file's bytes read in turn by the threads, a block at a time into a
 // slot of their own, and decoded side by side straight into the text.  A
 // block's units are counted first; the blocks are placed in the file's
@@ -369,8 +117,8 @@ class BlockReader {
         blockBytes_(std::max<std::size_t>(blockBytes, 1)),
         // As many again as there are threads: a thread takes a new block
         // while those it decoded wait to be joined.
-        slots_(2 * std::size_t{threads}) {
-    format_.encoding = encoding;
+        slots_(2 * std::size_t{threads}),
+        found_(encoding) {
     // A break written as LF grows by one unit; most lines are longer than 16.
     capacity_ = expectedBytes + expectedBytes / 16 + 16;
     text_ = NewTextRoom(capacity_);
@@ -413,22 +161,9 @@ class BlockReader {
 
   // The text, once every thread is done.  Throws RefusedText.
   FileText Finish() {
-    if (invalid_) {
-      std::size_t quoted = 1;
-      while (quoted < invalid_->bytes.size() &&
-             IsContinuation(static_cast<unsigned char>(invalid_->bytes[quoted])))
-        ++quoted;
-      throw RefusedText(text::LineColumnInUtf16(Decoded(invalid_->at), invalid_->at),
-                        "invalid UTF-8: bytes " + HexBytes(invalid_->bytes.substr(0, quoted)));
-    }
-    if (outside_) {
-      char name[16];
-      std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(outside_->second));
-      throw RefusedText(text::LineColumnInUtf16(Decoded(outside_->first), outside_->first),
-                        "character " + std::string(name) + " is not in Windows-1252");
-    }
+    found_.ThrowIfRefused(text_.get());
     ReleaseRoomPast(text_.get(), placedUnits_, capacity_);
-    return {TextUnits(std::move(text_), placedUnits_), std::move(format_)};
+    return {TextUnits(std::move(text_), placedUnits_), found_.TakeFormat()};
   }
 
  private:
@@ -449,14 +184,6 @@ class BlockReader {
     Block block;
     DecodedBlock decoded;
   };
-
-  struct Invalid {
-    std::size_t at = 0;  // in the text
-    std::string bytes;
-  };
-
-  // The text up to `units`, all of it decoded.
-  std::u16string_view Decoded(std::size_t units) const { return {text_.get(), units}; }
 
   // Reads the next block into its slot, once that is free; null when there
   // is no block left to read.
@@ -603,7 +330,7 @@ class BlockReader {
   // Joins the decoded blocks next in line, freeing their slots.
   void JoinWhatIsReady() {
     InLine(joining_, joined_, Slot::kDecoded, [this](Slot& slot) {
-      Join(slot);
+      found_.Join(slot.decoded, slot.block.offset, slot.block.head);
       {
         const std::lock_guard lock(slotsLock_);
         slot.state = Slot::kFree;
@@ -612,21 +339,6 @@ class BlockReader {
     });
   }
 
-  // Adds what a decoded block found to the file's.
-  void Join(const Slot& slot) {
-    const DecodedBlock& decoded = slot.decoded;
-    if (invalid_) {
-      if (invalid_->bytes.size() < kQuotedBytes)
-        invalid_->bytes += slot.block.head.substr(0, kQuotedBytes - invalid_->bytes.size());
-      return;
-    }
-    const std::size_t at = slot.block.offset;
-    format_.lineEndings.Append(decoded.lineEndings);
-    if (decoded.byteOrderMark) format_.byteOrderMark = true;
-    if (decoded.outside && !outside_)
-      outside_.emplace(at + decoded.outside->first, decoded.outside->second);
-    if (decoded.invalidAt) invalid_ = Invalid{at + *decoded.invalidAt, decoded.invalidBytes};
-  }
 
   const ReadMore& more_;
   const bool utf8_;
@@ -663,9 +375,7 @@ class BlockReader {
   std::atomic<bool> joining_ = false;
   // Touched only by the thread that joins.
   std::size_t joined_ = 0;
-  FileFormat format_;
-  std::optional<Invalid> invalid_;
-  std::optional<std::pair<std::size_t, char32_t>> outside_;
+  JoinedBlocks found_;
 };
 
 }  // namespace
