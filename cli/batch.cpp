@@ -30,8 +30,13 @@ namespace fs = std::filesystem;
 // blocks as they come, so that its bytes are never held whole beside it.
 FileText ReadText(const std::string& path, Encoding encoding, unsigned threads) {
   std::optional<FileText> text;
-  ReadInputWith(path, [&](std::size_t expected, const ReadMore& more) {
-    text = ReadFileText(more, encoding, expected, {.threads = threads});
+  ReadInputWith(path, [&](std::size_t expected, const ReadMore& more, const ReadAt* readAt) {
+    try {
+      text = readAt != nullptr ? ReadFileText(*readAt, expected, encoding, {.threads = threads})
+                               : ReadFileText(more, encoding, expected, {.threads = threads});
+    } catch (const InputChanged&) {
+      throw Failure("cannot read '" + path + "': the file changed while it was read");
+    }
   });
 #if defined(__GLIBC__)
   // The blocks the threads read into are freed by now, but glibc keeps

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "coding/one_scan/usable_cores.h"
 #include "text/text_position.h"
 #include "text/windows1252.h"
 
@@ -205,6 +206,18 @@ void ReleaseRoomPast(char16_t* room, std::size_t used, std::size_t capacity) {
   (void)used;
   (void)capacity;
 #endif
+}
+
+unsigned ReadingThreads(const TextReading& reading, std::size_t expectedBytes) {
+  const unsigned threads = reading.threads != 0 ? reading.threads : UsableCores();
+  // A thread for every few blocks of a file whose size is known, at most:
+  // more would cost more to start than they save.
+  constexpr std::size_t kLeastBlocksForEachThread = 16;
+  if (expectedBytes == 0) return threads;
+  return static_cast<unsigned>(std::min<std::size_t>(
+      threads,
+      expectedBytes / (kLeastBlocksForEachThread * std::max<std::size_t>(reading.blockBytes, 1)) +
+          1));
 }
 
 void JoinedBlocks::Join(const DecodedBlock& block, std::size_t at, std::string_view head) {

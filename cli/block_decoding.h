@@ -85,6 +85,9 @@ std::unique_ptr<char16_t[]> NewTextRoom(std::size_t units);
 // part past the text goes, before the passes need memory of their own.
 void ReleaseRoomPast(char16_t* room, std::size_t used, std::size_t capacity);
 
+// The threads that decode a file of `expectedBytes` (0 when not known).
+unsigned ReadingThreads(const TextReading& reading, std::size_t expectedBytes);
+
 // What a file's decoded blocks found, joined in the file's order: its
 // format, and the first of each trouble.
 class JoinedBlocks {

@@ -83,15 +83,26 @@ std::string ReadInput(const std::string& path) {
 }
 
 void ReadInputWith(const std::string& path,
-                   const std::function<void(std::size_t expected, const ReadMore& more)>& read) {
+                   const std::function<void(std::size_t expected, const ReadMore& more,
+                                            const ReadAt* readAt)>& read) {
   WithInput(path, [&](int fd, const std::string& what, std::size_t expected) {
-    read(expected, [fd, &what](char* into, std::size_t size) {
+    const ReadMore more = [fd, &what](char* into, std::size_t size) {
       for (;;) {
         const ssize_t got = ::read(fd, into, size);
         if (got >= 0) return static_cast<std::size_t>(got);
         if (errno != EINTR) ThrowSystemFailure("read", what, errno);
       }
-    });
+    };
+    // Only a regular file has a size (some, under /proc, say 0 and hold
+    // more).
+    const ReadAt readAt = [fd, &what](char* into, std::size_t size, std::uint64_t offset) {
+      for (;;) {
+        const ssize_t got = ::pread(fd, into, size, static_cast<off_t>(offset));
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) ThrowSystemFailure("read", what, errno);
+      }
+    };
+    read(expected, more, expected != 0 ? &readAt : nullptr);
     return 0;
   });
 }

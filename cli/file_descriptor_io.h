@@ -2,6 +2,7 @@
 // and interruptions.  Failures throw Failure naming `what`.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -21,11 +22,18 @@ std::string ReadInput(const std::string& path);
 // more at hand, 0 at its end.  Throws Failure.
 using ReadMore = std::function<std::size_t(char* into, std::size_t size)>;
 
+// Reads bytes of an input from its position `offset` on, as pread does: at
+// most `size` of them into `into`, fewer only at its end.  Safe on several
+// threads at once.  Throws Failure.
+using ReadAt = std::function<std::size_t(char* into, std::size_t size, std::uint64_t offset)>;
+
 // Hands `read` the input that `path` names, "-" for standard input, to read
 // on in pieces of its choosing, with how many bytes to expect (0 when that
-// is not known); closes what it opened.
+// is not known), and, for a regular file that is not empty, to read from
+// positions instead (else null); closes what it opened.
 void ReadInputWith(const std::string& path,
-                   const std::function<void(std::size_t expected, const ReadMore& more)>& read);
+                   const std::function<void(std::size_t expected, const ReadMore& more,
+                                            const ReadAt* readAt)>& read);
 
 void WriteStandardOutput(std::string_view bytes);
 

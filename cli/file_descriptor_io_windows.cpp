@@ -105,9 +105,11 @@ std::string ReadInput(const std::string& path) {
 }
 
 void ReadInputWith(const std::string& path,
-                   const std::function<void(std::size_t expected, const ReadMore& more)>& read) {
+                   const std::function<void(std::size_t expected, const ReadMore& more,
+                                            const ReadAt* readAt)>& read) {
   WithInput(path, [&](int fd, const std::string& what, std::size_t expected) {
     const HANDLE handle = HandleOf(fd, "read", what);
+    // Read in order only: reads from positions on one handle take turns.
     read(expected, [handle, &what](char* into, std::size_t size) -> std::size_t {
       DWORD got = 0;
       if (!ReadFile(handle, into, static_cast<DWORD>(std::min<std::size_t>(size, kTransferBlock)),
@@ -117,7 +119,7 @@ void ReadInputWith(const std::string& path,
         ThrowWindowsFailure("read", what, error);
       }
       return got;
-    });
+    }, nullptr);
     return 0;
   });
 }

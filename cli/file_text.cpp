@@ -382,15 +382,7 @@ class BlockReader {
 
 FileText ReadFileText(const ReadMore& more, Encoding encoding, std::size_t expectedBytes,
                       const TextReading& reading) {
-  unsigned threads = reading.threads != 0 ? reading.threads : UsableCores();
-  // A thread for every few blocks of a file whose size is known, at most:
-  // more would cost more to start than they save.
-  constexpr std::size_t kLeastBlocksForEachThread = 16;
-  if (expectedBytes != 0)
-    threads = static_cast<unsigned>(std::min<std::size_t>(
-        threads,
-        expectedBytes / (kLeastBlocksForEachThread * std::max<std::size_t>(reading.blockBytes, 1)) +
-            1));
+  const unsigned threads = ReadingThreads(reading, expectedBytes);
   BlockReader reader(more, encoding, expectedBytes, reading.blockBytes, threads);
   RunOnThreads(threads, [&](unsigned) { reader.Work(); });
   return reader.Finish();
@@ -398,13 +390,13 @@ FileText ReadFileText(const ReadMore& more, Encoding encoding, std::size_t expec
 
 FileText ReadFileText(std::string_view bytes, Encoding encoding, const TextReading& reading) {
   return ReadFileText(
-      [&bytes](char* into, std::size_t size) {
-        size = std::min(size, bytes.size());
-        std::memcpy(into, bytes.data(), size);
-        bytes.remove_prefix(size);
+      [bytes](char* into, std::size_t size, std::uint64_t offset) {
+        const std::string_view from = bytes.substr(std::min<std::uint64_t>(offset, bytes.size()));
+        size = std::min(size, from.size());
+        std::memcpy(into, from.data(), size);
         return size;
       },
-      encoding, bytes.size(), reading);
+      bytes.size(), encoding, reading);
 }
 
 TextWriter::TextWriter(const FileFormat& format, std::function<void(std::string_view)> write)

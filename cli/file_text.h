@@ -64,6 +64,12 @@ struct TextReading {
   std::size_t blockBytes = 64 * 1024;
 };
 
+// A file that changed while it was read from its positions.
+class InputChanged : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // A file's text, its bytes read through `more` and decoded as they arrive,
 // several blocks of them at once: validated (UTF-8) or mapped
 // (Windows-1252), and their line breaks unified, straight into the one
@@ -76,7 +82,16 @@ struct TextReading {
 FileText ReadFileText(const ReadMore& more, Encoding encoding, std::size_t expectedBytes,
                       const TextReading& reading = {});
 
-// The same of bytes held whole.
+// The same of a file of `fileBytes` read through `readAt`, from positions
+// and on several threads at once, with no thread waiting for another: every
+// block's units are counted and then decoded in place, so its bytes are
+// read twice.  Throws RefusedText; InputChanged when the blocks read do not
+// agree, or the file holds more or fewer than `fileBytes` (it changed
+// meanwhile); and what `readAt` throws.
+FileText ReadFileText(const ReadAt& readAt, std::size_t fileBytes, Encoding encoding,
+                      const TextReading& reading = {});
+
+// The same of bytes held whole, read from their positions.
 FileText ReadFileText(std::string_view bytes, Encoding encoding, const TextReading& reading = {});
 
 // A text written as it arrives in stretches: its line endings restored

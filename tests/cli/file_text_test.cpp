@@ -147,19 +147,10 @@ TEST(FileTextTest, RefusesInvalidUtf8AndCharactersOutsideWindows1252WithWhere) {
 
 // How a read ends: the text and its format, written back and unit by
 // unit, or the refusal with its place.
-std::string Outcome(std::string_view file, Encoding encoding, const TextReading& reading,
-                    std::size_t piece = SIZE_MAX) {
+template <class Read>
+std::string OutcomeOf(Read read) {
   try {
-    // Handed over `piece` bytes at a time at most, as a pipe may hand them,
-    // and of a size not known ahead.
-    const FileText text = ReadFileText(
-        [&](char* into, std::size_t size) {
-          size = std::min({size, piece, file.size()});
-          std::copy_n(file.data(), size, into);
-          file.remove_prefix(size);
-          return size;
-        },
-        encoding, 0, reading);
+    const FileText text = read();
     std::string outcome =
         Written(text.text, text.format) + (text.format.byteOrderMark ? " BOM" : "");
     for (const char16_t unit : text.text.view()) outcome.append(" ").append(std::to_string(unit));
@@ -168,6 +159,27 @@ std::string Outcome(std::string_view file, Encoding encoding, const TextReading&
     return std::to_string(refused.where.line) + ":" + std::to_string(refused.where.column) + " " +
            refused.what();
   }
+}
+
+// How a read in order ends, the file handed over `piece` bytes at a time
+// at most, as a pipe may hand them, and of a size not known ahead; a read
+// from positions in the same blocks must end alike.
+std::string Outcome(std::string_view file, Encoding encoding, const TextReading& reading,
+                    std::size_t piece = SIZE_MAX) {
+  const std::string inOrder = OutcomeOf([&] {
+    std::string_view rest = file;
+    return ReadFileText(
+        [&](char* into, std::size_t size) {
+          size = std::min({size, piece, rest.size()});
+          std::copy_n(rest.data(), size, into);
+          rest.remove_prefix(size);
+          return size;
+        },
+        encoding, 0, reading);
+  });
+  EXPECT_EQ(OutcomeOf([&] { return ReadFileText(file, encoding, reading); }), inOrder)
+      << "read from positions";
+  return inOrder;
 }
 
 // The bytes are decoded in blocks, several at once: a byte order mark, a
@@ -235,6 +247,41 @@ TEST(FileTextTest, AFailedReadEndsTheReadingOnEveryThread) {
     EXPECT_THROW(ReadFileText(more, Encoding::Utf8, file.size(), {.threads = 4, .blockBytes = 64}),
                  std::runtime_error)
         << failing;
+  }
+}
+
+// A file read from positions that changes meanwhile, growing, shrinking or
+// changing a byte between the round that counts the units and the one
+// that decodes them, is refused as changed, not read half old, half new.
+TEST(FileTextTest, AFileThatChangesWhileReadFromPositionsIsRefused) {
+  const std::string before(1000, 'x');
+  std::string changedByte = before;
+  changedByte[500] = '\n';
+  struct Case {
+    const char* name;
+    std::size_t toldBytes;
+    std::string after;  // what reads see once the first round is done
+  };
+  const Case cases[] = {
+      {"grown", before.size(), before + "x"},
+      {"shrunk", before.size(), before.substr(0, 900)},
+      {"a byte changed", before.size(), changedByte},
+      {"longer than told", before.size() - 1, before},
+  };
+  for (const Case& c : cases) {
+    const std::size_t blocks = (c.toldBytes + 99) / 100;
+    std::size_t reads = 0;
+    const ReadAt readAt = [&](char* into, std::size_t size, std::uint64_t offset) {
+      const std::string_view file = reads++ < blocks ? std::string_view(before) : c.after;
+      const std::string_view from = file.substr(std::min<std::size_t>(offset, file.size()));
+      size = std::min(size, from.size());
+      std::copy_n(from.data(), size, into);
+      return size;
+    };
+    EXPECT_THROW(
+        ReadFileText(readAt, c.toldBytes, Encoding::Utf8, {.threads = 1, .blockBytes = 100}),
+        InputChanged)
+        << c.name;
   }
 }
 

@@ -1,9 +1,10 @@
 // The tool's reading and writing of a file, on the fuzz input taken as a
 // file's bytes in either encoding, read whole and in blocks of a few bytes
-// on several threads: a file the tool reads comes back byte for byte
+// on several threads, from positions and in order: a file the tool reads comes back byte for byte
 // through decoding, unified line breaks, restored ones and encoding, the
 // passes seeing what a simple model of the file says; a file it refuses is
 // refused for the reason and at the line and column that model gives.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -159,14 +160,31 @@ std::u16string ReadWindows1252(std::string_view bytes) {
   return text;
 }
 
-void Check(std::string_view bytes, Encoding encoding, const morvane::cli::TextReading& reading) {
+// Read from positions, or in order as from a pipe.
+enum class Source { kPositions, kInOrder };
+
+morvane::cli::FileText Read(std::string_view bytes, Encoding encoding,
+                            const morvane::cli::TextReading& reading, Source source) {
+  if (source == Source::kPositions) return morvane::cli::ReadFileText(bytes, encoding, reading);
+  return morvane::cli::ReadFileText(
+      [rest = bytes](char* into, std::size_t size) mutable {
+        size = std::min(size, rest.size());
+        std::copy_n(rest.data(), size, into);
+        rest.remove_prefix(size);
+        return size;
+      },
+      encoding, 0, reading);
+}
+
+void Check(std::string_view bytes, Encoding encoding, const morvane::cli::TextReading& reading,
+           Source source) {
   Reading expected;
   if (encoding == Encoding::Utf8)
     expected = ReadUtf8(bytes);
   else
     expected.text = ReadWindows1252(bytes);
   try {
-    const morvane::cli::FileText file = morvane::cli::ReadFileText(bytes, encoding, reading);
+    const morvane::cli::FileText file = Read(bytes, encoding, reading, source);
     if (expected.refusal) Finding("read, though the model refuses it: " + *expected.refusal, bytes);
     if (file.text.view() != expected.text) Finding("read another text than the model's", bytes);
     std::string written;
@@ -191,8 +209,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const morvane::cli::TextReading readings[] = {{.threads = 1, .blockBytes = size + 1},
                                                 {.threads = 3, .blockBytes = 1 + size % 7}};
   for (const morvane::cli::TextReading& reading : readings) {
-    Check(bytes, Encoding::Utf8, reading);
-    Check(bytes, Encoding::Windows1252, reading);
+    for (const Source source : {Source::kPositions, Source::kInOrder}) {
+      Check(bytes, Encoding::Utf8, reading, source);
+      Check(bytes, Encoding::Windows1252, reading, source);
+    }
   }
   return 0;
 }
