@@ -1,6 +1,7 @@
 #include "coding/one_scan/piece_rewriter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -76,7 +77,9 @@ bool PieceRewriter::Rewrite(std::u16string_view piece, bool first, std::u16strin
 void PieceRewriter::Rebase(std::size_t first) {
   const std::size_t size = base_.size();
   takenAt_.assign(size, 0);
-  covered_.assign(size / 64 + 1, 0);
+  // A word more than the units need: TakeMatchesAt reads eight bytes from
+  // any unit's.
+  covered_.assign(size / 64 + 2, 0);
   pending_ = false;
   growth_ = 0;
   groups_.clear();
@@ -118,6 +121,29 @@ template <class Position>
 std::size_t PieceRewriter::TakeMatchesAt(const std::vector<Position>& begins, std::size_t row) {
   const std::size_t length = rows_.look(row).size();
   std::size_t taken = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Whether a match is free is as good as a coin toss, so it is taken
+    // or not without a branch: its bits are tested and set in the eight
+    // bytes of covered_ from the one that holds its first unit's bit.
+    constexpr std::size_t kBitsPastFirstByte = 64 - 7;
+    if (length <= kBitsPastFirstByte) {
+      auto* const bytes = reinterpret_cast<unsigned char*>(covered_.data());
+      const std::uint64_t ones = (std::uint64_t{1} << length) - 1;
+      const auto mark = static_cast<std::uint16_t>(row + 1);
+      for (std::uint32_t k = rowFirst_[row]; k != rowFirst_[row + 1]; ++k) {
+        const std::size_t begin = begins[k];
+        std::uint64_t window;
+        std::memcpy(&window, bytes + begin / 8, sizeof window);
+        const std::uint64_t mask = ones << (begin % 8);
+        const bool free = (window & mask) == 0;
+        window |= free ? mask : 0;
+        std::memcpy(bytes + begin / 8, &window, sizeof window);
+        takenAt_[begin] = free ? mark : takenAt_[begin];
+        taken += free;
+      }
+      return taken;
+    }
+  }
   for (std::uint32_t k = rowFirst_[row]; k != rowFirst_[row + 1]; ++k) {
     if (Covered(begins[k], length)) continue;
     Cover(begins[k], length);
