@@ -108,9 +108,10 @@ Automaton<Offset>::Automaton(std::span<const std::u16string_view> patterns, Lett
   for (std::size_t r = 1; r < outFirst_.size(); ++r) outFirst_[r] += outFirst_[r - 1];
   out_.resize(outFirst_.back());
   for (std::size_t s = 0; s < states; ++s)
-    if (!outputs[s].empty())
-      std::copy(outputs[s].begin(), outputs[s].end(),
-                out_.begin() + outFirst_[renumbered[s] - quiet]);
+    for (std::size_t k = 0; k < outputs[s].size(); ++k) {
+      const std::uint16_t pattern = outputs[s][k];
+      out_[outFirst_[renumbered[s] - quiet] + k] = {pattern, length_[pattern]};
+    }
 }
 
 template class Automaton<std::uint16_t>;

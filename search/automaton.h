@@ -109,7 +109,13 @@ class Automaton {
   // r = (s - firstReporting_) / classes_.
   std::size_t firstReporting_ = 0;
   std::vector<std::uint32_t> outFirst_;
-  std::vector<std::uint16_t> out_;
+  // A pattern that a state reports, with its length, so that a report
+  // takes one lookup.
+  struct Output {
+    std::uint16_t pattern;
+    std::uint8_t length;
+  };
+  std::vector<Output> out_;
   std::vector<std::uint8_t> length_;  // of each pattern
   std::size_t longest_ = 0;
 };
@@ -123,17 +129,22 @@ void Automaton<Offset>::ForEachPattern(State state, Found found) const {
   if (state < firstReporting_) return;
   const std::size_t reporting = ReportingIndex(state);
   for (std::uint32_t o = outFirst_[reporting]; o != outFirst_[reporting + 1]; ++o)
-    found(std::size_t{out_[o]});
+    found(std::size_t{out_[o].pattern});
 }
 
 template <class Offset>
 template <class Found>
 void Automaton<Offset>::Report(const Hit* hits, std::size_t count, std::size_t part,
                                Found& found) const {
+  // The tables in locals: what `found` stores could otherwise be them, as
+  // far as the compiler knows, and they would be loaded again for each.
+  const std::uint32_t* const outFirst = outFirst_.data();
+  const Output* const out = out_.data();
   for (std::size_t h = 0; h < count; ++h) {
     const std::size_t reporting = ReportingIndex(hits[h].state);
-    for (std::uint32_t o = outFirst_[reporting]; o != outFirst_[reporting + 1]; ++o)
-      found(part, std::size_t{out_[o]}, hits[h].end - length_[out_[o]]);
+    const std::uint32_t last = outFirst[reporting + 1];
+    for (std::uint32_t o = outFirst[reporting]; o != last; ++o)
+      found(part, std::size_t{out[o].pattern}, hits[h].end - out[o].length);
   }
 }
 

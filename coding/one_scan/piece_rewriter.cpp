@@ -98,10 +98,10 @@ void PieceRewriter::FindByRow(Occurrences<Position>& occurrences, std::size_t fi
   // Counting sort by row; each row's matches are found in text order,
   // part after part, which the sort keeps.
   for (auto& part : occurrences.found) part.clear();
-  rows_.FindAllInParts(base_, [&](std::size_t part, std::size_t row, std::size_t begin) {
+  auto& parts = occurrences.found;
+  rows_.FindAllInParts(base_, [&parts, first](std::size_t part, std::size_t row, std::size_t begin) {
     if (row >= first)
-      occurrences.found[part].push_back(
-          {static_cast<std::uint16_t>(row), static_cast<Position>(begin)});
+      parts[part].push_back({static_cast<std::uint16_t>(row), static_cast<Position>(begin)});
   });
   rowFirst_.fill(0);
   std::size_t found = 0;
