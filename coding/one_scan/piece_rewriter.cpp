@@ -66,7 +66,8 @@ bool PieceRewriter::Rewrite(std::u16string_view piece, bool first, std::u16strin
         needsTracking_ = r;
         return false;
       }
-    } else {
+    } else if (rowFirst_[r] != rowFirst_[r + 1]) {
+      // Most rows have no match in a piece.
       TakeMatches(r);
     }
   }
