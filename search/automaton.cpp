@@ -107,11 +107,57 @@ Automaton<Offset>::Automaton(std::span<const std::u16string_view> patterns, Lett
       outFirst_[renumbered[s] - quiet + 1] = static_cast<std::uint32_t>(outputs[s].size());
   for (std::size_t r = 1; r < outFirst_.size(); ++r) outFirst_[r] += outFirst_[r - 1];
   out_.resize(outFirst_.back());
+  packed_.assign((states - quiet) * kPackedOutputs, 0);
+  outputs_.assign(states - quiet, 0);
   for (std::size_t s = 0; s < states; ++s)
     for (std::size_t k = 0; k < outputs[s].size(); ++k) {
       const std::uint16_t pattern = outputs[s][k];
-      out_[outFirst_[renumbered[s] - quiet] + k] = {pattern, length_[pattern]};
+      const std::size_t reporting = renumbered[s] - quiet;
+      out_[outFirst_[reporting] + k] = {pattern, length_[pattern]};
+      outputs_[reporting] = static_cast<std::uint16_t>(outputs[s].size());
+      mostOutputs_ = std::max(mostOutputs_, outputs[s].size());
+      if (k < kPackedOutputs)
+        packed_[reporting * kPackedOutputs + k] =
+            pattern - (static_cast<std::uint32_t>(length_[pattern]) << 16);
     }
+}
+
+template <class Offset>
+void Automaton<Offset>::ReportPacked(const Hit* hits, std::size_t count,
+                                     PackedOccurrences& into) const {
+  std::uint32_t* const start = into.Room(count * std::max(kPackedOutputs, mostOutputs_));
+  std::uint32_t* out = start;
+  const std::uint32_t* const packed = packed_.data();
+  const std::uint16_t* const outputs = outputs_.data();
+  for (std::size_t h = 0; h < count; ++h) {
+    const std::size_t reporting = ReportingIndex(hits[h].state);
+    const std::uint32_t end = hits[h].end;
+    // The first outputs all at once, whatever their number.
+    const std::uint32_t* const first = packed + reporting * kPackedOutputs;
+#if defined(__SSE2__)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first)),
+                                   _mm_set1_epi32(static_cast<int>(end << 16))));
+#else
+    for (std::size_t o = 0; o < kPackedOutputs; ++o) out[o] = first[o] + (end << 16);
+#endif
+    const std::size_t n = outputs[reporting];
+    for (std::size_t o = kPackedOutputs; o < n; ++o) {
+      const Output& output = out_[outFirst_[reporting] + o];
+      out[o] = output.pattern | (end - output.length) << 16;
+    }
+    out += n;
+  }
+  into.Add(static_cast<std::size_t>(out - start));
+}
+
+template <class Offset>
+void Automaton<Offset>::ScanInPartsPacked(std::u16string_view text,
+                                          std::array<PackedOccurrences, kParts>& parts) const {
+  if (text.size() > kMostPackedUnits) throw std::invalid_argument("Automaton: text too long to pack");
+  ScanWith(text, [&](const Hit* hits, std::size_t count, std::size_t part) {
+    ReportPacked(hits, count, parts[part]);
+  });
 }
 
 template class Automaton<std::uint16_t>;

@@ -13,16 +13,49 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace morvane {
 
 enum class LetterCase { kIgnored, kKept };
 enum class Reading { kForward, kBackward };
+
+// Occurrences packed in 32-bit words, each pattern | begin << 16, in room
+// grown ahead and never filled ahead.
+class PackedOccurrences {
+ public:
+  void clear() { size_ = 0; }
+  std::size_t size() const { return size_; }
+  const std::uint32_t* begin() const { return words_.get(); }
+  const std::uint32_t* end() const { return words_.get() + size_; }
+
+  // Room for `more` words past the end, to be written and then added.
+  std::uint32_t* Room(std::size_t more) {
+    if (size_ + more > capacity_) {
+      capacity_ = std::max(size_ + more, 2 * capacity_);
+      auto grown = std::make_unique_for_overwrite<std::uint32_t[]>(capacity_);
+      if (size_ != 0) std::memcpy(grown.get(), words_.get(), size_ * sizeof(std::uint32_t));
+      words_ = std::move(grown);
+    }
+    return words_.get() + size_;
+  }
+  void Add(std::size_t written) { size_ += written; }
+
+ private:
+  std::unique_ptr<std::uint32_t[]> words_;
+  std::size_t size_ = 0, capacity_ = 0;
+};
 
 // `Offset` holds a state; a table of more than 2^N transitions for an
 // N-bit offset does not build.
@@ -64,6 +97,13 @@ class Automaton {
   template <class Found>
   void ScanInParts(std::u16string_view text, Found found) const;
 
+  // ScanInParts()'s occurrences appended to parts[part] as packed words,
+  // for a text of fewer than 2^16 units: the same occurrences in the same
+  // order, written without a branch on how many end at a unit.
+  static constexpr std::size_t kMostPackedUnits = (std::size_t{1} << 16) - 1;
+  void ScanInPartsPacked(std::u16string_view text,
+                         std::array<PackedOccurrences, kParts>& parts) const;
+
  private:
   static constexpr std::size_t kAscii = 128;
   // Hits are collected this many units at a time, without a branch per
@@ -82,11 +122,16 @@ class Automaton {
   // Reports the occurrences that `hits` name, as those of `part`.
   template <class Found>
   void Report(const Hit* hits, std::size_t count, std::size_t part, Found& found) const;
-  // ScanInParts() from text[from] on, in the state reached before it,
-  // every occurrence one of `part`.
-  template <class Found>
+  void ReportPacked(const Hit* hits, std::size_t count, PackedOccurrences& into) const;
+  // Scans `text` in parts, handing report(hits, count, part) each block of
+  // hits of a part.
+  template <class Reporter>
+  void ScanWith(std::u16string_view text, Reporter report) const;
+  // ScanWith() from text[from] on, in the state reached before it, every
+  // hit one of `part`.
+  template <class Reporter>
   void ScanFrom(std::u16string_view text, std::size_t from, std::size_t state, std::size_t part,
-                Found& found) const;
+                Reporter& report) const;
   // The state reached before text[end]: the one reached on the last
   // longest_ units alone, since a state stands for no more of the text.
   std::size_t StateBefore(std::u16string_view text, std::size_t end) const;
@@ -117,6 +162,13 @@ class Automaton {
   };
   std::vector<Output> out_;
   std::vector<std::uint8_t> length_;  // of each pattern
+  // The first kPackedOutputs outputs of each reporting state, each as
+  // pattern - (length << 16), so that adding its end << 16 packs the
+  // occurrence; and how many outputs the state has.
+  static constexpr std::size_t kPackedOutputs = 4;
+  std::vector<std::uint32_t> packed_;
+  std::vector<std::uint16_t> outputs_;
+  std::size_t mostOutputs_ = 0;
   std::size_t longest_ = 0;
 };
 
@@ -149,9 +201,9 @@ void Automaton<Offset>::Report(const Hit* hits, std::size_t count, std::size_t p
 }
 
 template <class Offset>
-template <class Found>
+template <class Reporter>
 void Automaton<Offset>::ScanFrom(std::u16string_view text, std::size_t from, std::size_t state,
-                                 std::size_t part, Found& found) const {
+                                 std::size_t part, Reporter& report) const {
   const Offset* next = next_.data();
   Hit hits[kBlock];
   for (std::size_t block = from; block < text.size(); block += kBlock) {
@@ -162,7 +214,7 @@ void Automaton<Offset>::ScanFrom(std::u16string_view text, std::size_t from, std
       hits[count] = {static_cast<std::uint32_t>(i + 1), static_cast<Offset>(state)};
       count += state >= firstReporting_;
     }
-    Report(hits, count, part, found);
+    report(hits, count, part);
   }
 }
 
@@ -186,7 +238,15 @@ void Automaton<Offset>::Scan(std::u16string_view text, Found found) const {
 template <class Offset>
 template <class Found>
 void Automaton<Offset>::ScanInParts(std::u16string_view text, Found found) const {
-  if (text.size() < kStreams * kLeastStreamUnits) return ScanFrom(text, 0, kStart, 0, found);
+  ScanWith(text, [&](const Hit* hits, std::size_t count, std::size_t part) {
+    Report(hits, count, part, found);
+  });
+}
+
+template <class Offset>
+template <class Reporter>
+void Automaton<Offset>::ScanWith(std::u16string_view text, Reporter report) const {
+  if (text.size() < kStreams * kLeastStreamUnits) return ScanFrom(text, 0, kStart, 0, report);
   // Stream k reads `length` units from begin[k], the last stream then the
   // rest alone; each stream's occurrences are a part.
   const Offset* next = next_.data();
@@ -207,9 +267,9 @@ void Automaton<Offset>::ScanInParts(std::u16string_view text, Found found) const
                              static_cast<Offset>(state[k])};
         count[k] += state[k] >= firstReporting_;
       }
-    for (std::size_t k = 0; k < kStreams; ++k) Report(hits[k], count[k], k, found);
+    for (std::size_t k = 0; k < kStreams; ++k) report(hits[k], count[k], k);
   }
-  ScanFrom(text, begin[kStreams - 1] + length, state[kStreams - 1], kStreams - 1, found);
+  ScanFrom(text, begin[kStreams - 1] + length, state[kStreams - 1], kStreams - 1, report);
 }
 
 template <class Offset>

@@ -64,6 +64,17 @@ class PassRows {
     }
   }
 
+  // FindAllInParts's occurrences as packed words, row | begin << 16 in each
+  // part's own list, where the rows are phrases that the automaton finds
+  // and the text is short enough.
+  using PackedParts = std::array<PackedOccurrences, kParts>;
+  bool findsPacked(std::size_t units) const {
+    return automaton_.has_value() && units <= Automaton<std::uint16_t>::kMostPackedUnits;
+  }
+  void FindAllInPartsPacked(std::u16string_view text, PackedParts& parts) const {
+    automaton_->ScanInPartsPacked(text, parts);
+  }
+
   // Rows whose inserted string can become part of a later row's match, and
   // the later rows it can complete.  Only a string put in whole inside a
   // later row's `look` can: the decompress pass's " ca" completes "[17 CA]"

@@ -88,7 +88,9 @@ void PieceRewriter::Rebase(std::size_t first) {
   for (const Stretch& group : groups_) Cover(group.begin, group.end - group.begin);
 
   narrowBase_ = size <= std::numeric_limits<std::uint16_t>::max();
-  if (narrowBase_)
+  if (narrowBase_ && rows_.findsPacked(size))
+    FindPackedByRow(first);
+  else if (narrowBase_)
     FindByRow(narrow_, first);
   else
     FindByRow(wide_, first);
@@ -116,6 +118,26 @@ void PieceRewriter::FindByRow(Occurrences<Position>& occurrences, std::size_t fi
   std::copy(rowFirst_.begin(), rowFirst_.end() - 1, fill.begin());
   for (const auto& part : occurrences.found)
     for (const auto& f : part) occurrences.begins[fill[f.row]++] = f.begin;
+}
+
+void PieceRewriter::FindPackedByRow(std::size_t first) {
+  // As FindByRow, from the packed words.
+  for (auto& part : packed_) part.clear();
+  rows_.FindAllInPartsPacked(base_, packed_);
+  auto rowOf = [](std::uint32_t word) { return word & 0xFFFF; };
+  rowFirst_.fill(0);
+  for (const PackedOccurrences& part : packed_)
+    for (const std::uint32_t word : part) ++rowFirst_[rowOf(word) + 1];
+  // The rows before `first` count for nothing.
+  std::fill(rowFirst_.begin(), rowFirst_.begin() + static_cast<std::ptrdiff_t>(first) + 1, 0);
+  for (std::size_t r = 0; r < kRowCount; ++r) rowFirst_[r + 1] += rowFirst_[r];
+  narrow_.begins.resize(rowFirst_[kRowCount]);
+  std::array<std::uint32_t, kRowCount> fill;
+  std::copy(rowFirst_.begin(), rowFirst_.end() - 1, fill.begin());
+  for (const PackedOccurrences& part : packed_)
+    for (const std::uint32_t word : part)
+      if (rowOf(word) >= first)
+        narrow_.begins[fill[rowOf(word)]++] = static_cast<std::uint16_t>(word >> 16);
 }
 
 template <class Position>

@@ -137,6 +137,8 @@ class PieceRewriter {
   // them by row.
   template <class Position>
   void FindByRow(Occurrences<Position>& occurrences, std::size_t first);
+  // The same where the rows' occurrences come packed.
+  void FindPackedByRow(std::size_t first);
   // Takes the row's matches that no earlier taking or group covers;
   // returns how many.
   template <class Position>
@@ -164,6 +166,7 @@ class PieceRewriter {
   // thread keeps take half the room.  The disjoint rewrite, whose
   // occurrences are few, keeps four.
   Occurrences<std::uint16_t> narrow_;
+  PassRows::PackedParts packed_;
   Occurrences<std::uint32_t> wide_;
   bool narrowBase_ = false;
   std::array<std::uint32_t, kRowCount + 1> rowFirst_;  // row's matches in the begins

@@ -108,6 +108,42 @@ TEST(AutomatonTest, LongTextsReadInStreamsFindTheSameInOrderOfEnd) {
   }
 }
 
+// Packed, the parts hold the same occurrences in the same order, also
+// where more patterns end at a unit than are packed at once.
+TEST(AutomatonTest, PackedPartsHoldWhatThePartsReport) {
+  std::vector<std::u16string_view> phrases;
+  for (const Row& row : kDictionary) phrases.push_back(row.phrase);
+  const std::vector<std::u16string_view> nested = {u"a", u"aa", u"aaa", u"aaaa", u"aaaaa", u"aaaaaa",
+                                                   u"aab"};
+  std::mt19937 random(5);
+  struct Case {
+    const std::vector<std::u16string_view>& patterns;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {phrases, oracle::TrickyText(random, 300)},
+      {phrases, oracle::TrickyText(random, 9000)},
+      {nested, u"aaaaaaaaab aab AAAAAAAB" + std::u16string(5000, u'a')},
+  };
+  for (const Case& c : cases) {
+    const CaselessAutomaton automaton = Caseless(c.patterns);
+    std::vector<std::uint32_t> expected[CaselessAutomaton::kParts];
+    automaton.ScanInParts(c.text, [&](std::size_t part, std::size_t pattern, std::size_t begin) {
+      expected[part].push_back(static_cast<std::uint32_t>(pattern | begin << 16));
+    });
+    std::array<PackedOccurrences, CaselessAutomaton::kParts> packed;
+    automaton.ScanInPartsPacked(c.text, packed);
+    std::size_t found = 0;
+    for (std::size_t part = 0; part < CaselessAutomaton::kParts; ++part) {
+      EXPECT_EQ(std::vector<std::uint32_t>(packed[part].begin(), packed[part].end()),
+                expected[part])
+          << c.text.size() << " units, part " << part;
+      found += expected[part].size();
+    }
+    EXPECT_GT(found, c.text.size() / 4);
+  }
+}
+
 // Read backward and exactly, the state at each unit names the phrases that
 // begin there as written, longest first.
 TEST(AutomatonTest, ReadBackwardNamesThePhrasesBeginningAtEachUnit) {
