@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "coding/notation.h"
 #include "search/ascii_case.h"
 
@@ -31,6 +35,10 @@ PassRows::PassRows(bool compress)
   } else {
     codes_.emplace(look_);
   }
+  for (const std::u16string_view put : put_) putStride_ = std::max(putStride_, put.size());
+  paddedPuts_.assign(kRowCount * putStride_, 0);
+  for (std::size_t r = 0; r < kRowCount; ++r)
+    std::copy(put_[r].begin(), put_[r].end(), paddedPuts_.begin() + static_cast<std::ptrdiff_t>(r * putStride_));
   std::array<bool, 256> usedKeys{};
   std::array<bool, 128> caseClosure{};
   for (std::size_t r = 0; r < kRowCount; ++r) {
@@ -52,6 +60,11 @@ PassRows::PassRows(bool compress)
         usedKeys[InString::LowKey(u)] && (unit >= caseClosure.size() || !caseClosure[unit]);
     cutPoint_[unit] = !usedKeys[InString::LowKey(u)] && !IsGroupUnit(u);
   }
+  std::size_t printable = 0;
+  for (char16_t unit = 0x20; unit < 0x80; ++unit)
+    if (confusable_[unit] != 0 && printable++ < kMostPrintableConfusables)
+      printableConfusables_[printable - 1] = unit;
+  fewPrintableConfusables_ = printable <= kMostPrintableConfusables;
   if (compress) return;
   // Most rows put in a unit that no row looks for, and so feed no row.
   std::vector<bool> looked(std::size_t{1} << 16);
@@ -74,8 +87,30 @@ PassRows::PassRows(bool compress)
 }
 
 bool PassRows::HoldsConfusable(std::u16string_view text) const {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  if (fewPrintableConfusables_) {
+    // Eight units at a time are let through when each is printable ASCII
+    // and none of its few confusable units; those that are not are looked
+    // up.  (SSE2 compares signed words: the range test flips the top bit.)
+    const __m128i top = _mm_set1_epi16(static_cast<short>(0x8000));
+    const __m128i space = _mm_set1_epi16(0x20);
+    const __m128i pastRange = _mm_set1_epi16(static_cast<short>((0x7F - 0x20) ^ 0x8000));
+    for (; i + 8 <= text.size(); i += 8) {
+      const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+      __m128i flagged =
+          _mm_cmpgt_epi16(_mm_xor_si128(_mm_sub_epi16(units, space), top), pastRange);
+      for (const char16_t unit : printableConfusables_)
+        flagged = _mm_or_si128(flagged, _mm_cmpeq_epi16(units, _mm_set1_epi16(static_cast<short>(unit))));
+      if (_mm_movemask_epi8(flagged) == 0) continue;
+      std::uint8_t any = 0;
+      for (std::size_t k = i; k < i + 8; ++k) any |= confusable_[text[k]];
+      if (any != 0) return true;
+    }
+  }
+#endif
   std::uint8_t any = 0;
-  for (const char16_t unit : text) any |= confusable_[unit];
+  for (; i < text.size(); ++i) any |= confusable_[text[i]];
   return any != 0;
 }
 

@@ -30,6 +30,10 @@ class PassRows {
 
   std::u16string_view look(std::size_t row) const { return look_[row]; }
   std::u16string_view put(std::size_t row) const { return put_[row]; }
+  // put(row) with zeros after it, at least kPutReadable units readable
+  // from its start, for copies that read more than they keep.
+  static constexpr std::size_t kPutReadable = 16;
+  const char16_t* paddedPut(std::size_t row) const { return paddedPuts_.data() + row * putStride_; }
   bool guardsGroups() const { return guardsGroups_; }
   // Whether no two occurrences that FindAll reports overlap: so it is for
   // the codes, each of which holds its only "[" at its start.
@@ -113,6 +117,8 @@ class PassRows {
   explicit PassRows(bool compress);
 
   std::array<std::u16string_view, kRowCount> look_, put_;
+  std::vector<char16_t> paddedPuts_;
+  std::size_t putStride_ = kPutReadable;
   bool guardsGroups_;
   std::size_t longestLook_ = 0;
   // The decompress pass looks for codes, which one lookup finds.
@@ -121,6 +127,11 @@ class PassRows {
   RowSet feedsLater_, fedByEarlier_, mayFeed_;
   // IsConfusable for each unit, 1 or 0.
   std::vector<std::uint8_t> confusable_;
+  // The confusable units from U+0020 to U+007F, a few, padded with U+0000
+  // (which lies outside them): a text of other such units holds none.
+  static constexpr std::size_t kMostPrintableConfusables = 4;
+  std::array<char16_t, kMostPrintableConfusables> printableConfusables_{};
+  bool fewPrintableConfusables_ = false;
   // IsCutPoint for every unit, which the cutter asks of every unit of a
   // text without cut points: one lookup, without working out an index.
   std::array<bool, std::size_t{1} << 16> cutPoint_{};

@@ -5,10 +5,34 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "coding/one_scan/loose_windows.h"
 
 namespace morvane {
 namespace {
+
+// Short stretches, as most that a rebuilt piece is made of, copied sixteen
+// units at a time, which is quicker than a call to memcpy: `readable` units
+// from `from` may be read, and the room takes kCopySlack units past what is
+// written.  Returns the end of what was written.
+constexpr std::size_t kCopySlack = 16;
+char16_t* CopyUnits(char16_t* to, const char16_t* from, std::size_t count, std::size_t readable) {
+#if defined(__SSE2__)
+  if (count <= 16 && readable >= 16) {
+    const auto* source = reinterpret_cast<const __m128i*>(from);
+    auto* target = reinterpret_cast<__m128i*>(to);
+    const __m128i low = _mm_loadu_si128(source), high = _mm_loadu_si128(source + 1);
+    _mm_storeu_si128(target, low);
+    _mm_storeu_si128(target + 1, high);
+    return to + count;
+  }
+#endif
+  if (count != 0) std::memcpy(to, from, count * sizeof(char16_t));
+  return to + count;
+}
 
 // Stands before each piece handed to the per-row engine, in the place of
 // the previous piece's last unit (a cut point, or the unit before a safe
@@ -214,22 +238,19 @@ void PieceRewriter::RewriteDisjoint(std::u16string_view piece, std::u16string& o
     std::u16string& made = final ? out : work_;
     if (!final) made.clear();
     const std::size_t start = made.size();
-    made.resize(start + size);
+    made.resize(start + size + kCopySlack);
     char16_t* into = made.data() + start;
-    auto copy = [&into](std::u16string_view units) {
-      std::memcpy(into, units.data(), units.size() * sizeof(char16_t));
-      into += units.size();
-    };
     std::size_t copied = 0;
     for (const auto& part : wide_.found)
       for (const auto& f : part) {
         if (!takenNow(f.row)) continue;
-        copy(base.substr(copied, f.begin - copied));
-        copy(rows_.put(f.row));
+        into = CopyUnits(into, base.data() + copied, f.begin - copied, base.size() - copied);
+        into = CopyUnits(into, rows_.paddedPut(f.row), rows_.put(f.row).size(), PassRows::kPutReadable);
         copied = f.begin + rows_.look(f.row).size();
         ++replaced_;
       }
-    copy(base.substr(copied));
+    CopyUnits(into, base.data() + copied, base.size() - copied, base.size() - copied);
+    made.resize(start + size);
     if (final) return;
     owned_.swap(work_);
     base = owned_;
@@ -300,14 +321,11 @@ void PieceRewriter::AppendRewritten(std::u16string& out, std::vector<PlainStretc
                                     std::vector<Stretch>* groups) const {
   // Written into room made beforehand: the takings are many and short.
   const std::size_t origin = out.size();
-  out.resize(origin + base_.size() + static_cast<std::size_t>(growth_));
+  const std::size_t size = base_.size() + static_cast<std::size_t>(growth_);
+  out.resize(origin + size + kCopySlack);
   char16_t* const start = out.data();
   char16_t* into = start + origin;
   auto at = [&] { return static_cast<std::size_t>(into - start); };
-  auto copy = [&](std::u16string_view units) {
-    std::memcpy(into, units.data(), units.size() * sizeof(char16_t));
-    into += units.size();
-  };
   if (plain != nullptr) plain->assign(1, {0, 0});
   if (groups != nullptr) groups->clear();
   auto nextGroup = groups_.begin();
@@ -317,7 +335,7 @@ void PieceRewriter::AppendRewritten(std::u16string& out, std::vector<PlainStretc
       const std::size_t shift = at() - copied;
       groups->push_back({nextGroup->begin + shift, nextGroup->end + shift});
     }
-    copy(base_.substr(copied, end - copied));
+    into = CopyUnits(into, base_.data() + copied, end - copied, base_.size() - copied);
   };
   std::size_t copied = 0;
   for (std::size_t i = pending_ ? NextTaking(0) : base_.size(); i < base_.size();
@@ -326,12 +344,13 @@ void PieceRewriter::AppendRewritten(std::u16string& out, std::vector<PlainStretc
     appendPlain(copied, i);
     if (groups != nullptr && rows_.guardsGroups())
       groups->push_back({at(), at() + rows_.put(row).size()});
-    copy(rows_.put(row));
+    into = CopyUnits(into, rows_.paddedPut(row), rows_.put(row).size(), PassRows::kPutReadable);
     i += rows_.look(row).size();
     copied = i;
     if (plain != nullptr) plain->push_back({at() - origin, copied});
   }
   appendPlain(copied, base_.size());
+  out.resize(origin + size);
 }
 
 std::size_t PieceRewriter::NextTaking(std::size_t i) const {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace morvane {
 namespace {
 
@@ -36,6 +38,24 @@ TEST(PassRowsTest, SortsUnitsByWhatTheSearchCanMakeOfThem) {
     EXPECT_EQ(PassRows::Compress().IsCutPoint(c.unit), c.compressCut);
     EXPECT_EQ(PassRows::Decompress().IsConfusable(c.unit), c.decompressConfusable);
     EXPECT_EQ(PassRows::Decompress().IsCutPoint(c.unit), c.decompressCut);
+  }
+}
+
+// A text holds a confusable unit exactly when one of its units is one,
+// wherever it stands among plain ones: every unit, at every place of the
+// eight units looked at together and in the tail after them.
+TEST(PassRowsTest, HoldsConfusableNamesTextsWithAConfusableUnit) {
+  for (const PassRows* rows : {&PassRows::Compress(), &PassRows::Decompress()}) {
+    for (std::size_t unit = 0; unit <= 0xFFFF; ++unit) {
+      const auto u = static_cast<char16_t>(unit);
+      for (const std::size_t at : {std::size_t{0}, std::size_t{5}, std::size_t{13}, std::size_t{19}}) {
+        std::u16string text(20, u'e');
+        text[at] = u;
+        ASSERT_EQ(rows->HoldsConfusable(text), rows->IsConfusable(u))
+            << "unit " << unit << " at " << at << (rows->guardsGroups() ? ", compress" : "");
+      }
+    }
+    EXPECT_FALSE(rows->HoldsConfusable(u"Plain text, 100% of it: (A-Z) [x] ~#$&*+/;<=>?^_|\r\n"));
   }
 }
 
