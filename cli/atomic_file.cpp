@@ -107,6 +107,22 @@ void AtomicFile::Write(std::string_view bytes) {
   if (flushed_) StartWriteBack(fd_, bytes.size());
 }
 
+bool AtomicFile::CanWriteAt() const {
+  return target_.replaced && !flushed_;
+}
+
+void AtomicFile::WriteAt(std::string_view bytes, std::uint64_t offset) {
+  while (!bytes.empty()) {
+    const ssize_t put = pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      ThrowSystemFailure("write", what_, errno);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+    offset += static_cast<std::uint64_t>(put);
+  }
+}
+
 void AtomicFile::Seal() {
   if (sealed_) return;
   if (target_.replaced) {

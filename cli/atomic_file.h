@@ -14,6 +14,7 @@
 // hard links gets a new inode, so the other names keep the old bytes.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,13 @@ class AtomicFile {
   AtomicFile& operator=(const AtomicFile&) = delete;
 
   void Write(std::string_view bytes);
+  // Whether WriteAt may be used: the bytes go into a file of their own
+  // that is not sent on to the disk as they come (not where the target is
+  // written through, nor for --in-place).
+  bool CanWriteAt() const;
+  // Writes `bytes` at `offset`, safe beside other calls of it on other
+  // threads.  Throws Failure.
+  void WriteAt(std::string_view bytes, std::uint64_t offset);
   // Does all that Commit() does but the last step, which puts the file in
   // the target's place and cannot fail for want of space or rights.  A
   // batch seals every target before it commits any.  Throws Failure.

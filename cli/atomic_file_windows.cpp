@@ -2,6 +2,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "cli/atomic_file.h"
@@ -115,6 +116,16 @@ void AtomicFile::Write(std::string_view bytes) {
 
 // ReplaceFileW keeps what the old file has beyond its bytes and attributes
 // (its security descriptor, its streams); a new file is moved in.
+// Writes from positions would take turns on the one handle: the bytes go
+// in order instead.
+bool AtomicFile::CanWriteAt() const {
+  return false;
+}
+
+void AtomicFile::WriteAt(std::string_view, std::uint64_t) {
+  throw std::logic_error("AtomicFile::WriteAt is not available on Windows");
+}
+
 void AtomicFile::Seal() {
   if (sealed_) return;
   if (target_.replaced) {

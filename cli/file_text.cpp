@@ -400,11 +400,20 @@ FileText ReadFileText(std::string_view bytes, Encoding encoding, const TextReadi
 }
 
 TextWriter::TextWriter(const FileFormat& format, std::function<void(std::string_view)> write)
+    : TextWriter(format, [write = std::move(write)](std::string& buffer, std::size_t used) {
+        write(std::string_view(buffer.data(), used));
+      }) {}
+
+std::size_t TextWriter::BufferSize() {
+  return kWriteBytes + kBufferSlack;
+}
+
+TextWriter::TextWriter(const FileFormat& format, HandOnBuffer handOn)
     : format_(format),
       commonest_(format.lineEndings.commonest()),
-      write_(std::move(write)),
+      handOn_(std::move(handOn)),
       endings_(format.lineEndings),
-      buffer_(kWriteBytes + kBufferSlack, '\0') {
+      buffer_(BufferSize(), '\0') {
   if (format_.encoding == Encoding::Utf8 && format_.byteOrderMark)
     for (const char byte : kByteOrderMark) Put(byte);
 }
@@ -416,7 +425,7 @@ char* TextWriter::Break(char* out) {
 }
 
 void TextWriter::HandOn() {
-  write_(std::string_view(buffer_.data(), used_));
+  handOn_(buffer_, used_);
   used_ = 0;
 }
 
@@ -489,13 +498,16 @@ void TextWriter::Write(const Prepared& prepared) {
     // breaks than the file had can get here.
     if (!format_.lineEndings.mixed()) throw std::logic_error("the text gained line breaks");
     WriteInner(Inner(prepared.stretch));
-  } else if (used_ + prepared.size <= buffer_.size()) {
-    // A stretch of a lone break leaves its room unmade.
-    if (prepared.size != 0) std::memcpy(buffer_.data() + used_, prepared.room.get(), prepared.size);
-    used_ += prepared.size;
   } else {
-    HandOn();
-    write_(prepared.bytes());
+    // A stretch of a lone break leaves its room unmade.  A longer one than
+    // the buffer takes goes through it a buffer at a time.
+    for (std::string_view bytes = prepared.bytes(); !bytes.empty();) {
+      if (used_ >= kWriteBytes) HandOn();
+      const std::size_t part = std::min(bytes.size(), buffer_.size() - used_);
+      std::memcpy(buffer_.data() + used_, bytes.data(), part);
+      used_ += part;
+      bytes.remove_prefix(part);
+    }
   }
   Leave(prepared.carriageReturnLast);
 }

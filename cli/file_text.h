@@ -120,6 +120,13 @@ class TextWriter {
   };
 
   TextWriter(const FileFormat& format, std::function<void(std::string_view)> write);
+  // Hands each full buffer to `handOn` whole, with how many of its bytes
+  // are used: it may keep the buffer, leaving another of the same size in
+  // its place, so that the bytes are written out while the writer goes on.
+  using HandOnBuffer = std::function<void(std::string& buffer, std::size_t used)>;
+  TextWriter(const FileFormat& format, HandOnBuffer handOn);
+  // The size of the buffers handed on.
+  static std::size_t BufferSize();
   void Write(std::u16string_view stretch);
   // Writes the stretch that Prepare made `prepared` of, as Write does: the
   // bytes as they are where its breaks fall on the ending they assumed.
@@ -141,7 +148,7 @@ class TextWriter {
 
   const FileFormat& format_;
   const text::LineEnding commonest_;
-  std::function<void(std::string_view)> write_;
+  HandOnBuffer handOn_;
   text::LineEndings::Sequence endings_;
   std::string buffer_;
   std::size_t used_ = 0;

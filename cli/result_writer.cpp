@@ -9,7 +9,44 @@ ResultWriter::ResultWriter(const FileFormat& format, AtomicFile* file, bool meas
     : format_(format),
       file_(file),
       measure_(measure),
-      writer_(format, [this](std::string_view bytes) { Write(bytes); }) {}
+      writesAt_(file != nullptr && file->CanWriteAt()),
+      writer_(format, TextWriter::HandOnBuffer([this](std::string& buffer, std::size_t used) {
+                HandOn(buffer, used);
+              })) {}
+
+void ResultWriter::HandOn(std::string& buffer, std::size_t used) {
+  const std::string_view bytes(buffer.data(), used);
+  if (!writesAt_) return Write(bytes);
+  const std::uint64_t offset = handedOn_;
+  handedOn_ += used;
+  std::unique_lock guard(lock_);
+  if (spare_.empty()) {
+    if (buffers_ == kMostBuffers) {
+      guard.unlock();
+      return file_->WriteAt(bytes, offset);
+    }
+    spare_.emplace_back(TextWriter::BufferSize(), '\0');
+    ++buffers_;
+  }
+  full_.push_back({std::move(buffer), used, offset});
+  buffer = std::move(spare_.back());
+  spare_.pop_back();
+}
+
+void ResultWriter::AfterAppend() {
+  for (;;) {
+    Full full;
+    {
+      const std::lock_guard guard(lock_);
+      if (full_.empty()) return;
+      full = std::move(full_.front());
+      full_.pop_front();
+    }
+    file_->WriteAt(std::string_view(full.buffer.data(), full.used), full.offset);
+    const std::lock_guard guard(lock_);
+    spare_.push_back(std::move(full.buffer));
+  }
+}
 
 void ResultWriter::Write(std::string_view bytes) {
   if (file_ != nullptr)
@@ -50,6 +87,7 @@ void ResultWriter::AppendPrepared(std::size_t, const Prepared& prepared) {
 
 void ResultWriter::Finish() {
   writer_.Finish();
+  AfterAppend();
 }
 
 TextFigures ResultWriter::figures() const {

@@ -94,6 +94,10 @@ class ResultSink {
   virtual void AppendPrepared(std::size_t /*inputUnits*/, const Prepared& /*prepared*/) {
     throw std::logic_error("a stretch prepared by a sink that prepares nothing");
   }
+  // Called by a thread that has appended, once it has stopped appending,
+  // for work that need not be done in line (writing out what the appends
+  // filled); beside the other calls, on several threads at once.
+  virtual void AfterAppend() {}
 };
 
 // CompressWith and DecompressWith delivering the result to `out`.

@@ -182,6 +182,8 @@ Attempt RewriteSideBySide(const PassRows& rows, const std::vector<std::u16string
       slotFree.notify_all();
     }
     appending = false;
+    guard.unlock();
+    out.AfterAppend();
   };
   auto work = [&](unsigned worker) {
     Attempt& mine = made[worker];

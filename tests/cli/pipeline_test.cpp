@@ -364,12 +364,15 @@ TEST_F(PipelineTest, TableReadsBackAsTheDictionary) {
   EXPECT_EQ(tbl.out.substr(0, 21), "151E=@Do you want to ");
 }
 
-// Multi-piece texts: every thread count gives the bytes one thread gives.
+// Multi-piece texts: every thread count gives the bytes one thread gives,
+// on standard output and in a file, which the threads write from
+// positions, a buffer at a time.
 TEST_F(PipelineTest, ThreadsChangeNoResult) {
   const std::string plain = Utf8(morvane::oracle::DialogueText(1 << 20, true, 3));
   WriteFile("plain.txt", plain);
   WriteFile("packed.txt", Run({"compress", "plain.txt"}).out);
   for (const char* command : {"compress", "decompress", "check"}) {
+    const bool writes = std::string(command) != "check";
     const std::string input = std::string(command) == "decompress" ? "packed.txt" : "plain.txt";
     const Outcome alone = Run({command, input, "--threads", "1"});
     EXPECT_LE(alone.status, 1) << alone.err;
@@ -378,6 +381,9 @@ TEST_F(PipelineTest, ThreadsChangeNoResult) {
       const Outcome several = Run({command, input, "--threads", threads});
       EXPECT_EQ(several.status, alone.status);
       EXPECT_TRUE(several.out == alone.out) << command << " on " << threads << " threads";
+      if (!writes) continue;
+      EXPECT_EQ(Run({command, input, "--threads", threads, "-o", "out.txt"}).status, 0);
+      EXPECT_TRUE(ReadFile("out.txt") == alone.out) << command << " into a file on " << threads;
     }
   }
 }

@@ -3,8 +3,8 @@
 // the temporary file is gone.  This program stands in for two system calls
 // that the tool's code linked into it makes: open() refuses an unnamed
 // temporary file, as file systems without O_TMPFILE do, so that the
-// temporary file has a name that could be left behind; write() throws,
-// while armed, the kind of exception that only a fault inside the tool
+// temporary file has a name that could be left behind; write() and
+// pwrite() throw, while armed, the kind of exception that only a fault inside the tool
 // would throw.
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -55,6 +55,15 @@ extern "C" ssize_t write(int fd, const void* bytes, size_t count) {
     throw std::logic_error("an internal fault");
   }
   return syscall(SYS_write, fd, bytes, count);
+}
+
+// A file of the tool's own is written from positions.
+extern "C" ssize_t pwrite(int fd, const void* bytes, size_t count, off_t offset) {
+  if (writesThrow && fd > STDERR_FILENO) {
+    ++writesThrown;
+    throw std::logic_error("an internal fault");
+  }
+  return syscall(SYS_pwrite64, fd, bytes, count, offset);
 }
 
 namespace morvane::cli {
