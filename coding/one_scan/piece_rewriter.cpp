@@ -174,18 +174,24 @@ std::size_t PieceRewriter::TakeMatchesAt(const std::vector<Position>& begins, st
     // bytes of covered_ from the one that holds its first unit's bit.
     constexpr std::size_t kBitsPastFirstByte = 64 - 7;
     if (length <= kBitsPastFirstByte) {
+      // In locals: the stores through `bytes` could otherwise be them, as
+      // far as the compiler knows.  The masks keep it from branching.
       auto* const bytes = reinterpret_cast<unsigned char*>(covered_.data());
+      std::uint16_t* const takenAt = takenAt_.data();
+      const Position* const at = begins.data();
+      const std::uint32_t first = rowFirst_[row], last = rowFirst_[row + 1];
       const std::uint64_t ones = (std::uint64_t{1} << length) - 1;
       const auto mark = static_cast<std::uint16_t>(row + 1);
-      for (std::uint32_t k = rowFirst_[row]; k != rowFirst_[row + 1]; ++k) {
-        const std::size_t begin = begins[k];
+      for (std::uint32_t k = first; k != last; ++k) {
+        const std::size_t begin = at[k];
         std::uint64_t window;
         std::memcpy(&window, bytes + begin / 8, sizeof window);
         const std::uint64_t mask = ones << (begin % 8);
-        const bool free = (window & mask) == 0;
-        window |= free ? mask : 0;
+        const std::uint64_t free = ((window & mask) == 0) ? 1 : 0;
+        window |= mask & (0 - free);
         std::memcpy(bytes + begin / 8, &window, sizeof window);
-        takenAt_[begin] = free ? mark : takenAt_[begin];
+        const auto keep = static_cast<std::uint16_t>(free - 1);  // all ones unless free
+        takenAt[begin] = static_cast<std::uint16_t>((takenAt[begin] & keep) | (mark & ~keep));
         taken += free;
       }
       return taken;
@@ -363,7 +369,11 @@ std::size_t PieceRewriter::NextTaking(std::size_t i) const {
   const std::size_t size = base_.size();
   for (std::uint64_t four; i + 4 <= size; i += 4) {
     std::memcpy(&four, takenAt_.data() + i, sizeof four);
-    if (four != 0) break;
+    if (four == 0) continue;
+    // The first of the four that is taken, without looking at each.
+    if constexpr (std::endian::native == std::endian::little)
+      return i + static_cast<std::size_t>(std::countr_zero(four)) / 16;
+    break;
   }
   while (i < size && takenAt_[i] == 0) ++i;
   return i;
