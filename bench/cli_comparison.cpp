@@ -84,14 +84,19 @@ Outcome RunOnce(const std::vector<std::string>& argv, bool oneCore) {
   return outcome;
 }
 
-// The median wall time and the largest peak of `runs` runs, which start
-// once what earlier runs wrote is on the disk, so that its writing back
-// does not slow them down.
-Outcome Run(const std::vector<std::string>& argv, bool oneCore, int runs) {
-  sync();
+// The median wall time and the largest peak of `runs` runs, each of which
+// starts once what earlier runs wrote is on the disk, so that its writing
+// back does not slow it down, and writes `output` anew: ext4 writes a
+// file renamed over another out before the rename returns, which at
+// 260 MB takes 0.3 s more, the file system's work rather than the tool's
+// (README, Speed).
+Outcome Run(const std::vector<std::string>& argv, bool oneCore, int runs,
+            const fs::path& output) {
   std::vector<double> seconds;
   Outcome outcome;
   for (int r = 0; r < runs; ++r) {
+    fs::remove(output);
+    sync();
     const Outcome one = RunOnce(argv, oneCore);
     seconds.push_back(one.seconds);
     outcome.peakBytes = std::max(outcome.peakBytes, one.peakBytes);
@@ -215,8 +220,8 @@ int main(int argc, char** argv) {
       Outcome all[2], one[2];
       for (const bool oneCore : {false, true}) {
         Outcome* made = oneCore ? one : all;
-        made[0] = Run(clis[p].Args("compress", plain, out), oneCore, kRuns);
-        made[1] = Run(clis[p].Args("decompress", packed, out), oneCore, kRuns);
+        made[0] = Run(clis[p].Args("compress", plain, out), oneCore, kRuns, out);
+        made[1] = Run(clis[p].Args("decompress", packed, out), oneCore, kRuns, out);
         std::printf("| %s, seconds (against Perl) | %.4f (%.0fx) | %.4f (%.0fx) |\n",
                     label(p, oneCore ? "one core (`taskset -c 0`)" : "all cores").c_str(),
                     made[0].seconds, perl.compress / made[0].seconds, made[1].seconds,
@@ -226,7 +231,7 @@ int main(int argc, char** argv) {
                   label(p, "throughput, all cores / one core").c_str(), in / all[0].seconds / 1e6,
                   in / one[0].seconds / 1e6, packedIn / all[1].seconds / 1e6,
                   packedIn / one[1].seconds / 1e6);
-      const Outcome lossless = Run(clis[p].Args("compress", plain, out, true), false, 1);
+      const Outcome lossless = Run(clis[p].Args("compress", plain, out, true), false, 1, out);
       std::printf("| %s | %.2fx (%.2fx) | %.2fx |\n",
                   label(p, "peak RSS at 2.6 MB (`--lossless`)").c_str(), all[0].peakBytes / in,
                   lossless.peakBytes / in, all[1].peakBytes / packedIn);
@@ -239,9 +244,9 @@ int main(int argc, char** argv) {
       RunOnce(cli.Args("compress", plain, packed), false);
       const double bigIn = FileBytes(plain), bigPacked = FileBytes(packed);
       for (std::size_t p = 0; p < clis.size(); ++p) {
-        const Outcome c = Run(clis[p].Args("compress", plain, out), false, kLargeRuns);
-        const Outcome d = Run(clis[p].Args("decompress", packed, out), false, kLargeRuns);
-        const Outcome l = Run(clis[p].Args("compress", plain, out, true), false, 1);
+        const Outcome c = Run(clis[p].Args("compress", plain, out), false, kLargeRuns, out);
+        const Outcome d = Run(clis[p].Args("decompress", packed, out), false, kLargeRuns, out);
+        const Outcome l = Run(clis[p].Args("compress", plain, out, true), false, 1, out);
         char what[64];
         std::snprintf(what, sizeof what, "%.0f MB, all cores: seconds, MB/s", bigIn / 1e6);
         std::printf("| %s | %.2f, %.0f | %.2f, %.0f |\n", label(p, what).c_str(), c.seconds,
@@ -257,7 +262,7 @@ int main(int argc, char** argv) {
                  // output is /dev/null.
                  "LC_ALL=C exec grep -i -F -c -f '" + (dir / "phrases.txt").string() + "' '" +
                      plain.string() + "' >'" + (dir / "grep.txt").string() + "'"},
-                false, kLargeRuns);
+                false, kLargeRuns, dir / "grep.txt");
         std::printf("| %.0f MB, `LC_ALL=C grep -i -F -c -f` the phrases, seconds | %.2f | |\n",
                     bigIn / 1e6, grep.seconds);
       }
