@@ -4,6 +4,10 @@
 #include <limits>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "search/ascii_case.h"
 
 namespace morvane {
@@ -27,7 +31,6 @@ Automaton<Offset>::Automaton(std::span<const std::u16string_view> patterns, Lett
       if (unit >= kAscii) refuse("non-ASCII pattern");
       if (classOf_[key(unit)] == 0) classOf_[key(unit)] = static_cast<std::uint8_t>(classes_++);
     }
-    length_.push_back(static_cast<std::uint8_t>(pattern.size()));
     longest_ = std::max(longest_, pattern.size());
   }
   for (char16_t unit = 0; unit < kAscii; ++unit) classOf_[unit] = classOf_[key(unit)];
@@ -112,13 +115,14 @@ Automaton<Offset>::Automaton(std::span<const std::u16string_view> patterns, Lett
   for (std::size_t s = 0; s < states; ++s)
     for (std::size_t k = 0; k < outputs[s].size(); ++k) {
       const std::uint16_t pattern = outputs[s][k];
+      const auto length = static_cast<std::uint8_t>(patterns[pattern].size());
       const std::size_t reporting = renumbered[s] - quiet;
-      out_[outFirst_[reporting] + k] = {pattern, length_[pattern]};
+      out_[outFirst_[reporting] + k] = {pattern, length};
       outputs_[reporting] = static_cast<std::uint16_t>(outputs[s].size());
       mostOutputs_ = std::max(mostOutputs_, outputs[s].size());
       if (k < kPackedOutputs)
         packed_[reporting * kPackedOutputs + k] =
-            pattern - (static_cast<std::uint32_t>(length_[pattern]) << 16);
+            pattern - (static_cast<std::uint32_t>(length) << 16);
     }
 }
 

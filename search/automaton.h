@@ -22,10 +22,6 @@
 #include <string_view>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace morvane {
 
 enum class LetterCase { kIgnored, kKept };
@@ -161,7 +157,6 @@ class Automaton {
     std::uint8_t length;
   };
   std::vector<Output> out_;
-  std::vector<std::uint8_t> length_;  // of each pattern
   // The first kPackedOutputs outputs of each reporting state, each as
   // pattern - (length << 16), so that adding its end << 16 packs the
   // occurrence; and how many outputs the state has.

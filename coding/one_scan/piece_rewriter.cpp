@@ -120,48 +120,48 @@ void PieceRewriter::Rebase(std::size_t first) {
     FindByRow(wide_, first);
 }
 
-template <class Position>
-void PieceRewriter::FindByRow(Occurrences<Position>& occurrences, std::size_t first) {
-  // Counting sort by row; each row's matches are found in text order,
-  // part after part, which the sort keeps.
-  for (auto& part : occurrences.found) part.clear();
-  auto& parts = occurrences.found;
-  rows_.FindAllInParts(base_, [&parts, first](std::size_t part, std::size_t row, std::size_t begin) {
-    if (row >= first)
-      parts[part].push_back({static_cast<std::uint16_t>(row), static_cast<Position>(begin)});
-  });
+template <class Position, class EachOccurrence>
+void PieceRewriter::SortByRow(EachOccurrence each, std::size_t first,
+                              std::vector<Position>& begins) {
+  // Counting sort by row; each row's matches come in text order, which the
+  // sort keeps.  The rows before `first` count for nothing.
   rowFirst_.fill(0);
-  std::size_t found = 0;
-  for (const auto& part : occurrences.found) {
-    for (const auto& f : part) ++rowFirst_[f.row + 1];
-    found += part.size();
-  }
+  each([&](std::size_t row, std::size_t) { ++rowFirst_[row + 1]; });
+  std::fill(rowFirst_.begin(), rowFirst_.begin() + static_cast<std::ptrdiff_t>(first) + 1, 0);
   for (std::size_t r = 0; r < kRowCount; ++r) rowFirst_[r + 1] += rowFirst_[r];
-  occurrences.begins.resize(found);
+  begins.resize(rowFirst_[kRowCount]);
   std::array<std::uint32_t, kRowCount> fill;
   std::copy(rowFirst_.begin(), rowFirst_.end() - 1, fill.begin());
-  for (const auto& part : occurrences.found)
-    for (const auto& f : part) occurrences.begins[fill[f.row]++] = f.begin;
+  each([&](std::size_t row, std::size_t begin) {
+    if (row >= first) begins[fill[row]++] = static_cast<Position>(begin);
+  });
+}
+
+template <class Position>
+void PieceRewriter::FindByRow(Occurrences<Position>& occurrences, std::size_t first) {
+  // Found part after part, which is text order.
+  auto& parts = occurrences.found;
+  for (auto& part : parts) part.clear();
+  rows_.FindAllInParts(base_, [&parts](std::size_t part, std::size_t row, std::size_t begin) {
+    parts[part].push_back({static_cast<std::uint16_t>(row), static_cast<Position>(begin)});
+  });
+  SortByRow(
+      [&parts](auto occurrence) {
+        for (const auto& part : parts)
+          for (const auto& f : part) occurrence(f.row, f.begin);
+      },
+      first, occurrences.begins);
 }
 
 void PieceRewriter::FindPackedByRow(std::size_t first) {
-  // As FindByRow, from the packed words.
   for (auto& part : packed_) part.clear();
   rows_.FindAllInPartsPacked(base_, packed_);
-  auto rowOf = [](std::uint32_t word) { return word & 0xFFFF; };
-  rowFirst_.fill(0);
-  for (const PackedOccurrences& part : packed_)
-    for (const std::uint32_t word : part) ++rowFirst_[rowOf(word) + 1];
-  // The rows before `first` count for nothing.
-  std::fill(rowFirst_.begin(), rowFirst_.begin() + static_cast<std::ptrdiff_t>(first) + 1, 0);
-  for (std::size_t r = 0; r < kRowCount; ++r) rowFirst_[r + 1] += rowFirst_[r];
-  narrow_.begins.resize(rowFirst_[kRowCount]);
-  std::array<std::uint32_t, kRowCount> fill;
-  std::copy(rowFirst_.begin(), rowFirst_.end() - 1, fill.begin());
-  for (const PackedOccurrences& part : packed_)
-    for (const std::uint32_t word : part)
-      if (rowOf(word) >= first)
-        narrow_.begins[fill[rowOf(word)]++] = static_cast<std::uint16_t>(word >> 16);
+  SortByRow(
+      [this](auto occurrence) {
+        for (const PackedOccurrences& part : packed_)
+          for (const std::uint32_t word : part) occurrence(word & 0xFFFF, word >> 16);
+      },
+      first, narrow_.begins);
 }
 
 template <class Position>

@@ -139,6 +139,12 @@ class PieceRewriter {
   void FindByRow(Occurrences<Position>& occurrences, std::size_t first);
   // The same where the rows' occurrences come packed.
   void FindPackedByRow(std::size_t first);
+  // Sorts into `begins` by row, and marks in rowFirst_ where each row's
+  // start, the occurrences that each(occurrence) hands to
+  // occurrence(row, begin) in text order, leaving out the rows before
+  // `first`.
+  template <class Position, class EachOccurrence>
+  void SortByRow(EachOccurrence each, std::size_t first, std::vector<Position>& begins);
   // Takes the row's matches that no earlier taking or group covers;
   // returns how many.
   template <class Position>
