@@ -101,7 +101,7 @@ const InputClass kClasses[] = {
 void Register(const InputClass& input, const std::u16string& text, const Engine& engine) {
   const std::string name = std::string(input.compress ? "Compress/" : "Decompress/") + input.name +
                            "/" + std::string(engine.name);
-  const oracle::Pass& pass = input.compress ? engine.compress : engine.decompress;
+  const oracle::PassFunction& pass = input.compress ? engine.compress : engine.decompress;
   benchmark::RegisterBenchmark(
       name.c_str(),
       [&text, &pass](benchmark::State& state) {

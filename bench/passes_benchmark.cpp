@@ -30,7 +30,7 @@ const std::u16string& Compressed(std::size_t units, bool confusable) {
 }
 
 void Register(const Engine& engine, bool compress, std::size_t units, bool confusable) {
-  const oracle::Pass& pass = compress ? engine.compress : engine.decompress;
+  const oracle::PassFunction& pass = compress ? engine.compress : engine.decompress;
   const std::string full = std::string(compress ? "Compress/" : "Decompress/") +
                            std::string(engine.name) + (confusable ? "/confusable/" : "/plain/") +
                            std::to_string(units);

@@ -62,7 +62,7 @@ namespace {
 using namespace morvane;
 using Clock = std::chrono::steady_clock;
 using oracle::Engine;
-using oracle::Pass;
+using oracle::PassFunction;
 
 double Seconds(const std::function<void()>& run) {
   const auto start = Clock::now();
@@ -87,7 +87,7 @@ Timing Time(const Engine& engine, const std::u16string& text, int runs) {
 }
 
 // The most heap a pass holds beyond what was in use before it.
-std::size_t PeakHeap(const Pass& pass, const std::u16string& input) {
+std::size_t PeakHeap(const PassFunction& pass, const std::u16string& input) {
   const std::size_t before = heapInUse;
   heapPeak = before;
   const std::u16string out = pass(input, nullptr);
@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
     // one four times its size.
     const Engine& oneScan = oracle::Engines().front();
     for (bool compress : {true, false}) {
-      const Pass& pass = compress ? oneScan.compress : oneScan.decompress;
+      const PassFunction& pass = compress ? oneScan.compress : oneScan.decompress;
       auto input = [&](std::size_t n) {
         std::u16string t = oracle::DialogueText(n, confusable);
         return compress ? t : oneScan.compress(t, nullptr);

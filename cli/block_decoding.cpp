@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "coding/one_scan/usable_cores.h"
+#include "threads/usable_cores.h"
 #include "text/text_position.h"
 #include "text/windows1252.h"
 

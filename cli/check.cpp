@@ -48,7 +48,8 @@ void CheckText(const Job& job, std::u16string_view text, const EngineSettings& s
                Findings& found) {
   InString search;
   const std::u16string back =
-      DecompressWith(settings, search, CompressWith(settings, search, text));
+      RunPass(Pass::Decompress, settings, search, RunPass(Pass::Compress, settings, search, text).text)
+          .text;
   if (back == text) return;
   if (text.size() > kLosslessMaxUnits || FindExpandableCode(search, text))
     ++found.withoutLosslessForm;

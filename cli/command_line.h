@@ -6,16 +6,13 @@
 #include <vector>
 
 #include "cli/file_text.h"
+#include "coding/passes.h"
 
 namespace morvane::cli {
 
 // What a run does: one of the passes over its inputs, the round-trip check
 // of its inputs, or the dictionary written out as a table.
 enum class Command { Pass, Check, Table };
-
-// LosslessCompress is compress --lossless: only phrases written exactly as
-// the dictionary writes them, so that decompress gives the text back.
-enum class Pass { Compress, LosslessCompress, Decompress };
 
 enum class StatsFormat { None, Lines, Json };
 enum class TableFormat { Tbl, Tsv, Json };

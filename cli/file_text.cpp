@@ -15,8 +15,8 @@
 #endif
 
 #include "cli/block_decoding.h"
-#include "coding/one_scan/usable_cores.h"
-#include "coding/one_scan/worker_threads.h"
+#include "threads/usable_cores.h"
+#include "threads/worker_threads.h"
 #include "text/windows1252.h"
 
 namespace morvane::cli {

@@ -27,7 +27,7 @@ std::size_t CodesBetween(std::u16string_view in, std::u16string_view out) {
 // lossless form of it was found.
 std::optional<std::size_t> LosslessGameBytes(InString& search, std::u16string_view line) {
   if (line.size() > kLosslessMaxUnits) return std::nullopt;
-  const LosslessCompression compressed = CompressLossless(search, line);
+  const PassResult compressed = RunPass(Pass::LosslessCompress, {}, search, line);
   if (compressed.expandableCode) return std::nullopt;
   return GameByteSize(compressed.text);
 }
@@ -48,14 +48,17 @@ void MeasureLines(Pass pass, const FileText& input, std::u16string_view result,
   std::u16string compressed, roundTrip, lossless;
   bool losslessWhole = false;
   if (compressing) {
-    if (pass == Pass::LosslessCompress) compressed = CompressWith(settings, search, input.text);
-    roundTrip = DecompressWith(settings, search, pass == Pass::Compress ? result : compressed);
+    if (pass == Pass::LosslessCompress)
+      compressed = RunPass(Pass::Compress, settings, search, input.text).text;
+    roundTrip =
+        RunPass(Pass::Decompress, settings, search, pass == Pass::Compress ? result : compressed)
+            .text;
     std::u16string().swap(compressed);
     if (pass == Pass::LosslessCompress) {
       lossless = result;
       losslessWhole = true;
     } else if (input.text.size() <= kLosslessMaxUnits) {
-      LosslessCompression whole = CompressLossless(search, input.text);
+      PassResult whole = RunPass(Pass::LosslessCompress, {}, search, input.text);
       losslessWhole = !whole.expandableCode;
       lossless = std::move(whole.text);
     }

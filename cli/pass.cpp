@@ -30,31 +30,21 @@ void ThrowIfRefused(std::u16string_view text, const std::optional<Stretch>& code
 
 std::u16string RunPass(Pass pass, std::u16string_view text, std::size_t& codes,
                        const EngineSettings& settings, std::size_t losslessMaxUnits) {
+  if (pass == Pass::LosslessCompress) CheckLosslessLength(text, losslessMaxUnits);
   InString search;
-  if (pass == Pass::Decompress) return DecompressWith(settings, search, text, &codes);
-  if (pass == Pass::LosslessCompress) {
-    CheckLosslessLength(text, losslessMaxUnits);
-    LosslessCompression result = CompressLosslessWith(settings, search, text);
-    ThrowIfRefused(text, result.expandableCode);
-    codes = result.replaced;
-    return std::move(result.text);
-  }
-  return CompressWith(settings, search, text, &codes);
+  PassResult result = morvane::RunPass(pass, settings, search, text);
+  ThrowIfRefused(text, result.expandableCode);
+  codes = result.codes;
+  return std::move(result.text);
 }
 
 void RunPass(Pass pass, std::u16string_view text, std::size_t& codes, ResultSink& out,
              const EngineSettings& settings, std::size_t losslessMaxUnits) {
+  if (pass == Pass::LosslessCompress) CheckLosslessLength(text, losslessMaxUnits);
   InString search;
-  if (pass == Pass::LosslessCompress) {
-    CheckLosslessLength(text, losslessMaxUnits);
-    const LosslessSummary result = CompressLosslessInto(settings, search, text, out);
-    ThrowIfRefused(text, result.expandableCode);
-    codes = result.replaced;
-  } else if (pass == Pass::Decompress) {
-    DecompressInto(settings, search, text, out, &codes);
-  } else {
-    CompressInto(settings, search, text, out, &codes);
-  }
+  const PassSummary summary = morvane::RunPass(pass, settings, search, text, out);
+  ThrowIfRefused(text, summary.expandableCode);
+  codes = summary.codes;
 }
 
 }  // namespace morvane::cli

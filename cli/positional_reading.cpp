@@ -11,8 +11,8 @@
 
 #include "cli/block_decoding.h"
 #include "cli/file_text.h"
-#include "coding/one_scan/usable_cores.h"
-#include "coding/one_scan/worker_threads.h"
+#include "threads/usable_cores.h"
+#include "threads/worker_threads.h"
 
 namespace morvane::cli {
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "coding/notation.h"
-#include "coding/one_scan/usable_cores.h"
-#include "coding/one_scan/worker_threads.h"
+#include "threads/usable_cores.h"
+#include "threads/worker_threads.h"
 
 namespace morvane::cli {
 

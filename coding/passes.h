@@ -8,7 +8,9 @@
 // again from position 1 after every splice would.  Three engines stand
 // behind this header (see DESIGN.md for which runs when, and why they
 // agree): the one-scan engine behind cmp and decmp, the row-by-row
-// engine, and the lossless mode.
+// engine it falls back on, and the lossless mode.  They are reached only
+// through this header, which brings the dictionary and the notation with
+// it, so that a front end includes nothing else of the core.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "coding/dictionary.h"
 #include "coding/notation.h"
 #include "search/InString.h"
 
@@ -35,14 +38,39 @@ std::u16string cmp(InString& search, std::u16string_view str, std::size_t* repla
 // `replaced`, when given, receives the number of codes expanded.
 std::u16string decmp(InString& search, std::u16string_view str, std::size_t* replaced = nullptr);
 
-// How the one-scan engine behind cmp and decmp, and the lossless pass,
-// divide their work.  No setting changes a result.
+// The replace-all of the compress pass: every match of `txtLook` in `txt`
+// not overlapping a bracketed byte group becomes `txtReplace`.
+void Compress(InString& search, std::u16string& txt, std::u16string_view txtLook,
+              std::u16string_view txtReplace);
+
+// The replace-all of the decompress pass: every match of `txtLook` in
+// `txt` becomes `txtReplace`.  The two strings come in the other order.
+void Decompress(InString& search, std::u16string& txt, std::u16string_view txtReplace,
+                std::u16string_view txtLook);
+
+// The passes a front end runs.  LosslessCompress replaces only stretches
+// equal, code unit for code unit, to a row's phrase, never one that
+// overlaps a bracketed byte group, and among all such choices makes one
+// with the fewest game bytes (a code 2, a group its bytes, every other
+// character 1); of those, the one that, at the first place where two
+// differ, takes the longer piece.  Near text the decompress pass could take
+// for a code, a code may change where that pass's scans land; there codes
+// are held back as far as needed for the round trip, so the bytes are the
+// fewest found, not always the fewest of all.
+//
+// Guarantee: decmp of a LosslessCompress result is the text whenever the
+// text is not refused: only a parse that the decompress pass brings back
+// is answered (see DESIGN.md).
+enum class Pass { Compress, LosslessCompress, Decompress };
+
+// How a pass divides its work.  No setting changes a result.
 struct EngineSettings {
   // The threads a pass runs on; 0: as many as the cores this process may
   // run on, up to 16.
   unsigned threads = 0;
   // A piece ends at the first cut point past this many code units (at
-  // least 1); pieces are rewritten independently.
+  // least 1; 2048 at most for LosslessCompress); pieces are rewritten
+  // independently.
   std::size_t pieceSize = std::size_t{1} << 13;
 
   // The threads `threads` stands for.
@@ -53,12 +81,6 @@ struct EngineSettings {
 // run on, so that a pass that follows soon does not wait for them.  Never
 // needed; threads that cannot be had are left to the pass.
 void StartThreads(const EngineSettings& settings);
-
-// cmp and decmp with the work divided as `settings` say.
-std::u16string CompressWith(const EngineSettings& settings, InString& search,
-                            std::u16string_view str, std::size_t* replaced = nullptr);
-std::u16string DecompressWith(const EngineSettings& settings, InString& search,
-                              std::u16string_view str, std::size_t* replaced = nullptr);
 
 // Where a pass delivers its result when the caller takes it as it is made:
 // the pieces' results in text order, one stretch at a time, so that the
@@ -100,77 +122,33 @@ class ResultSink {
   virtual void AfterAppend() {}
 };
 
-// CompressWith and DecompressWith delivering the result to `out`.
-void CompressInto(const EngineSettings& settings, InString& search, std::u16string_view str,
-                  ResultSink& out, std::size_t* replaced = nullptr);
-void DecompressInto(const EngineSettings& settings, InString& search, std::u16string_view str,
-                    ResultSink& out, std::size_t* replaced = nullptr);
-
-// The same two passes run row by row: one replace-all for each row in
-// turn (row_by_row/replace_all.h).  The one-scan engine gives the same
-// results and falls back on this engine's replace-all where the search's
-// loose comparison could matter.
-std::u16string CompressRowByRow(InString& search, std::u16string_view str,
-                                std::size_t* replaced = nullptr);
-std::u16string DecompressRowByRow(InString& search, std::u16string_view str,
-                                  std::size_t* replaced = nullptr);
-
-// The replace-all of the compress pass: every match of `txtLook` in `txt`
-// not overlapping a bracketed byte group becomes `txtReplace`.
-void Compress(InString& search, std::u16string& txt, std::u16string_view txtLook,
-              std::u16string_view txtReplace);
-
-// The replace-all of the decompress pass: every match of `txtLook` in
-// `txt` becomes `txtReplace`.  The two strings come in the other order.
-void Decompress(InString& search, std::u16string& txt, std::u16string_view txtReplace,
-                std::u16string_view txtLook);
-
-// The lossless compress pass: the text comes back exactly, in the fewest
-// game bytes.  It replaces only stretches equal, code unit for code unit,
-// to a row's phrase, never one that overlaps a bracketed byte group, and
-// among all such choices makes one with the fewest game bytes (a code 2, a
-// group its bytes, every other character 1); of those, the one that, at
-// the first place where two differ, takes the longer piece.
-//
-// Near text the decompress pass could take for a code, a code may change
-// where that pass's scans land; there codes are held back as far as needed
-// for the round trip, so the bytes are the fewest found, not always the
-// fewest of all.
-//
-// Guarantee: decmp(CompressLossless(search, text).text) == text whenever
-// the text is not refused: only a parse that the decompress pass brings
-// back is answered (see DESIGN.md).
-struct LosslessCompression {
-  // Set when the decompress pass finds a code in the text as given
-  // (FindExpandableCode) and no compression that comes back exactly was
-  // found; then `text` is empty.
+// What a pass tells besides the result it delivers.
+struct PassSummary {
+  std::size_t codes = 0;  // written or expanded
+  // LosslessCompress only: set when the decompress pass finds a code in
+  // the text as given (FindExpandableCode) and no compression that comes
+  // back exactly was found.  Then nothing is delivered.
   std::optional<Stretch> expandableCode;
+};
+
+// A pass's result held whole: empty when refused.
+struct PassResult : PassSummary {
   std::u16string text;
-  std::size_t replaced = 0;  // the codes written
 };
 
-// `str` must hold fewer than 2^31 code units, as for InString.  Time and
-// memory grow linearly with it.
-LosslessCompression CompressLossless(InString& search, std::u16string_view str);
-// The same with the work divided as `settings` say.
-LosslessCompression CompressLosslessWith(const EngineSettings& settings, InString& search,
-                                         std::u16string_view str);
-
-// What CompressLosslessInto tells besides the result it delivers.
-struct LosslessSummary {
-  // As LosslessCompression's; when set, nothing was delivered.
-  std::optional<Stretch> expandableCode;
-  std::size_t replaced = 0;  // the codes written
-};
-
-// CompressLossless delivering its result to `out` as it is made, the text
-// parsed in pieces of `settings.pieceSize` code units (2048 at most) on the
-// threads `settings` give: beside the text it needs memory for a few
-// pieces a thread, except that the text up to its last look-alike of a
-// code is parsed whole, and so is a piece that finds no place to end (see
-// DESIGN.md, the lossless mode).  Nothing is delivered for a text refused.
-LosslessSummary CompressLosslessInto(const EngineSettings& settings, InString& search,
-                                     std::u16string_view str, ResultSink& out);
+// Runs `pass` over `str`, delivering the result to `out` as it is made.
+// LosslessCompress parses the text in pieces too, on the threads
+// `settings` give: beside the text it needs memory for a few pieces a
+// thread, except that the text up to its last look-alike of a code is
+// parsed whole, and so is a piece that finds no place to end (see
+// DESIGN.md, the lossless mode).  For LosslessCompress, `str` must hold
+// fewer than 2^31 code units, as for InString; time and memory grow
+// linearly with it.
+PassSummary RunPass(Pass pass, const EngineSettings& settings, InString& search,
+                    std::u16string_view str, ResultSink& out);
+// The same, the result held whole.
+PassResult RunPass(Pass pass, const EngineSettings& settings, InString& search,
+                   std::u16string_view str);
 
 // The leftmost stretch of `text` that the decompress pass's search finds
 // for a row's code, or nothing when the pass leaves `text` as it is.  Each

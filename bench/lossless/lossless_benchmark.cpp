@@ -21,7 +21,7 @@ void Report(benchmark::State& state, std::size_t units) {
 
 void BM_DefaultCompress(benchmark::State& state) {
   const std::u16string& text = TenMegabytesOfDialogue();
-  const oracle::Pass& compress = oracle::Engines().front().compress;
+  const oracle::PassFunction& compress = oracle::Engines().front().compress;
   for (auto _ : state) benchmark::DoNotOptimize(compress(text, nullptr));
   Report(state, text.size());
 }

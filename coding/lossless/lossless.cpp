@@ -5,6 +5,8 @@
 // (parse_pieces.h), the pieces side by side on several threads.  Either
 // way the codes are those the parse of the whole text would write.
 
+#include "coding/lossless/lossless.h"
+
 #include <algorithm>
 #include <condition_variable>
 #include <memory>
@@ -16,8 +18,7 @@
 #include "coding/lossless/exact_parse.h"
 #include "coding/lossless/parse_pieces.h"
 #include "coding/lossless/round_trip.h"
-#include "coding/one_scan/worker_threads.h"
-#include "coding/passes.h"
+#include "threads/worker_threads.h"
 
 namespace morvane {
 namespace {
@@ -127,18 +128,11 @@ std::size_t DeliverPieces(const EngineSettings& settings, std::u16string_view st
   return written;
 }
 
-// The result held whole.
-class Collected final : public ResultSink {
- public:
-  void Append(std::u16string_view stretch, std::size_t) override { text.append(stretch); }
-  std::u16string text;
-};
-
 }  // namespace
 
-LosslessSummary CompressLosslessInto(const EngineSettings& settings, InString& search,
-                                     std::u16string_view str, ResultSink& out) {
-  LosslessSummary summary;
+PassSummary CompressLosslessInto(const EngineSettings& settings, InString& search,
+                                 std::u16string_view str, ResultSink& out) {
+  PassSummary summary;
   std::size_t headEnd = 0;
   if (const std::optional<CodeLookalike> last = LastCodeLookalike(str)) {
     headEnd = BehindCutUnit(str, last->stretch.end);
@@ -148,21 +142,10 @@ LosslessSummary CompressLosslessInto(const EngineSettings& settings, InString& s
       return summary;
     }
     out.Append(WithCodes(str.substr(0, headEnd), head.codes), headEnd);
-    summary.replaced = head.codes.size();
+    summary.codes = head.codes.size();
   }
-  summary.replaced += DeliverPieces(settings, str, headEnd, out);
+  summary.codes += DeliverPieces(settings, str, headEnd, out);
   return summary;
-}
-
-LosslessCompression CompressLosslessWith(const EngineSettings& settings, InString& search,
-                                         std::u16string_view str) {
-  Collected out;
-  const LosslessSummary summary = CompressLosslessInto(settings, search, str, out);
-  return {summary.expandableCode, std::move(out.text), summary.replaced};
-}
-
-LosslessCompression CompressLossless(InString& search, std::u16string_view str) {
-  return CompressLosslessWith({}, search, str);
 }
 
 }  // namespace morvane

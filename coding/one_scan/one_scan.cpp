@@ -43,47 +43,17 @@
 #include <mutex>
 #include <vector>
 
+#include "coding/one_scan/one_scan.h"
+
 #include "coding/one_scan/loose_windows.h"
 #include "coding/one_scan/pass_rows.h"
 #include "coding/one_scan/piece_rewriter.h"
 #include "coding/one_scan/pieces.h"
-#include "coding/one_scan/usable_cores.h"
-#include "coding/one_scan/worker_threads.h"
-#include "coding/passes.h"
+#include "coding/row_by_row/row_by_row.h"
+#include "threads/worker_threads.h"
 
 namespace morvane {
 namespace {
-
-// The result held whole, for the passes that return it.
-class StringSink final : public ResultSink {
- public:
-  explicit StringSink(std::size_t total) : total_(total) {}
-
-  void Append(std::u16string_view stretch, std::size_t inputUnits) override {
-    MakeRoom(inputUnits);
-    out_.append(stretch);
-    consumed_ += inputUnits;
-  }
-  std::u16string Take() { return std::move(out_); }
-
- private:
-  // Makes room for what the next `units` code units of input can become:
-  // a piece grows less than three times (a code for a 3-unit phrase, a
-  // 16-unit phrase for a code).  Once some input is done, the room is made
-  // for the whole text at the ratio seen so far, so the text is rarely
-  // moved and seldom held twice.
-  void MakeRoom(std::size_t units) {
-    const std::size_t needed = out_.size() + 3 * units;
-    if (out_.capacity() >= needed || consumed_ == 0) return;
-    const double ratio = static_cast<double>(out_.size()) / static_cast<double>(consumed_);
-    const auto projected = static_cast<std::size_t>(ratio * 1.02 * static_cast<double>(total_));
-    out_.reserve(std::max(needed, projected + 3 * units));
-  }
-
-  std::u16string out_;
-  std::size_t total_;
-  std::size_t consumed_ = 0;
-};
 
 // What one attempt at a pass made: the count, and a row that needs
 // tracking when the attempt failed.
@@ -336,38 +306,14 @@ void RunPass(const PassRows& rows, WholePass rowByRow, InString& search, std::u1
 
 }  // namespace
 
-unsigned EngineSettings::Threads() const {
-  // The most threads a pass starts by itself.
-  constexpr unsigned kMostThreads = 16;
-  return threads != 0 ? threads : std::min(UsableCores(), kMostThreads);
+void CompressInOneScan(const EngineSettings& settings, InString& search, std::u16string_view str,
+                       ResultSink& out, std::size_t& replaced) {
+  RunPass(PassRows::Compress(), CompressRowByRow, search, str, &replaced, settings, out);
 }
 
-void StartThreads(const EngineSettings& settings) {
-  StartWorkerThreads(settings.Threads());
-}
-
-void CompressInto(const EngineSettings& settings, InString& search, std::u16string_view str,
-                  ResultSink& out, std::size_t* replaced) {
-  RunPass(PassRows::Compress(), CompressRowByRow, search, str, replaced, settings, out);
-}
-
-void DecompressInto(const EngineSettings& settings, InString& search, std::u16string_view str,
-                    ResultSink& out, std::size_t* replaced) {
-  RunPass(PassRows::Decompress(), DecompressRowByRow, search, str, replaced, settings, out);
-}
-
-std::u16string CompressWith(const EngineSettings& settings, InString& search,
-                            std::u16string_view str, std::size_t* replaced) {
-  StringSink out(str.size());
-  CompressInto(settings, search, str, out, replaced);
-  return out.Take();
-}
-
-std::u16string DecompressWith(const EngineSettings& settings, InString& search,
-                              std::u16string_view str, std::size_t* replaced) {
-  StringSink out(str.size());
-  DecompressInto(settings, search, str, out, replaced);
-  return out.Take();
+void DecompressInOneScan(const EngineSettings& settings, InString& search,
+                         std::u16string_view str, ResultSink& out, std::size_t& replaced) {
+  RunPass(PassRows::Decompress(), DecompressRowByRow, search, str, &replaced, settings, out);
 }
 
 }  // namespace morvane

@@ -5,7 +5,7 @@
 #include <atomic>
 
 #include "coding/notation.h"
-#include "coding/one_scan/worker_threads.h"
+#include "threads/worker_threads.h"
 
 namespace morvane {
 namespace {

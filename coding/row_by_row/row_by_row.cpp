@@ -1,4 +1,6 @@
-// The row-by-row engine's passes (passes.h): one replace-all a row.
+// The row-by-row engine's passes: one replace-all a row.
+#include "coding/row_by_row/row_by_row.h"
+
 #include <vector>
 
 #include "coding/dictionary.h"

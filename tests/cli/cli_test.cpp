@@ -315,7 +315,7 @@ const Dialogue& LongDialogue() {
     Dialogue made;
     morvane::text::AppendUtf8(text, made.plain);
     morvane::text::AppendUtf8(morvane::cmp(search, text), made.compressed);
-    morvane::text::AppendUtf8(morvane::CompressLossless(search, text).text, made.lossless);
+    morvane::text::AppendUtf8(morvane::RunPass(morvane::Pass::LosslessCompress, {}, search, text).text, made.lossless);
     return made;
   }();
   return dialogue;

@@ -22,6 +22,10 @@ namespace {
 using namespace std::string_literals;
 using namespace std::string_view_literals;
 
+PassResult Lossless(InString& search, std::u16string_view text) {
+  return RunPass(Pass::LosslessCompress, {}, search, text);
+}
+
 std::string Printable(std::u16string_view text) {
   std::string out;
   for (char16_t c : text) out += c >= u' ' && c < 0x7F ? static_cast<char>(c) : '?';
@@ -67,7 +71,7 @@ TEST(LosslessTest, CompressesExactPhrasesOnly) {
   InString search;
   for (const Compression& c : cases) {
     SCOPED_TRACE(Printable(c.text));
-    const LosslessCompression result = CompressLossless(search, c.text);
+    const PassResult result = Lossless(search, c.text);
     ASSERT_FALSE(result.expandableCode);
     EXPECT_EQ(result.text, c.compressed);
     EXPECT_EQ(decmp(search, result.text), c.text);
@@ -84,7 +88,7 @@ TEST(LosslessTest, FindsALosslessFormThatTheTextAsWrittenLacks) {
   for (const Compression& c : cases) {
     SCOPED_TRACE(Printable(c.text));
     ASSERT_TRUE(FindExpandableCode(search, c.text));
-    const LosslessCompression result = CompressLossless(search, c.text);
+    const PassResult result = Lossless(search, c.text);
     ASSERT_FALSE(result.expandableCode);
     EXPECT_EQ(result.text, c.compressed);
     EXPECT_EQ(decmp(search, result.text), c.text);
@@ -104,9 +108,9 @@ TEST(LosslessTest, AFarLookalikeKeepsTheCompressionBeforeIt) {
     const std::u16string text = excerpt + lookalike;
     if (FindExpandableCode(search, text)) continue;
     ++excerpts;
-    const std::size_t alone = GameByteSize(CompressLossless(search, excerpt).text);
+    const std::size_t alone = GameByteSize(Lossless(search, excerpt).text);
     ASSERT_LT(alone, GameByteSize(excerpt) * 3 / 5);
-    const LosslessCompression followed = CompressLossless(search, text);
+    const PassResult followed = Lossless(search, text);
     ASSERT_FALSE(followed.expandableCode);
     EXPECT_EQ(decmp(search, followed.text), text);
     EXPECT_LE(GameByteSize(followed.text), alone + lookalike.size() + 2);
@@ -116,8 +120,8 @@ TEST(LosslessTest, AFarLookalikeKeepsTheCompressionBeforeIt) {
 
 TEST(LosslessTest, CountsTheCodesWritten) {
   InString search;
-  EXPECT_EQ(CompressLossless(search, u"man MAN man").replaced, 2u);
-  EXPECT_EQ(CompressLossless(search, u"xyz").replaced, 0u);
+  EXPECT_EQ(Lossless(search, u"man MAN man").codes, 2u);
+  EXPECT_EQ(Lossless(search, u"xyz").codes, 0u);
 }
 
 struct Refusal {
@@ -146,7 +150,7 @@ TEST(LosslessTest, RefusesWhatTheDecompressPassTakesForACode) {
   for (const Refusal& c : cases) {
     SCOPED_TRACE(Printable(c.text));
     EXPECT_EQ(FindExpandableCode(search, c.text), c.stretch);
-    const LosslessCompression result = CompressLossless(search, c.text);
+    const PassResult result = Lossless(search, c.text);
     EXPECT_EQ(result.expandableCode, c.stretch);
     if (c.stretch) {
       EXPECT_TRUE(result.text.empty());
@@ -159,7 +163,7 @@ TEST(LosslessTest, RefusesWhatTheDecompressPassTakesForACode) {
 // lookalike some codes may have to be held back, but never where the
 // free parse comes back itself.
 void CheckLossless(InString& search, const std::u16string& text) {
-  const LosslessCompression result = CompressLossless(search, text);
+  const PassResult result = Lossless(search, text);
   ASSERT_FALSE(result.expandableCode);
   ASSERT_EQ(decmp(search, result.text), text);
   const std::size_t fewest = GameByteSize(text) - oracle::MostBytesSaved(text);
@@ -177,7 +181,7 @@ std::u16string WithoutExpandableCodes(InString& search, std::u16string text) {
     const std::optional<Stretch> found = FindExpandableCode(search, text);
     EXPECT_EQ(found.has_value(), decmp(search, text) != text);
     if (!found) return text;
-    const LosslessCompression result = CompressLossless(search, text);
+    const PassResult result = Lossless(search, text);
     if (result.expandableCode) {
       EXPECT_EQ(result.expandableCode, found);
     } else {
@@ -263,16 +267,21 @@ std::u16string WithLookalikes(InString& search, std::mt19937& random, std::u16st
 
 // The text parsed whole at once, as the mode did before it went piece by
 // piece.
-LosslessCompression AtOnce(InString& search, std::u16string_view text) {
+PassResult AtOnce(InString& search, std::u16string_view text) {
   const RoundTripCodes parse = ParseForRoundTrip(search, text, text.size());
-  if (parse.expandableCode) return {parse.expandableCode, u"", 0};
-  return {std::nullopt, WithCodes(text, parse.codes), parse.codes.size()};
+  PassResult result;
+  result.expandableCode = parse.expandableCode;
+  if (!parse.expandableCode) {
+    result.text = WithCodes(text, parse.codes);
+    result.codes = parse.codes.size();
+  }
+  return result;
 }
 
-void ExpectSame(const LosslessCompression& actual, const LosslessCompression& expected) {
+void ExpectSame(const PassResult& actual, const PassResult& expected) {
   EXPECT_EQ(actual.expandableCode, expected.expandableCode);
   EXPECT_EQ(actual.text, expected.text);
-  EXPECT_EQ(actual.replaced, expected.replaced);
+  EXPECT_EQ(actual.codes, expected.codes);
 }
 
 TEST(LosslessTest, PiecesAndThreadsChangeNothing) {
@@ -291,11 +300,11 @@ TEST(LosslessTest, PiecesAndThreadsChangeNothing) {
         WithLookalikes(search, random, oracle::DialogueText(random, 1500), 3);
     for (const std::u16string& text :
          {tricky, Accepted(search, tricky), dialogue, Accepted(search, dialogue), lookalikes}) {
-      const LosslessCompression expected = AtOnce(search, text);
+      const PassResult expected = AtOnce(search, text);
       for (const EngineSettings& settings : variants) {
         SCOPED_TRACE(testing::Message()
                      << settings.threads << " threads, pieces of " << settings.pieceSize);
-        ExpectSame(CompressLosslessWith(settings, search, text), expected);
+        ExpectSame(RunPass(Pass::LosslessCompress, settings, search, text), expected);
       }
     }
     if (HasFailure()) return;
@@ -359,13 +368,13 @@ TEST(LosslessTest, DeliversTheResultPieceByPiece) {
   const std::u16string text =
       WithLookalikes(search, random, oracle::DialogueText(random, 2000), 3) +
       oracle::DialogueText(random, 20000);
-  const LosslessCompression expected = AtOnce(search, text);
+  const PassResult expected = AtOnce(search, text);
   ASSERT_FALSE(expected.expandableCode);
   ASSERT_FALSE(FindCodeLookalikes(text).empty());
   Recorded out;
-  const LosslessSummary summary = CompressLosslessInto({.threads = 4}, search, text, out);
+  const PassSummary summary = RunPass(Pass::LosslessCompress, {.threads = 4}, search, text, out);
   EXPECT_FALSE(summary.expandableCode);
-  EXPECT_EQ(summary.replaced, expected.replaced);
+  EXPECT_EQ(summary.codes, expected.codes);
   EXPECT_GT(out.stretches.size(), 4u);
   std::u16string joined;
   std::size_t consumed = 0;
@@ -379,7 +388,7 @@ TEST(LosslessTest, DeliversTheResultPieceByPiece) {
 
   Recorded refused;
   const std::u16string holdingACode = text + u"[15 1E]" + text;
-  EXPECT_EQ(CompressLosslessInto({}, search, holdingACode, refused).expandableCode,
+  EXPECT_EQ(RunPass(Pass::LosslessCompress, {}, search, holdingACode, refused).expandableCode,
             (Stretch{text.size(), text.size() + 7}));
   EXPECT_TRUE(refused.stretches.empty());
 }

@@ -192,11 +192,12 @@ TEST(PassesTest, EngineSettingsChangeNoResult) {
     const std::u16string decompressed = decmp(search, text, &expectedPhrases);
     for (const EngineSettings& s : settings) {
       SCOPED_TRACE(testing::Message() << s.threads << " threads, pieces of " << s.pieceSize);
-      std::size_t codes = 0, phrases = 0;
-      EXPECT_EQ(CompressWith(s, search, text, &codes), compressed);
-      EXPECT_EQ(codes, expectedCodes);
-      EXPECT_EQ(DecompressWith(s, search, text, &phrases), decompressed);
-      EXPECT_EQ(phrases, expectedPhrases);
+      const PassResult compressing = RunPass(Pass::Compress, s, search, text);
+      EXPECT_EQ(compressing.text, compressed);
+      EXPECT_EQ(compressing.codes, expectedCodes);
+      const PassResult decompressing = RunPass(Pass::Decompress, s, search, text);
+      EXPECT_EQ(decompressing.text, decompressed);
+      EXPECT_EQ(decompressing.codes, expectedPhrases);
     }
   }
 }
@@ -230,7 +231,7 @@ TEST(PassesTest, APassThatStartsOverDeliversEachStretchOnce) {
     for (const unsigned threads : {1u, 4u}) {
       SCOPED_TRACE(testing::Message() << text.size() << " units, " << threads << " threads");
       RecordingSink sink;
-      DecompressInto({threads, 8192}, search, text, sink);
+      RunPass(Pass::Decompress, {threads, 8192}, search, text, sink);
       EXPECT_EQ(sink.result, expected);
       EXPECT_EQ(sink.input, text.size());
     }

@@ -6,6 +6,7 @@
 #include "coding/lossless/exact_parse.h"
 #include "coding/lossless/round_trip.h"
 #include "coding/passes.h"
+#include "coding/row_by_row/row_by_row.h"
 #include "search/InString.h"
 #include "support/literal_passes.h"
 
@@ -17,6 +18,14 @@ namespace {
 InString& Search() {
   thread_local InString search;
   return search;
+}
+
+// A pass run through Search() with `settings`.
+std::u16string Run(Pass pass, const EngineSettings& settings, std::u16string_view text,
+                   std::size_t* replaced) {
+  PassResult result = RunPass(pass, settings, Search(), text);
+  if (replaced != nullptr) *replaced = result.codes;
+  return std::move(result.text);
 }
 
 // `pass` run through Search().
@@ -33,10 +42,10 @@ const std::array<Engine, 2> kEngines = {{
 Engine OneScanWith(std::string_view name, EngineSettings settings) {
   return {name,
           [settings](std::u16string_view text, std::size_t* replaced) {
-            return CompressWith(settings, Search(), text, replaced);
+            return Run(Pass::Compress, settings, text, replaced);
           },
           [settings](std::u16string_view text, std::size_t* replaced) {
-            return DecompressWith(settings, Search(), text, replaced);
+            return Run(Pass::Decompress, settings, text, replaced);
           }};
 }
 
@@ -47,9 +56,9 @@ const std::array<Engine, 4> kSettingsVariants = {{
     OneScanWith("OneScan, 3 threads, pieces of 64", {.threads = 3, .pieceSize = 64}),
 }};
 
-LosslessOutcome Outcome(LosslessCompression compression) {
+LosslessOutcome Outcome(PassResult compression) {
   LosslessOutcome outcome;
-  outcome.replaced = compression.replaced;
+  outcome.replaced = compression.codes;
   if (compression.expandableCode) {
     outcome.refusedBegin = compression.expandableCode->begin;
     outcome.refusedEnd = compression.expandableCode->end;
@@ -83,17 +92,20 @@ const Engine& LiteralModel() {
 }
 
 LosslessOutcome CompressLosslessly(std::u16string_view text) {
-  return Outcome(CompressLossless(Search(), text));
+  return Outcome(RunPass(Pass::LosslessCompress, {}, Search(), text));
 }
 
 LosslessOutcome CompressLosslesslyInSmallPieces(std::u16string_view text) {
-  return Outcome(CompressLosslessWith({.threads = 3, .pieceSize = 1}, Search(), text));
+  return Outcome(RunPass(Pass::LosslessCompress, {.threads = 3, .pieceSize = 1}, Search(), text));
 }
 
 LosslessOutcome CompressLosslesslyAtOnce(std::u16string_view text) {
   const RoundTripCodes parse = ParseForRoundTrip(Search(), text, text.size());
-  return Outcome({parse.expandableCode, parse.expandableCode ? u"" : WithCodes(text, parse.codes),
-                  parse.codes.size()});
+  PassResult result;
+  result.codes = parse.codes.size();
+  result.expandableCode = parse.expandableCode;
+  if (!parse.expandableCode) result.text = WithCodes(text, parse.codes);
+  return Outcome(std::move(result));
 }
 
 std::u16string CompressExactlyUnchecked(std::u16string_view text) {

@@ -15,12 +15,12 @@ namespace morvane::oracle {
 
 // A pass over `text`.  `replaced`, when given, receives the number of
 // codes written (compressing) or expanded (decompressing).
-using Pass = std::function<std::u16string(std::u16string_view text, std::size_t* replaced)>;
+using PassFunction = std::function<std::u16string(std::u16string_view text, std::size_t* replaced)>;
 
 struct Engine {
   std::string_view name;
-  Pass compress;
-  Pass decompress;
+  PassFunction compress;
+  PassFunction decompress;
 };
 
 // Every engine, the default one (the passes' cmp and decmp) first.

@@ -1,4 +1,4 @@
-#include "coding/one_scan/usable_cores.h"
+#include "threads/usable_cores.h"
 
 #include <gtest/gtest.h>
 

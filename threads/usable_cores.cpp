@@ -1,4 +1,4 @@
-#include "coding/one_scan/usable_cores.h"
+#include "threads/usable_cores.h"
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN

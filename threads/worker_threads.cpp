@@ -1,4 +1,4 @@
-#include "coding/one_scan/worker_threads.h"
+#include "threads/worker_threads.h"
 
 #include <algorithm>
 #include <condition_variable>

@@ -1,0 +1,16 @@
+// The lossless mode: the LosslessCompress pass of passes.h.
+#pragma once
+
+#include <string_view>
+
+#include "coding/passes.h"
+
+namespace morvane {
+
+// LosslessCompress over `str`, delivered to `out`, the text parsed in
+// pieces of `settings.pieceSize` code units (2048 at most).  Nothing is
+// delivered for a text refused.
+PassSummary CompressLosslessInto(const EngineSettings& settings, InString& search,
+                                 std::u16string_view str, ResultSink& out);
+
+}  // namespace morvane

@@ -1,0 +1,19 @@
+// The one-scan engine: the passes behind cmp and decmp (passes.h), every
+// row's matches found in one scan of each piece of the text.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "coding/passes.h"
+
+namespace morvane {
+
+// The compress and decompress passes, delivered to `out`; `replaced`
+// receives the codes written or expanded.
+void CompressInOneScan(const EngineSettings& settings, InString& search, std::u16string_view str,
+                       ResultSink& out, std::size_t& replaced);
+void DecompressInOneScan(const EngineSettings& settings, InString& search,
+                         std::u16string_view str, ResultSink& out, std::size_t& replaced);
+
+}  // namespace morvane
