@@ -1,8 +1,8 @@
 #include "cli/app.h"
 
-#include "cli/batch.h"
-#include "cli/check.h"
-#include "cli/table.h"
+#include "cli/commands/batch.h"
+#include "cli/commands/check.h"
+#include "cli/commands/table.h"
 
 namespace morvane::cli {
 

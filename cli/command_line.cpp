@@ -8,9 +8,10 @@
 #include <filesystem>
 #include <map>
 
-#include "cli/output_target.h"
-#include "cli/report.h"
-#include "cli/targets.h"
+#include "cli/commands/job_plan.h"
+#include "cli/commands/report.h"
+#include "cli/files/output_target.h"
+#include "cli/files/standard_stream.h"
 
 namespace morvane::cli {
 namespace {

@@ -2,9 +2,9 @@
 
 #include "cli/app.h"
 #include "cli/command_line.h"
-#include "cli/failure.h"
-#include "cli/file_descriptor_io.h"
-#include "cli/process.h"
+#include "cli/files/file_descriptor_io.h"
+#include "cli/files/file_failure.h"
+#include "cli/files/process.h"
 
 int main(int argc, char** argv) {
   using namespace morvane::cli;

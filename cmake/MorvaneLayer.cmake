@@ -1,6 +1,7 @@
-# One library per layer.  A layer's headers are reachable as "LAYER/name.h"
-# only from targets that link the layer: each layer gets an include root of
-# its own in the build tree that holds just that folder.
+# One library per layer or wing.  A layer's headers are reachable as
+# "LAYER/name.h" (a wing's as "cli/WING/name.h") only from targets that
+# link it: each gets an include root of its own in the build tree that
+# holds just that folder.
 #
 #   morvane_layer_includes(TARGET LAYER [PUBLIC_HEADERS name.h ...])
 #
@@ -9,8 +10,10 @@
 # TARGET_internals hands it to the tests that drive the parts behind them.
 function(morvane_layer_includes target layer)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "PUBLIC_HEADERS")
-  set(root "${PROJECT_BINARY_DIR}/include_roots/${layer}")
-  file(MAKE_DIRECTORY "${root}")
+  string(REPLACE "/" "_" name "${layer}")
+  set(root "${PROJECT_BINARY_DIR}/include_roots/${name}")
+  cmake_path(GET layer PARENT_PATH parent)
+  file(MAKE_DIRECTORY "${root}/${parent}")
   file(CREATE_LINK "${PROJECT_SOURCE_DIR}/${layer}" "${root}/${layer}" RESULT failed SYMBOLIC)
   if(failed)
     # Where links cannot be made (an unprivileged Windows account), the
@@ -22,7 +25,7 @@ function(morvane_layer_includes target layer)
   elseif(NOT arg_PUBLIC_HEADERS)
     target_include_directories(${target} PUBLIC "$<BUILD_INTERFACE:${root}>")
   else()
-    set(public "${PROJECT_BINARY_DIR}/include_roots/${layer}_public")
+    set(public "${PROJECT_BINARY_DIR}/include_roots/${name}_public")
     file(MAKE_DIRECTORY "${public}/${layer}")
     foreach(header IN LISTS arg_PUBLIC_HEADERS)
       file(CREATE_LINK "${PROJECT_SOURCE_DIR}/${layer}/${header}" "${public}/${layer}/${header}"

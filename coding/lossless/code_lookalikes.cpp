@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "coding/dictionary.h"
-#include "coding/passes.h"
 #include "search/InString.h"
 
 namespace morvane {
@@ -71,7 +70,7 @@ std::optional<CodeLookalike> LastCodeLookalike(std::u16string_view text) {
   return std::nullopt;
 }
 
-std::optional<Stretch> FindExpandableCode(InString& search, std::u16string_view text) {
+std::optional<Stretch> FirstExpandableCode(InString& search, std::u16string_view text) {
   // A row's search can only find one of its own lookalikes, and its scan
   // of a text's beginning does not depend on what follows, so each row
   // reads only up to its last lookalike, or to the leftmost stretch found.

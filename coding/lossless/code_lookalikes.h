@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "coding/notation.h"
+#include "search/InString.h"
 
 namespace morvane {
 
@@ -33,5 +34,8 @@ std::vector<CodeLookalike> FindCodeLookalikes(std::u16string_view text);
 
 // The last of them, found from the text's end.
 std::optional<CodeLookalike> LastCodeLookalike(std::u16string_view text);
+
+// FindExpandableCode of passes.h.
+std::optional<Stretch> FirstExpandableCode(InString& search, std::u16string_view text);
 
 }  // namespace morvane

@@ -3,7 +3,8 @@
 
 #include <string_view>
 
-#include "coding/passes.h"
+#include "coding/engine_interface.h"
+#include "search/InString.h"
 
 namespace morvane {
 

@@ -7,10 +7,19 @@
 #include "coding/dictionary.h"
 #include "coding/lossless/code_lookalikes.h"
 #include "coding/lossless/lookalikes_taken.h"
-#include "coding/passes.h"
+#include "coding/one_scan/one_scan.h"
+#include "coding/string_sink.h"
 
 namespace morvane {
 namespace {
+
+// The text as the decompress pass gives it back.
+std::u16string Decompressed(InString& search, std::u16string_view text) {
+  StringSink out(text.size());
+  std::size_t expanded = 0;
+  DecompressInOneScan({}, search, text, out, expanded);
+  return out.Take();
+}
 
 // A look-alike that the pass takes is kept from it by writing no code of a
 // later row over the units before it: first this many, then twice as many
@@ -80,7 +89,7 @@ std::optional<std::vector<WrittenCode>> RoundTripParse(InString& search, const H
     std::vector<std::size_t> taken =
         FindTakenLookalikes(search, head.str, lookalikes, codes, head.unitsToRead);
     if (taken.empty()) {
-      const std::u16string back = decmp(search, WithCodes(head.str, codes));
+      const std::u16string back = Decompressed(search, WithCodes(head.str, codes));
       if (back == head.str) return codes;
       const std::optional<std::size_t> first = FirstTaken(head, back);
       if (!first) return std::nullopt;
@@ -192,7 +201,7 @@ RoundTripCodes ParseForRoundTrip(InString& search, std::u16string_view str, std:
   std::optional<std::vector<WrittenCode>> codes;
   if (lookalikes.empty()) {
     codes = ParseExactly(head.str, head.groups);
-  } else if (const std::optional<Stretch> expandable = FindExpandableCode(search, head.str)) {
+  } else if (const std::optional<Stretch> expandable = FirstExpandableCode(search, head.str)) {
     // A group is a code as it stands, which no scan jumps over.
     const auto taken =
         std::find_if(lookalikes.begin(), lookalikes.end(),

@@ -5,7 +5,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "coding/passes.h"
+#include "coding/engine_interface.h"
+#include "search/InString.h"
 
 namespace morvane {
 
@@ -13,7 +14,7 @@ namespace morvane {
 // receives the codes written or expanded.
 void CompressInOneScan(const EngineSettings& settings, InString& search, std::u16string_view str,
                        ResultSink& out, std::size_t& replaced);
-void DecompressInOneScan(const EngineSettings& settings, InString& search,
-                         std::u16string_view str, ResultSink& out, std::size_t& replaced);
+void DecompressInOneScan(const EngineSettings& settings, InString& search, std::u16string_view str,
+                         ResultSink& out, std::size_t& replaced);
 
 }  // namespace morvane

@@ -5,7 +5,6 @@
 
 #include "coding/dictionary.h"
 #include "coding/notation.h"
-#include "coding/passes.h"
 #include "coding/row_by_row/replace_all.h"
 
 namespace morvane {

@@ -12,6 +12,16 @@
 
 namespace morvane {
 
+// The replace-all of the compress pass: every match of `txtLook` in `txt`
+// not overlapping a bracketed byte group becomes `txtReplace`.
+void Compress(InString& search, std::u16string& txt, std::u16string_view txtLook,
+              std::u16string_view txtReplace);
+
+// The replace-all of the decompress pass: every match of `txtLook` in
+// `txt` becomes `txtReplace`.  The two strings come in the other order.
+void Decompress(InString& search, std::u16string& txt, std::u16string_view txtReplace,
+                std::u16string_view txtLook);
+
 // `replaced`, when given, receives the codes written or expanded.
 std::u16string CompressRowByRow(InString& search, std::u16string_view str,
                                 std::size_t* replaced = nullptr);

@@ -1,6 +1,6 @@
 // The output file in-process, with the unnamed temporary file and without,
 // as on a file system that has none.
-#include "cli/atomic_file.h"
+#include "cli/files/atomic_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,8 +18,8 @@
 #include <set>
 #include <string>
 
-#include "cli/result_writer.h"
-#include "cli/signals.h"
+#include "cli/files/signals.h"
+#include "cli/script_text/result_writer.h"
 #include "test_machine.h"
 
 namespace morvane::cli {

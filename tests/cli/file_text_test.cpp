@@ -1,4 +1,6 @@
-#include "cli/file_text.h"
+#include "cli/script_text/file_text.h"
+#include "cli/script_text/positional_reading.h"
+#include "cli/script_text/text_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "cli/stats.h"
+#include "cli/commands/stats.h"
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/wide_text.h"
-#include "cli/windows_failure.h"
+#include "cli/files/api_failure.h"
+#include "cli/files/wide_text.h"
 
 namespace morvane::cli {
 namespace {

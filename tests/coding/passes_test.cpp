@@ -6,6 +6,7 @@
 #include <string>
 
 #include "coding/row_by_row/replace_all.h"
+#include "coding/row_by_row/row_by_row.h"
 #include "support/dialogue_text.h"
 #include "support/literal_passes.h"
 #include "support/tricky_text.h"

@@ -13,7 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "cli/file_text.h"
+#include "cli/script_text/file_text.h"
+#include "cli/script_text/positional_reading.h"
+#include "cli/script_text/text_writer.h"
 #include "support/literal_windows1252.h"
 
 namespace {

@@ -1,0 +1,213 @@
+#include "cli/commands/batch.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include "cli/commands/line_records.h"
+#include "cli/commands/pass_text.h"
+#include "cli/commands/problem_message.h"
+#include "cli/commands/report.h"
+#include "cli/commands/stats.h"
+#include "cli/files/atomic_file.h"
+#include "cli/files/file_descriptor_io.h"
+#include "cli/files/file_failure.h"
+#include "cli/script_text/file_text.h"
+#include "cli/script_text/positional_reading.h"
+#include "cli/script_text/result_writer.h"
+
+namespace morvane::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The text of the input that `path` names, read, checked and decoded in
+// blocks as they come, so that its bytes are never held whole beside it.
+FileText ReadText(const std::string& path, Encoding encoding, unsigned threads) {
+  std::optional<FileText> text;
+  ReadInputWith(path, [&](std::size_t expected, const ReadMore& more, const ReadAt* readAt) {
+    try {
+      text = readAt != nullptr ? ReadFileText(*readAt, expected, encoding, {.threads = threads})
+                               : ReadFileText(more, encoding, expected, {.threads = threads});
+    } catch (const InputChanged&) {
+      throw Failure("cannot read '" + path + "': the file changed while it was read");
+    }
+  });
+#if defined(__GLIBC__)
+  // The blocks the threads read into are freed by now, but glibc keeps
+  // them in each thread's heap, resident beside what the pass then
+  // allocates: they go back to the system before it.
+  malloc_trim(0);
+#endif
+  return std::move(*text);
+}
+
+// The folders of a path that were missing and have been made, removed
+// again, innermost first and only while empty, unless kept.
+class MadeFolders {
+ public:
+  MadeFolders() = default;
+  MadeFolders(const MadeFolders&) = delete;
+  MadeFolders& operator=(const MadeFolders&) = delete;
+  ~MadeFolders() {
+    std::error_code ignored;
+    for (auto folder = made_.rbegin(); folder != made_.rend(); ++folder)
+      fs::remove(*folder, ignored);
+  }
+
+  // Throws Failure when a folder cannot be made.
+  void Make(const std::string& path) {
+    fs::path folder;
+    for (const fs::path& part : fs::path(path)) {
+      folder /= part;
+      std::error_code error;
+      if (fs::create_directory(folder, error))
+        made_.push_back(folder);
+      else if (error)
+        throw Failure("cannot make '" + folder.string() + "': " + error.message());
+    }
+  }
+  void Keep() { made_.clear(); }
+
+ private:
+  std::vector<fs::path> made_;
+};
+
+class Batch {
+ public:
+  Batch(const Options& options, std::ostream& diagnostics)
+      : options_(options), diagnostics_(diagnostics), settings_{options.threads} {}
+
+  int Run();
+
+ private:
+  void Pass(const Job& job);
+  void Problem(const std::string& message) {
+    diagnostics_ << message;
+    failed_ = true;
+  }
+
+  const Options& options_;
+  std::ostream& diagnostics_;
+  const EngineSettings settings_;
+  bool failed_ = false;
+  PassFigures totals_;
+  // Destroyed in the reverse order: the files, then the folders they are in.
+  MadeFolders folders_;
+  std::optional<AtomicFile> reportFile_;
+  std::optional<ReportWriter> report_;
+  std::vector<std::unique_ptr<AtomicFile>> written_;
+};
+
+int Batch::Run() {
+  try {
+    // Before any work: a report or a folder that cannot be had stops the run.
+    if (options_.report) {
+      reportFile_.emplace(*options_.report, AtomicFile::Unnamed::WherePossible,
+                          AtomicFile::Flush::ToSystem);
+      report_.emplace(*ReportFormatOf(*options_.report), options_.pass,
+                      [this](std::string_view bytes) { reportFile_->Write(bytes); });
+    }
+    if (options_.outputDirectory) folders_.Make(*options_.outputDirectory);
+  } catch (...) {
+    diagnostics_ << DescribeCaughtException("");
+    return 1;
+  }
+
+  // The pass's threads start while the first file is read.
+  if (options_.pass != Pass::LosslessCompress) StartThreads(settings_);
+  for (const Job& job : options_.jobs) Pass(job);
+  if (failed_) return 1;
+
+  try {
+    if (report_) report_->Finish();
+    for (const std::unique_ptr<AtomicFile>& file : written_) file->Seal();
+    if (reportFile_) reportFile_->Seal();
+    for (const std::unique_ptr<AtomicFile>& file : written_) file->Commit();
+    if (reportFile_) reportFile_->Commit();
+  } catch (...) {
+    diagnostics_ << DescribeCaughtException("");
+    return 1;
+  }
+  folders_.Keep();
+
+  if (options_.stats == StatsFormat::Lines)
+    diagnostics_ << FormatStats(options_.pass, totals_);
+  else if (options_.stats == StatsFormat::Json)
+    diagnostics_ << StatsJson(options_.pass, totals_).dump() << '\n';
+  return 0;
+}
+
+void Batch::Pass(const Job& job) {
+  std::optional<FileText> input;
+  try {
+    input = ReadText(job.input, options_.encoding, options_.threads);
+  } catch (...) {
+    Problem(DescribeCaughtException(job.name));
+  }
+  // Only a file rewritten in place loses its text to a power cut that
+  // comes before the new one is on the disk.
+  const auto flush = options_.inPlace ? AtomicFile::Flush::ToDisk : AtomicFile::Flush::ToSystem;
+  // Made before the pass, which can take a while, so that a target that
+  // cannot be written is reported at once.
+  std::unique_ptr<AtomicFile> file;
+  if (job.target) try {
+      file = std::make_unique<AtomicFile>(*job.target, AtomicFile::Unnamed::WherePossible, flush);
+    } catch (...) {
+      Problem(DescribeCaughtException(job.name));
+    }
+  if (!input) return;
+
+  try {
+    // The sizes are counted only for --stats, which prints them.
+    const bool counted = options_.stats != StatsFormat::None;
+    PassFigures figures;
+    if (counted) figures.in = Measure(input->text, input->format.lineEndings, settings_.threads);
+    // The result goes straight to its file as the pass makes it, unless
+    // the report needs it whole or a problem has already stopped the batch.
+    if (!report_ && !failed_) {
+      ResultWriter result(input->format, file.get(), counted);
+      PassText(options_.pass, input->text, figures.codes, result, settings_);
+      input->text = TextUnits();
+      result.Finish();
+      if (counted) figures.out = result.figures();
+      totals_ += figures;
+      if (file) written_.push_back(std::move(file));
+      return;
+    }
+    const std::u16string result = PassText(options_.pass, input->text, figures.codes, settings_);
+    if (counted) figures.out = Measure(result, input->format.lineEndings, settings_.threads);
+    totals_ += figures;
+    // Once a problem has stopped the batch, the passes go on only to find
+    // the other problems.
+    if (failed_) return;
+    if (report_)
+      MeasureLines(options_.pass, *input, result, settings_,
+                   [&](const LineRecord& record) { report_->Add(job.name, record); });
+    input->text = TextUnits();
+
+    WriteFileText(result, input->format, [&](std::string_view bytes) {
+      if (file)
+        file->Write(bytes);
+      else
+        WriteStandardOutput(bytes);
+    });
+    if (file) written_.push_back(std::move(file));
+  } catch (...) {
+    Problem(DescribeCaughtException(job.name));
+  }
+}
+
+}  // namespace
+
+int RunPasses(const Options& options, std::ostream& diagnostics) {
+  return Batch(options, diagnostics).Run();
+}
+
+}  // namespace morvane::cli

@@ -1,0 +1,30 @@
+// The pass that a run makes over a script's text: the engines' pass, with
+// what they cannot take turned into a refusal at its place.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "coding/passes.h"
+
+namespace morvane::cli {
+
+// The lossless pass searches the whole text with InString, whose positions
+// stop short of 2^31.
+inline constexpr std::size_t kLosslessMaxUnits = (std::size_t{1} << 31) - 1;
+
+// Runs `pass` over `text` (see file_text.h) on the threads `settings` give
+// and sets `codes` to the codes written or expanded.  Throws RefusedText
+// where the lossless pass cannot give the text back: one that holds a
+// code, or one longer than `losslessMaxUnits` code units.
+std::u16string PassText(Pass pass, std::u16string_view text, std::size_t& codes,
+                        const EngineSettings& settings = {},
+                        std::size_t losslessMaxUnits = kLosslessMaxUnits);
+
+// The same, the result delivered to `out` as it is made.
+void PassText(Pass pass, std::u16string_view text, std::size_t& codes, ResultSink& out,
+              const EngineSettings& settings = {},
+              std::size_t losslessMaxUnits = kLosslessMaxUnits);
+
+}  // namespace morvane::cli

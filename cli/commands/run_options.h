@@ -1,0 +1,43 @@
+// What a run of morvane-cli is asked to do, as its command line says it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/script_text/script_format.h"
+#include "coding/passes.h"
+
+namespace morvane::cli {
+
+// What a run does: one of the passes over its inputs, the round-trip check
+// of its inputs, or the dictionary written out as a table.
+enum class Command { Pass, Check, Table };
+
+enum class StatsFormat { None, Lines, Json };
+enum class TableFormat { Tbl, Tsv, Json };
+
+// One input and where its result goes.
+struct Job {
+  std::string input;                  // a path, or kStandardStream
+  std::string name;                   // the input as messages name it
+  std::optional<std::string> target;  // unset: standard output
+};
+
+struct Options {
+  Command command = Command::Pass;
+  Pass pass = Pass::Compress;
+  std::vector<std::string> inputs;    // none: standard input
+  std::optional<std::string> output;  // -o; unset: standard output
+  bool inPlace = false;
+  std::optional<std::string> outputDirectory;
+  Encoding encoding = Encoding::Utf8;
+  StatsFormat stats = StatsFormat::None;
+  std::optional<std::string> report;
+  unsigned threads = 0;  // 0: as many as the cores the process may run on
+  TableFormat tableFormat = TableFormat::Tbl;
+  // Every input with its target, in the order given; made by the parser.
+  std::vector<Job> jobs;
+};
+
+}  // namespace morvane::cli

@@ -1,0 +1,28 @@
+// morvane-cli table: the dictionary's rows in dictionary order, for other
+// table-driven tools.  UTF-8 (the phrases are ASCII, so Windows-1252 is
+// the same bytes), LF after every line, no byte order mark.
+//
+//   tbl   "151E=@Do you want to ": the code's two bytes as four upper-case
+//         hexadecimal digits, "=", the phrase exactly, blanks at its ends
+//         included
+//   tsv   a header "code<TAB>bytes<TAB>phrase", then "[15 1E]<TAB>151E<TAB>
+//         @Do you want to " (no phrase holds a tab)
+//   json  an array of {"row": 1, "code": "[15 1E]", "bytes": "151E",
+//         "phrase": "@Do you want to "}, rows counted from 1 as the lines
+//         of the tbl form
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "cli/commands/run_options.h"
+
+namespace morvane::cli {
+
+std::string FormatTable(TableFormat format);
+
+// Writes the table to standard output or `options.output`.  Returns the
+// exit status: 0 done, 1 the output could not be written.
+int RunTable(const Options& options, std::ostream& diagnostics);
+
+}  // namespace morvane::cli

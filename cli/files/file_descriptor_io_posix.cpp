@@ -1,0 +1,121 @@
+#include "cli/files/file_descriptor_io.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "cli/files/file_failure.h"
+#include "cli/files/standard_stream.h"
+
+namespace morvane::cli {
+namespace {
+
+constexpr std::size_t kReadBlock = 1 << 20;
+
+}  // namespace
+
+std::string ReadAll(int fd, const std::string& what, std::size_t sizeHint) {
+  std::string bytes;
+  // One byte more than the hint, so a file of the expected size is read
+  // to its end without the buffer doubling.
+  bytes.reserve(sizeHint + 1);
+  std::size_t filled = 0;
+  for (;;) {
+    if (filled == bytes.size()) bytes.resize(std::max(bytes.capacity(), filled + kReadBlock));
+    const ssize_t got = read(fd, bytes.data() + filled, bytes.size() - filled);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      ThrowSystemFailure("read", what, errno);
+    }
+    filled += static_cast<std::size_t>(got);
+  }
+  bytes.resize(filled);
+  return bytes;
+}
+
+void WriteAll(int fd, std::string_view bytes, const std::string& what) {
+  while (!bytes.empty()) {
+    const ssize_t put = write(fd, bytes.data(), bytes.size());
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      ThrowSystemFailure("write", what, errno);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+namespace {
+
+// Runs `read` on the descriptor of the file at `path`, or of standard
+// input for "-", with what it is called in messages and its size where
+// known (else 0).
+template <class Read>
+auto WithInput(const std::string& path, Read read) {
+  if (path == kStandardStream) return read(STDIN_FILENO, std::string("standard input"), 0);
+  const std::string what = "'" + path + "'";
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) ThrowSystemFailure("read", what, errno);
+  struct stat status {};
+  const std::size_t size = fstat(fd, &status) == 0 && S_ISREG(status.st_mode)
+                               ? static_cast<std::size_t>(status.st_size)
+                               : 0;
+  try {
+    auto result = read(fd, what, size);
+    close(fd);
+    return result;
+  } catch (...) {
+    close(fd);
+    throw;
+  }
+}
+
+}  // namespace
+
+std::string ReadInput(const std::string& path) {
+  return WithInput(path, [](int fd, const std::string& what, std::size_t size) {
+    return ReadAll(fd, what, size);
+  });
+}
+
+void ReadInputWith(const std::string& path,
+                   const std::function<void(std::size_t expected, const ReadMore& more,
+                                            const ReadAt* readAt)>& read) {
+  WithInput(path, [&](int fd, const std::string& what, std::size_t expected) {
+    const ReadMore more = [fd, &what](char* into, std::size_t size) {
+      for (;;) {
+        const ssize_t got = ::read(fd, into, size);
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) ThrowSystemFailure("read", what, errno);
+      }
+    };
+    // Only a regular file has a size (some, under /proc, say 0 and hold
+    // more).
+    const ReadAt readAt = [fd, &what](char* into, std::size_t size, std::uint64_t offset) {
+      for (;;) {
+        const ssize_t got = ::pread(fd, into, size, static_cast<off_t>(offset));
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) ThrowSystemFailure("read", what, errno);
+      }
+    };
+    read(expected, more, expected != 0 ? &readAt : nullptr);
+    return 0;
+  });
+}
+
+void WriteStandardOutput(std::string_view bytes) {
+  WriteAll(STDOUT_FILENO, bytes, "standard output");
+}
+
+void AllowManyOpenFiles() {
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == files.rlim_max) return;
+  files.rlim_cur = files.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &files);
+}
+
+}  // namespace morvane::cli

@@ -1,0 +1,252 @@
+#include "cli/script_text/block_decoding.h"
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "text/text_position.h"
+#include "text/windows1252.h"
+#include "threads/usable_cores.h"
+
+namespace morvane::cli {
+namespace {
+
+std::string HexBytes(std::string_view bytes) {
+  std::string hex;
+  for (const char byte : bytes) {
+    char digits[4];
+    std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned char>(byte));
+    if (!hex.empty()) hex += ' ';
+    hex += digits;
+  }
+  return hex;
+}
+
+// The length of the sequence that a lead byte from 0xC2 to 0xF4 starts.
+std::size_t SequenceLength(unsigned char lead) {
+  return lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
+
+enum class Sequence { Complete, CutShort, Invalid };
+
+// The UTF-8 sequence that starts with the byte `at[0]`, at least 0x80, of
+// `size` bytes: overlong forms, surrogates and code points past U+10FFFF
+// are invalid, and so is a sequence that ends before it is complete.
+Sequence DecodeSequence(const unsigned char* at, std::size_t size, char32_t& point,
+                        std::size_t& length) {
+  const unsigned char lead = at[0];
+  if (lead < 0xC2 || lead > 0xF4) return Sequence::Invalid;
+  length = SequenceLength(lead);
+  point = lead & (0x7F >> length);
+  for (std::size_t k = 1; k < length; ++k) {
+    if (k == size) return Sequence::CutShort;
+    const unsigned char next = at[k];
+    if (!IsContinuation(next)) return Sequence::Invalid;
+    if (k == 1 && ((lead == 0xE0 && next < 0xA0) || (lead == 0xED && next > 0x9F) ||
+                   (lead == 0xF0 && next < 0x90) || (lead == 0xF4 && next > 0x8F)))
+      return Sequence::Invalid;
+    point = (point << 6) | (next & 0x3F);
+  }
+  return Sequence::Complete;
+}
+
+// The end of the run of printable ASCII bytes (the units they read as,
+// with nothing to check) in `bytes` from `from` on, up to `size`: looked
+// for eight bytes at a time, as most script text is such a run between
+// line breaks.
+std::size_t PrintableAsciiEnd(const unsigned char* bytes, std::size_t from, std::size_t size) {
+  std::size_t i = from;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kLows = 0x0101010101010101, kHighs = 0x8080808080808080;
+    for (; i + 8 <= size; i += 8) {
+      std::uint64_t eight;
+      std::memcpy(&eight, bytes + i, sizeof eight);
+      // Flags each byte of 0x80 or more, and each one below 0x20; the
+      // lowest flag is the first such byte, those above it may be false.
+      const std::uint64_t flagged = (eight | ((eight - kLows * 0x20) & ~eight)) & kHighs;
+      if (flagged != 0) return i + static_cast<std::size_t>(std::countr_zero(flagged)) / 8;
+    }
+  }
+  while (i < size && bytes[i] >= 0x20 && bytes[i] < 0x80) ++i;
+  return i;
+}
+
+}  // namespace
+
+std::size_t BlockCut(const unsigned char* bytes, std::size_t size, bool utf8) {
+  if (size > 0 && bytes[size - 1] == '\r') return size - 1;
+  if (!utf8) return size;
+  for (std::size_t back = 1; back <= std::min(kCarriedBytes, size); ++back) {
+    const unsigned char byte = bytes[size - back];
+    if (IsContinuation(byte)) continue;
+    return byte >= 0xC2 && byte <= 0xF4 && SequenceLength(byte) > back ? size - back : size;
+  }
+  return size;
+}
+
+DecodedBlock DecodeBlock(std::string_view bytes, std::size_t end, bool fileStart, bool utf8,
+                         char16_t* out) {
+  DecodedBlock block;
+  const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t size = bytes.size();
+  char16_t* next = out;
+  auto lineBreak = [&](text::LineEnding ending) {
+    block.lineEndings.Add(ending);
+    *next++ = u'\r';
+    *next++ = u'\n';
+  };
+  std::size_t i = 0;
+  if (utf8 && fileStart && bytes.substr(0, end).starts_with(kByteOrderMark)) {
+    block.byteOrderMark = true;
+    i = kByteOrderMark.size();
+  }
+  while (i < end) {
+    const unsigned char byte = at[i];
+    if (byte >= 0x20 && byte < 0x80) {
+      const std::size_t run = PrintableAsciiEnd(at, i + 1, end);
+      next = std::copy(at + i, at + run, next);
+      i = run;
+    } else if (byte == '\n') {
+      lineBreak(text::LineEnding::Lf);
+      ++i;
+    } else if (byte == '\r') {
+      const bool pair = i + 1 < size && at[i + 1] == '\n';
+      lineBreak(pair ? text::LineEnding::CrLf : text::LineEnding::Cr);
+      i += pair ? 2 : 1;
+    } else if (byte < 0x80 || !utf8) {
+      *next++ = text::Windows1252ToUnit(byte);
+      ++i;
+    } else {
+      char32_t point = 0;
+      std::size_t length = 0;
+      if (DecodeSequence(at + i, size - i, point, length) != Sequence::Complete) {
+        block.invalidAt = static_cast<std::size_t>(next - out);
+        block.invalidBytes = bytes.substr(i, kQuotedBytes);
+        break;
+      }
+      if (!block.outside &&
+          (point >= 0x10000 || !text::IsWindows1252(static_cast<char16_t>(point))))
+        block.outside.emplace(static_cast<std::size_t>(next - out), point);
+      i += length;
+      if (point >= 0x10000) {
+        *next++ = static_cast<char16_t>(0xD800 + ((point - 0x10000) >> 10));
+        *next++ = static_cast<char16_t>(0xDC00 + ((point - 0x10000) & 0x3FF));
+      } else {
+        *next++ = static_cast<char16_t>(point);
+      }
+    }
+  }
+  block.units = static_cast<std::size_t>(next - out);
+  return block;
+}
+
+std::size_t CountUnits(std::string_view bytes, std::size_t end, bool fileStart, bool utf8) {
+  const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::size_t i = 0, units = 0;
+  if (utf8 && fileStart && bytes.substr(0, end).starts_with(kByteOrderMark))
+    i = kByteOrderMark.size();
+  while (i < end) {
+    const unsigned char byte = at[i];
+    if (byte >= 0x20 && byte < 0x80) {
+      const std::size_t run = PrintableAsciiEnd(at, i + 1, end);
+      units += run - i;
+      i = run;
+    } else if (byte == '\n' || byte == '\r') {
+      units += 2;
+      i += byte == '\r' && i + 1 < bytes.size() && at[i + 1] == '\n' ? 2 : 1;
+    } else {
+      units += !utf8 || byte < 0x80 ? 1 : IsContinuation(byte) ? 0 : byte >= 0xF0 ? 2 : 1;
+      ++i;
+    }
+  }
+  return units;
+}
+
+void Prefault(char* begin, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+  static const auto kPage = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  // Whole pages, the first one possibly shared with what lies before it,
+  // no page past the end.
+  const auto first = reinterpret_cast<std::uintptr_t>(begin) & ~(kPage - 1);
+  const auto last = (reinterpret_cast<std::uintptr_t>(begin) + bytes) & ~(kPage - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#else
+  (void)begin;
+  (void)bytes;
+#endif
+}
+
+std::unique_ptr<char16_t[]> NewTextRoom(std::size_t units) {
+  auto room = std::make_unique_for_overwrite<char16_t[]>(units);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  // Only the huge pages wholly inside the room.
+  const auto begin = reinterpret_cast<std::uintptr_t>(room.get());
+  const auto first = (begin + kPrefaultBytes - 1) & ~(kPrefaultBytes - 1);
+  const auto last = (begin + units * sizeof(char16_t)) & ~(kPrefaultBytes - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+  return room;
+}
+
+void ReleaseRoomPast(char16_t* room, std::size_t used, std::size_t capacity) {
+#if defined(__linux__)
+  static const auto kPage = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto first = (reinterpret_cast<std::uintptr_t>(room + used) + kPage - 1) & ~(kPage - 1);
+  const auto last = reinterpret_cast<std::uintptr_t>(room + capacity) & ~(kPage - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+#else
+  (void)room;
+  (void)used;
+  (void)capacity;
+#endif
+}
+
+unsigned ReadingThreads(const TextReading& reading, std::size_t expectedBytes) {
+  const unsigned threads = reading.threads != 0 ? reading.threads : UsableCores();
+  // A thread for every few blocks of a file whose size is known, at most:
+  // more would cost more to start than they save.
+  constexpr std::size_t kLeastBlocksForEachThread = 16;
+  if (expectedBytes == 0) return threads;
+  return static_cast<unsigned>(std::min<std::size_t>(
+      threads,
+      expectedBytes / (kLeastBlocksForEachThread * std::max<std::size_t>(reading.blockBytes, 1)) +
+          1));
+}
+
+void JoinedBlocks::Join(const DecodedBlock& block, std::size_t at, std::string_view head) {
+  if (invalid_) {
+    if (invalid_->bytes.size() < kQuotedBytes)
+      invalid_->bytes += head.substr(0, kQuotedBytes - invalid_->bytes.size());
+    return;
+  }
+  format_.lineEndings.Append(block.lineEndings);
+  if (block.byteOrderMark) format_.byteOrderMark = true;
+  if (block.outside && !outside_) outside_.emplace(at + block.outside->first, block.outside->second);
+  if (block.invalidAt) invalid_ = Invalid{at + *block.invalidAt, block.invalidBytes};
+}
+
+void JoinedBlocks::ThrowIfRefused(const char16_t* text) const {
+  if (invalid_) {
+    std::size_t quoted = 1;
+    while (quoted < invalid_->bytes.size() &&
+           IsContinuation(static_cast<unsigned char>(invalid_->bytes[quoted])))
+      ++quoted;
+    throw RefusedText(text::LineColumnInUtf16({text, invalid_->at}, invalid_->at),
+                      "invalid UTF-8: bytes " + HexBytes(invalid_->bytes.substr(0, quoted)));
+  }
+  if (outside_) {
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(outside_->second));
+    throw RefusedText(text::LineColumnInUtf16({text, outside_->first}, outside_->first),
+                      "character " + std::string(name) + " is not in Windows-1252");
+  }
+}
+
+}  // namespace morvane::cli

@@ -1,0 +1,118 @@
+// A file's bytes decoded a block at a time, straight into the text the
+// passes read, by the readers that take the blocks in order (a pipe) or
+// from their positions (a regular file).
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "cli/script_text/script_format.h"
+#include "text/line_breaks.h"
+
+namespace morvane::cli {
+
+// The invalid sequence quoted in a refusal: its first byte and at most
+// three continuation bytes after it.
+inline constexpr std::size_t kQuotedBytes = 4;
+
+// A block may leave to the next one, at its end, the start of a UTF-8
+// sequence cut short (three bytes at most) or a CR.
+inline constexpr std::size_t kCarriedBytes = 3;
+
+inline bool IsContinuation(unsigned char byte) {
+  return (byte & 0xC0) == 0x80;
+}
+
+// Where the decoding of `size` bytes, not the file's last, stops, so that
+// the next block starts where a character or a line break does: before a
+// CR at their end, which a line feed after them may join, or before a
+// sequence whose lead byte stands too near their end to be complete.  Only
+// the last kCarriedBytes bytes are looked at.
+std::size_t BlockCut(const unsigned char* bytes, std::size_t size, bool utf8);
+
+// A block's bytes decoded: its units, their line endings, and the first
+// of each trouble in it, at the unit where it starts.
+struct DecodedBlock {
+  std::size_t units = 0;
+  text::LineEndings lineEndings;
+  bool byteOrderMark = false;
+  std::optional<std::size_t> invalidAt;
+  std::string invalidBytes;  // from the invalid byte on, as far as the block goes
+  std::optional<std::pair<std::size_t, char32_t>> outside;  // the first non-Windows-1252
+};
+
+// Decodes the bytes before `end` into `out`, which has room for the units
+// CountUnits gives.  The bytes past `end` are looked at only to end a
+// sequence or a CR LF that starts before it; BlockCut leaves none that
+// needs more, but at the file's end, where what is cut short is invalid.
+// Decoding stops at invalid UTF-8.
+DecodedBlock DecodeBlock(std::string_view bytes, std::size_t end, bool fileStart, bool utf8,
+                         char16_t* out);
+
+// The units that DecodeBlock makes of the bytes before `end` when they are
+// valid, counted before they are decoded, so that each block's units go
+// straight to their place in the text: a character or a line break ending
+// there counts at its first byte, a line break as two (CR LF), a character
+// past U+FFFF as two (a surrogate pair).  For bytes that are not valid, no
+// fewer than it decodes before it stops.
+std::size_t CountUnits(std::string_view bytes, std::size_t end, bool fileStart, bool utf8);
+
+// The text is made resident ahead in stretches of this many bytes: as many
+// as a page table maps on x86-64, and as a huge page holds.
+inline constexpr std::size_t kPrefaultBytes = std::size_t{2} << 20;
+
+// Makes the pages of `bytes` bytes from `begin` resident and writable at
+// once, ahead of the blocks decoded into them, which would otherwise take
+// a page fault each, several threads at a time in the pages that one page
+// table maps.  Their contents stay as they are, as other threads may be
+// writing there; where the system cannot, nothing is done.
+void Prefault(char* begin, std::size_t bytes);
+
+// Room for the text of a file.  Where the system lets a program ask for
+// huge pages, they are asked for: a large text then takes one page fault,
+// and later one release, for every 2 MB instead of every 4 KB, which on a
+// file of hundreds of megabytes is a sixth of the run.
+std::unique_ptr<char16_t[]> NewTextRoom(std::size_t units);
+
+// Gives back the pages of a text's room wholly past its first `used`
+// units.  A huge page that the text ends in was made resident whole; the
+// part past the text goes, before the passes need memory of their own.
+void ReleaseRoomPast(char16_t* room, std::size_t used, std::size_t capacity);
+
+// The threads that decode a file of `expectedBytes` (0 when not known).
+unsigned ReadingThreads(const TextReading& reading, std::size_t expectedBytes);
+
+// What a file's decoded blocks found, joined in the file's order: its
+// format, and the first of each trouble.
+class JoinedBlocks {
+ public:
+  explicit JoinedBlocks(Encoding encoding) { format_.encoding = encoding; }
+
+  // Adds what the block decoded at unit `at` of the text found.  Past
+  // invalid UTF-8, a block only lends its first bytes (`head`) to the
+  // quote, which an earlier block may have cut short.
+  void Join(const DecodedBlock& block, std::size_t at, std::string_view head = {});
+
+  // Throws RefusedText for the first trouble, invalid UTF-8 anywhere before
+  // a character outside Windows-1252, at its line and column in `text`,
+  // which is decoded that far.
+  void ThrowIfRefused(const char16_t* text) const;
+
+  FileFormat TakeFormat() { return std::move(format_); }
+
+ private:
+  struct Invalid {
+    std::size_t at = 0;  // in the text
+    std::string bytes;
+  };
+
+  FileFormat format_;
+  std::optional<Invalid> invalid_;
+  std::optional<std::pair<std::size_t, char32_t>> outside_;
+};
+
+}  // namespace morvane::cli

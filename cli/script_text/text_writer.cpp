@@ -1,0 +1,226 @@
+#include "cli/script_text/text_writer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "cli/script_text/script_format.h"
+#include "text/windows1252.h"
+
+namespace morvane::cli {
+namespace {
+
+// Output is handed on once the buffer holds this many bytes.  Past them
+// it takes what a stretch's first and last units add (a CR held back and a
+// break, or a byte order mark) and a chunk of units encoded at once, each
+// unit in at most three bytes (UTF-8; a CR LF takes two bytes or fewer).
+constexpr std::size_t kWriteBytes = 128 * 1024;
+constexpr std::size_t kMaxUnitBytes = 3;
+constexpr std::size_t kChunkUnits = 16 * 1024;
+constexpr std::size_t kBufferSlack = 8 + kMaxUnitBytes * (kChunkUnits + 1);
+
+// The part of a stretch that encodes on its own: without a line feed
+// first, which may end a CR before the stretch, and a CR last, which a line
+// feed after it may end.
+std::u16string_view Inner(std::u16string_view stretch) {
+  if (!stretch.empty() && stretch.front() == u'\n') stretch.remove_prefix(1);
+  if (!stretch.empty() && stretch.back() == u'\r') stretch.remove_suffix(1);
+  return stretch;
+}
+
+char* PutEnding(char* out, text::LineEnding ending) {
+  if (ending != text::LineEnding::Lf) *out++ = '\r';
+  if (ending != text::LineEnding::Cr) *out++ = '\n';
+  return out;
+}
+
+// Writes the run of ASCII units other than CR at the start of `units`,
+// sixteen at a time where the processor takes them at once, and returns
+// how many it wrote; the units after them are left to the caller.
+std::size_t PutPlainAscii(std::u16string_view units, char*& out) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i nonAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+  const __m128i cr = _mm_set1_epi16(u'\r');
+  for (; i + 16 <= units.size(); i += 16) {
+    const auto* at = reinterpret_cast<const __m128i*>(units.data() + i);
+    const __m128i low = _mm_loadu_si128(at), high = _mm_loadu_si128(at + 1);
+    const __m128i ascii =
+        _mm_cmpeq_epi16(_mm_and_si128(_mm_or_si128(low, high), nonAscii), _mm_setzero_si128());
+    const __m128i crs = _mm_or_si128(_mm_cmpeq_epi16(low, cr), _mm_cmpeq_epi16(high, cr));
+    if (_mm_movemask_epi8(ascii) != 0xFFFF || _mm_movemask_epi8(crs) != 0) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(low, high));
+    out += 16;
+  }
+#else
+  (void)units;
+  (void)out;
+#endif
+  return i;
+}
+
+// Encodes `units` into `out`, which has room for kMaxUnitBytes a unit, every
+// CR LF among them written by `lineBreak`; returns the end of the bytes.
+template <typename LineBreak>
+char* EncodeUnits(std::u16string_view units, bool utf8, char* out, LineBreak lineBreak) {
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    i += PutPlainAscii(units.substr(i), out);
+    if (i == units.size()) break;
+    const char16_t unit = units[i];
+    if (unit < 0x80) {
+      if (unit == u'\r' && i + 1 < units.size() && units[i + 1] == u'\n') {
+        out = lineBreak(out);
+        ++i;
+      } else {
+        *out++ = static_cast<char>(unit);
+      }
+    } else if (!utf8) {
+      *out++ = static_cast<char>(*text::UnitToWindows1252(unit));
+    } else if (unit < 0x800) {
+      *out++ = static_cast<char>(0xC0 | (unit >> 6));
+      *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+    } else {
+      // Windows-1252 characters are never surrogates.
+      *out++ = static_cast<char>(0xE0 | (unit >> 12));
+      *out++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+      *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+TextWriter::TextWriter(const FileFormat& format, std::function<void(std::string_view)> write)
+    : TextWriter(format, [write = std::move(write)](std::string& buffer, std::size_t used) {
+        write(std::string_view(buffer.data(), used));
+      }) {}
+
+std::size_t TextWriter::BufferSize() {
+  return kWriteBytes + kBufferSlack;
+}
+
+TextWriter::TextWriter(const FileFormat& format, HandOnBuffer handOn)
+    : format_(format),
+      commonest_(format.lineEndings.commonest()),
+      handOn_(std::move(handOn)),
+      endings_(format.lineEndings),
+      buffer_(BufferSize(), '\0') {
+  if (format_.encoding == Encoding::Utf8 && format_.byteOrderMark)
+    for (const char byte : kByteOrderMark) Put(byte);
+}
+
+char* TextWriter::Break(char* out) {
+  text::LineEnding ending = text::LineEnding::CrLf;
+  endings_.Next(ending);
+  return PutEnding(out, ending);
+}
+
+void TextWriter::HandOn() {
+  handOn_(buffer_, used_);
+  used_ = 0;
+}
+
+void TextWriter::Enter(bool lineFeedFirst) {
+  if (lineFeedFirst) {
+    if (pendingCr_)
+      used_ = static_cast<std::size_t>(Break(buffer_.data() + used_) - buffer_.data());
+    else
+      Put('\n');
+  } else if (pendingCr_) {
+    Put('\r');
+  }
+  pendingCr_ = false;
+}
+
+void TextWriter::Leave(bool carriageReturnLast) {
+  pendingCr_ = carriageReturnLast;
+  if (used_ >= kWriteBytes) HandOn();
+}
+
+void TextWriter::WriteInner(std::u16string_view inner) {
+  const bool utf8 = format_.encoding == Encoding::Utf8;
+  while (!inner.empty()) {
+    if (used_ >= kWriteBytes) HandOn();
+    std::size_t units = std::min(inner.size(), kChunkUnits);
+    // A CR LF stays in one chunk.
+    if (units < inner.size() && inner[units - 1] == u'\r') ++units;
+    char* const end = EncodeUnits(inner.substr(0, units), utf8, buffer_.data() + used_,
+                                  [this](char* out) { return Break(out); });
+    used_ = static_cast<std::size_t>(end - buffer_.data());
+    inner.remove_prefix(units);
+  }
+}
+
+void TextWriter::Write(std::u16string_view stretch) {
+  if (stretch.empty()) return;
+  Enter(stretch.front() == u'\n');
+  WriteInner(Inner(stretch));
+  Leave(stretch.back() == u'\r');
+}
+
+void TextWriter::Prepare(std::u16string_view stretch, Prepared& into) const {
+  into.size = 0;
+  into.lineBreaks = 0;
+  into.units = stretch.size();
+  into.lineFeedFirst = !stretch.empty() && stretch.front() == u'\n';
+  into.carriageReturnLast = !stretch.empty() && stretch.back() == u'\r';
+  if (format_.lineEndings.mixed()) into.stretch = stretch;
+  const std::u16string_view inner = Inner(stretch);
+  const bool utf8 = format_.encoding == Encoding::Utf8;
+  // Windows-1252 takes a byte a unit, or fewer (a CR LF as LF).
+  const std::size_t room = (utf8 ? kMaxUnitBytes : 1) * inner.size();
+  if (into.roomSize < room) {
+    into.roomSize = room;
+    into.room = std::make_unique_for_overwrite<char[]>(into.roomSize);
+  }
+  char* const begin = into.room.get();
+  char* const end = EncodeUnits(inner, utf8, begin, [&](char* out) {
+    ++into.lineBreaks;
+    return PutEnding(out, commonest_);
+  });
+  into.size = static_cast<std::size_t>(end - begin);
+}
+
+void TextWriter::Write(const Prepared& prepared) {
+  if (prepared.units == 0) return;
+  Enter(prepared.lineFeedFirst);
+  if (!endings_.SkipAlike(prepared.lineBreaks, commonest_)) {
+    // Every break ends alike where the stretch is not kept, so only more
+    // breaks than the file had can get here.
+    if (!format_.lineEndings.mixed()) throw std::logic_error("the text gained line breaks");
+    WriteInner(Inner(prepared.stretch));
+  } else {
+    // A stretch of a lone break leaves its room unmade.  A longer one than
+    // the buffer takes goes through it a buffer at a time.
+    for (std::string_view bytes = prepared.bytes(); !bytes.empty();) {
+      if (used_ >= kWriteBytes) HandOn();
+      const std::size_t part = std::min(bytes.size(), buffer_.size() - used_);
+      std::memcpy(buffer_.data() + used_, bytes.data(), part);
+      used_ += part;
+      bytes.remove_prefix(part);
+    }
+  }
+  Leave(prepared.carriageReturnLast);
+}
+
+void TextWriter::Finish() {
+  if (pendingCr_) Put('\r');
+  pendingCr_ = false;
+  text::LineEnding unused;
+  if (endings_.Next(unused)) throw std::logic_error("the text lost line breaks");
+  if (used_ != 0) HandOn();
+}
+
+void WriteFileText(std::u16string_view text, const FileFormat& format,
+                   const std::function<void(std::string_view)>& write) {
+  TextWriter writer(format, write);
+  writer.Write(text);
+  writer.Finish();
+}
+
+}  // namespace morvane::cli

@@ -1,0 +1,79 @@
+// What the passes' door (passes.h) shares with the engines behind it: how
+// a pass divides its work, where it delivers its result, and what it tells
+// besides.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+
+#include "coding/notation.h"
+
+namespace morvane {
+
+// How a pass divides its work.  No setting changes a result.
+struct EngineSettings {
+  // The threads a pass runs on; 0: as many as the cores this process may
+  // run on, up to 16.
+  unsigned threads = 0;
+  // A piece ends at the first cut point past this many code units (at
+  // least 1; 2048 at most for LosslessCompress); pieces are rewritten
+  // independently.
+  std::size_t pieceSize = std::size_t{1} << 13;
+
+  // The threads `threads` stands for.
+  unsigned Threads() const;
+};
+
+// Where a pass delivers its result when the caller takes it as it is made:
+// the pieces' results in text order, one stretch at a time, so that the
+// whole result need never be held.  Each stretch comes once and is final,
+// also from a pass that has to start over (see DESIGN.md, tracked rows).
+// Called from one thread at a time, not always the caller's.
+//
+// A sink may also have each piece's result prepared on the thread that
+// made it, side by side with the others, so that the appending in order,
+// which no two threads share, does little more than copy.  What Prepare
+// makes then stands for the stretch, which the pass need not keep.
+class ResultSink {
+ public:
+  // What Prepare makes of a stretch, kept until it is appended.
+  class Prepared {
+   public:
+    virtual ~Prepared() = default;
+  };
+
+  virtual ~ResultSink() = default;
+  // The next stretch of the result, made from the next `inputUnits` code
+  // units of the text.
+  virtual void Append(std::u16string_view stretch, std::size_t inputUnits) = 0;
+  // Room for what Prepare makes, used again from stretch to stretch; null
+  // when the sink prepares nothing.
+  virtual std::unique_ptr<Prepared> NewPrepared() const { return nullptr; }
+  // The work on a stretch that needs nothing from the others, everything
+  // AppendPrepared needs of it kept in `into`.  Called on several threads
+  // at once, each with its own `into`, beside the other calls.
+  virtual void Prepare(std::u16string_view /*stretch*/, Prepared& /*into*/) const {}
+  // Append, of the stretch that Prepare made `prepared` of.  Called only
+  // on a sink whose NewPrepared gives room.
+  virtual void AppendPrepared(std::size_t /*inputUnits*/, const Prepared& /*prepared*/) {
+    throw std::logic_error("a stretch prepared by a sink that prepares nothing");
+  }
+  // Called by a thread that has appended, once it has stopped appending,
+  // for work that need not be done in line (writing out what the appends
+  // filled); beside the other calls, on several threads at once.
+  virtual void AfterAppend() {}
+};
+
+// What a pass tells besides the result it delivers.
+struct PassSummary {
+  std::size_t codes = 0;  // written or expanded
+  // LosslessCompress only: set when the decompress pass finds a code in
+  // the text as given (FindExpandableCode) and no compression that comes
+  // back exactly was found.  Then nothing is delivered.
+  std::optional<Stretch> expandableCode;
+};
+
+}  // namespace morvane
