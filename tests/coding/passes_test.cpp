@@ -223,9 +223,9 @@ class RecordingSink final : public ResultSink {
 TEST(PassesTest, APassThatStartsOverDeliversEachStretchOnce) {
   std::u16string tracked(8192, u'x');
   for (int k = 0; k < 40; ++k) tracked += u"{15 1E]" + std::u16string(1000, u'x');
+  const std::u16string gap(1000, u'x');
   std::u16string trackedTwice(8192, u'x');
-  for (int k = 0; k < 20; ++k)
-    trackedTwice += u"{15 1E]" + std::u16string(1000, u'x') + u"{15 1A]" + std::u16string(1000, u'x');
+  for (int k = 0; k < 20; ++k) trackedTwice += u"{15 1E]" + gap + u"{15 1A]" + gap;
   std::u16string dense(8192, u'x');
   for (int k = 0; k < 4000; ++k) dense += u"{15 1E]xx[16 BE]";
   std::mt19937 random(7);
