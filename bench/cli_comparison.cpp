@@ -31,8 +31,8 @@
 #include "coding/dictionary.h"
 #include "perl_baseline.h"
 #include "support/dialogue_text.h"
+#include "support/literal_windows1252.h"
 #include "text/utf8.h"
-#include "text/windows1252.h"
 
 namespace {
 
@@ -122,7 +122,7 @@ std::u16string Dialogue(std::size_t units) {
 }
 
 std::string Encoded(std::u16string_view text, bool utf8) {
-  if (!utf8) return morvane::text::EncodeWindows1252(text);
+  if (!utf8) return morvane::oracle::EncodeWindows1252(text);
   std::string bytes;
   morvane::text::AppendUtf8(text, bytes);
   return bytes;
@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
   {
     std::ofstream phrases(dir / "phrases.txt", std::ios::binary);
     for (const morvane::Row& row : morvane::kDictionary) {
-      phrases << morvane::text::EncodeWindows1252(row.phrase) << '\n';
+      phrases << morvane::oracle::EncodeWindows1252(row.phrase) << '\n';
     }
   }
 

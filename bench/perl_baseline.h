@@ -9,7 +9,7 @@
 #include <string>
 
 #include "coding/dictionary.h"
-#include "text/windows1252.h"
+#include "support/literal_windows1252.h"
 
 namespace morvane::bench {
 
@@ -22,8 +22,8 @@ struct Timing {
 inline void WriteBaselineRows(const std::filesystem::path& file) {
   std::FILE* out = std::fopen(file.c_str(), "wb");
   for (const Row& row : kDictionary)
-    std::fprintf(out, "%s\t%s\n", text::EncodeWindows1252(row.phrase).c_str(),
-                 text::EncodeWindows1252(row.code).c_str());
+    std::fprintf(out, "%s\t%s\n", oracle::EncodeWindows1252(row.phrase).c_str(),
+                 oracle::EncodeWindows1252(row.code).c_str());
   std::fclose(out);
 }
 

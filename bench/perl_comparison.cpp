@@ -22,7 +22,7 @@
 #include "perl_baseline.h"
 #include "support/dialogue_text.h"
 #include "support/engines.h"
-#include "text/windows1252.h"
+#include "support/literal_windows1252.h"
 
 // Heap in use, counted by this program's allocation functions.
 namespace {
@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
   for (bool confusable : {false, true}) {
     const std::u16string text = oracle::DialogueText(units, confusable);
     const std::filesystem::path file = dir / (confusable ? "confusable.txt" : "plain.txt");
-    std::ofstream(file, std::ios::binary) << text::EncodeWindows1252(text);
+    std::ofstream(file, std::ios::binary) << oracle::EncodeWindows1252(text);
     const char* name = confusable ? "confusable" : "plain";
 
     const Timing perl = bench::RunPerl(script, dir / "rows.tsv", file);

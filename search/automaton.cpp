@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
+#include <string>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -12,13 +13,26 @@
 
 namespace morvane {
 
+namespace {
+
+[[noreturn]] void Refuse(const char* why) {
+  throw std::invalid_argument(std::string("Automaton: ") + why);
+}
+
+}  // namespace
+
 template <class Offset>
 Automaton<Offset>::Automaton(std::span<const std::u16string_view> patterns, LetterCase letterCase,
                              Reading reading) {
-  auto refuse = [](const char* why) {
-    throw std::invalid_argument(std::string("Automaton: ") + why);
-  };
-  if (patterns.size() > std::numeric_limits<std::uint16_t>::max()) refuse("too many patterns");
+  MakeClasses(patterns, letterCase);
+  const PatternLists outputs = LinkFailures(BuildTrie(patterns, reading));
+  StoreTables(patterns, outputs);
+}
+
+template <class Offset>
+void Automaton<Offset>::MakeClasses(std::span<const std::u16string_view> patterns,
+                                    LetterCase letterCase) {
+  if (patterns.size() > std::numeric_limits<std::uint16_t>::max()) Refuse("too many patterns");
   // One class per unit that some pattern holds, case partners sharing it
   // when case is ignored.
   auto key = [letterCase](char16_t unit) {
@@ -26,22 +40,22 @@ Automaton<Offset>::Automaton(std::span<const std::u16string_view> patterns, Lett
   };
   for (std::u16string_view pattern : patterns) {
     if (pattern.empty() || pattern.size() > std::numeric_limits<std::uint8_t>::max())
-      refuse("empty or overlong pattern");
+      Refuse("empty or overlong pattern");
     for (char16_t unit : pattern) {
-      if (unit >= kAscii) refuse("non-ASCII pattern");
+      if (unit >= kAscii) Refuse("non-ASCII pattern");
       if (classOf_[key(unit)] == 0) classOf_[key(unit)] = static_cast<std::uint8_t>(classes_++);
     }
     longest_ = std::max(longest_, pattern.size());
   }
   for (char16_t unit = 0; unit < kAscii; ++unit) classOf_[unit] = classOf_[key(unit)];
+}
 
-  // The trie, in state numbers; 0 in next_ stands for "no edge" until the
-  // links are made, which is unambiguous because no edge leads back to the
-  // root.
-  std::vector<std::vector<std::uint16_t>> own(1);
-  auto edge = [&](std::size_t state, std::size_t cls) -> Offset& {
-    return next_[state * classes_ + cls];
-  };
+template <class Offset>
+typename Automaton<Offset>::PatternLists Automaton<Offset>::BuildTrie(
+    std::span<const std::u16string_view> patterns, Reading reading) {
+  // 0 in next_ stands for "no edge" until the links are made, which is
+  // unambiguous because no edge leads back to the root.
+  PatternLists own(1);
   next_.assign(classes_, 0);
   for (std::size_t p = 0; p < patterns.size(); ++p) {
     const std::u16string_view pattern = patterns[p];
@@ -49,47 +63,57 @@ Automaton<Offset>::Automaton(std::span<const std::u16string_view> patterns, Lett
     for (std::size_t k = 0; k < pattern.size(); ++k) {
       const char16_t unit =
           reading == Reading::kForward ? pattern[k] : pattern[pattern.size() - 1 - k];
-      Offset& to = edge(state, ClassOf(unit));
+      Offset& to = Edge(state, ClassOf(unit));
       if (to == 0) {
-        if (own.size() > std::numeric_limits<Offset>::max()) refuse("too many states");
+        if (own.size() > std::numeric_limits<Offset>::max()) Refuse("too many states");
         to = static_cast<Offset>(own.size());
         own.emplace_back();
         next_.resize(own.size() * classes_, 0);
       }
-      state = edge(state, ClassOf(unit));
+      state = Edge(state, ClassOf(unit));
     }
     own[state].push_back(static_cast<std::uint16_t>(p));
   }
+  return own;
+}
 
+template <class Offset>
+typename Automaton<Offset>::PatternLists Automaton<Offset>::LinkFailures(const PatternLists& own) {
   // Breadth first: each state's failure link is shallower, so its row of
   // transitions and its outputs are complete when the state is reached.
   // A state's own patterns come before its failure state's, which are
   // shorter: the outputs are longest first.
   const std::size_t states = own.size();
   std::vector<Offset> failure(states, 0), order;
-  std::vector<std::vector<std::uint16_t>> outputs(states);
+  PatternLists outputs(states);
   for (std::size_t cls = 0; cls < classes_; ++cls)
-    if (Offset to = edge(0, cls); to != 0) order.push_back(to);
+    if (Offset to = Edge(0, cls); to != 0) order.push_back(to);
   for (std::size_t k = 0; k < order.size(); ++k) {
     const Offset s = order[k];
     outputs[s] = own[s];
     outputs[s].insert(outputs[s].end(), outputs[failure[s]].begin(), outputs[failure[s]].end());
     for (std::size_t cls = 0; cls < classes_; ++cls) {
-      Offset& to = edge(s, cls);
+      Offset& to = Edge(s, cls);
       if (to != 0) {
-        failure[to] = edge(failure[s], cls);
+        failure[to] = Edge(failure[s], cls);
         order.push_back(to);
       } else {
-        to = edge(failure[s], cls);
+        to = Edge(failure[s], cls);
       }
     }
   }
+  return outputs;
+}
 
+template <class Offset>
+void Automaton<Offset>::StoreTables(std::span<const std::u16string_view> patterns,
+                                    const PatternLists& outputs) {
   // Renumbered: the states that report after those that do not, the root
   // staying first; then every transition is stored as its target's offset.
+  const std::size_t states = outputs.size();
   if (states * classes_ - 1 > std::numeric_limits<Offset>::max() ||
       states * classes_ >= (std::uint64_t{1} << 32) / classes_)
-    refuse("too many states");
+    Refuse("too many states");
   classesInverse_ = ((std::uint64_t{1} << 32) + classes_ - 1) / classes_;
   std::vector<std::size_t> renumbered(states);
   std::size_t quiet = 0;
@@ -101,7 +125,7 @@ Automaton<Offset>::Automaton(std::span<const std::u16string_view> patterns, Lett
   for (std::size_t s = 0, reporting = quiet; s < states; ++s) {
     if (!outputs[s].empty()) renumbered[s] = reporting++;
     for (std::size_t cls = 0; cls < classes_; ++cls)
-      offsets[renumbered[s] * classes_ + cls] = edge(s, cls);
+      offsets[renumbered[s] * classes_ + cls] = Edge(s, cls);
   }
   for (Offset& to : offsets) to = static_cast<Offset>(renumbered[to] * classes_);
   next_.swap(offsets);

@@ -111,6 +111,24 @@ class Automaton {
   static constexpr std::size_t kStreams = kParts;
   static constexpr std::size_t kLeastStreamUnits = 1024;
 
+  // The constructor's four steps.  While they run, next_ holds state
+  // numbers (Edge) until StoreTables turns them into offsets.
+  using PatternLists = std::vector<std::vector<std::uint16_t>>;
+  // Validates the patterns and gives each unit they hold its class, case
+  // partners one class when case is ignored; sets longest_.
+  void MakeClasses(std::span<const std::u16string_view> patterns, LetterCase letterCase);
+  // The trie of the patterns, read in `reading`'s order: its edges in
+  // next_, and for each state the patterns that end there.
+  PatternLists BuildTrie(std::span<const std::u16string_view> patterns, Reading reading);
+  // Completes every state's transitions through the failure links, and
+  // returns each state's outputs, longest first.
+  PatternLists LinkFailures(const PatternLists& own);
+  // Renumbers the states, those that report last, stores the transitions
+  // as offsets, and the outputs in their tables.
+  void StoreTables(std::span<const std::u16string_view> patterns, const PatternLists& outputs);
+  // The transition of `state`, a state number, on class `cls`.
+  Offset& Edge(std::size_t state, std::size_t cls) { return next_[state * classes_ + cls]; }
+
   struct Hit {
     std::uint32_t end;
     Offset state;

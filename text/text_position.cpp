@@ -1,22 +1,18 @@
 #include "text/text_position.h"
 
-#include <utf8.h>
-
 #include <algorithm>
+#include <utility>
 
 namespace morvane::text {
 namespace {
 
 // The line of `offset`, and where that line begins.
-template <class Char>
-std::pair<std::size_t, std::size_t> LineAndStart(std::basic_string_view<Char> text,
-                                                 std::size_t offset) {
+std::pair<std::size_t, std::size_t> LineAndStart(std::u16string_view text, std::size_t offset) {
   std::size_t line = 1;
   std::size_t start = 0;
   for (std::size_t i = 0; i < offset; ++i) {
     const bool endsLine =
-        text[i] == Char('\n') ||
-        (text[i] == Char('\r') && (i + 1 >= text.size() || text[i + 1] != Char('\n')));
+        text[i] == u'\n' || (text[i] == u'\r' && (i + 1 >= text.size() || text[i + 1] != u'\n'));
     if (endsLine) {
       ++line;
       start = i + 1;
@@ -30,12 +26,6 @@ bool IsTrailSurrogate(char16_t unit) {
 }
 
 }  // namespace
-
-LineColumn LineColumnInUtf8(std::string_view bytes, std::size_t offset) {
-  const auto [line, start] = LineAndStart(bytes, offset);
-  const auto characters = utf8::distance(bytes.begin() + start, bytes.begin() + offset);
-  return {line, static_cast<std::size_t>(characters) + 1};
-}
 
 LineColumn LineColumnInUtf16(std::u16string_view text, std::size_t offset) {
   const auto [line, start] = LineAndStart(text, offset);

@@ -14,10 +14,6 @@ struct LineColumn {
   friend bool operator==(const LineColumn&, const LineColumn&) = default;
 };
 
-// The position of the byte at `offset` of `bytes`, which must be valid
-// UTF-8 before it.
-LineColumn LineColumnInUtf8(std::string_view bytes, std::size_t offset);
-
 // The position of the code unit at `offset` of UTF-16 `text`.
 LineColumn LineColumnInUtf16(std::u16string_view text, std::size_t offset);
 

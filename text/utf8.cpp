@@ -28,14 +28,6 @@ std::optional<Utf8Error> FindInvalidUtf8(std::string_view bytes) {
   return error;
 }
 
-std::u16string DecodeUtf8(std::string_view bytes) {
-  std::u16string text;
-  // Every UTF-16 code unit takes at least one byte, so this never grows.
-  text.reserve(bytes.size());
-  utf8::utf8to16(bytes.begin(), bytes.end(), std::back_inserter(text));
-  return text;
-}
-
 void AppendUtf8(std::u16string_view text, std::string& out) {
   utf8::utf16to8(text.begin(), text.end(), std::back_inserter(out));
 }

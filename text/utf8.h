@@ -23,9 +23,6 @@ struct Utf8Error {
 // surrogates and code points past U+10FFFF count as invalid.
 std::optional<Utf8Error> FindInvalidUtf8(std::string_view bytes);
 
-// Requires FindInvalidUtf8(bytes) to find nothing; throws otherwise.
-std::u16string DecodeUtf8(std::string_view bytes);
-
 // Appends `text` encoded as UTF-8 to `out`.  Throws on a lone surrogate.
 void AppendUtf8(std::u16string_view text, std::string& out);
 

@@ -31,13 +31,7 @@ inline bool IsWindows1252(char16_t unit) {
   return UnitToWindows1252(unit).has_value();
 }
 
-// Every byte is one character.
-std::u16string DecodeWindows1252(std::string_view bytes);
-
 // The index of the first character without a byte, if any.
 std::optional<std::size_t> FindNonWindows1252(std::u16string_view text);
-
-// Requires FindNonWindows1252(text) to find nothing.
-std::string EncodeWindows1252(std::u16string_view text);
 
 }  // namespace morvane::text

@@ -102,8 +102,4 @@ std::u16string WithCodes(std::u16string_view str, const std::vector<WrittenCode>
   return WithCodes(str, codes, [](std::size_t) { return true; });
 }
 
-std::u16string CompressExactly(std::u16string_view str) {
-  return WithCodes(str, ParseExactly(str, FindByteGroups(str)));
-}
-
 }  // namespace morvane

@@ -60,8 +60,4 @@ std::u16string WithCodes(std::u16string_view str, const std::vector<WrittenCode>
 // The text with all of `codes` written.
 std::u16string WithCodes(std::u16string_view str, const std::vector<WrittenCode>& codes);
 
-// The text written in the fewest game bytes, with no limit: the lossless
-// mode's parse where nothing in the text can be taken for a code.
-std::u16string CompressExactly(std::u16string_view str);
-
 }  // namespace morvane

@@ -41,6 +41,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <vector>
 
 #include "coding/one_scan/one_scan.h"
@@ -283,8 +284,16 @@ void RunPass(const PassRows& rows, WholePass rowByRow, InString& search, std::u1
   RowSet tracked;
   if (longText && FallbackCostsAtLeast(rows, pieces, tracked, kShareBeforeAttempts))
     return RunRowByRow(rowByRow, search, str, replaced, out);
+  // At most three attempts.  PieceRewriter::Rewrite fails only on a row
+  // that RowsWithLooseWindows finds in the piece and that is not tracked
+  // (a tracked row has one entry, so nothing to disagree with), and every
+  // attempt rewrites the same pieces.  The second attempt tracks the row
+  // the first failed on, which is rare; if it fails on another, the third
+  // tracks every row that RowsWithLooseWindows finds in any piece, and no
+  // piece can fail.
+  constexpr int kMostAttempts = 3;
   Delivered delivered;
-  for (int round = 0;; ++round) {
+  for (int round = 0; round < kMostAttempts; ++round) {
     const Attempt attempt = tracked.none() && threads > 1
                                 ? RewriteSideBySide(rows, pieces, threads, out, delivered)
                                 : RewriteInTurn(rows, search, tracked, pieces, out, delivered);
@@ -292,8 +301,7 @@ void RunPass(const PassRows& rows, WholePass rowByRow, InString& search, std::u1
       if (replaced != nullptr) *replaced = attempt.replaced;
       return;
     }
-    // One such row is rare; a second one makes every row with a loose
-    // window tracked, which needs no further start.
+    if (round == kMostAttempts - 1) break;
     if (round == 0) {
       tracked.set(attempt.needsTracking);
     } else {
@@ -302,6 +310,7 @@ void RunPass(const PassRows& rows, WholePass rowByRow, InString& search, std::u1
     if (longText && FallbackCostsAtLeast(rows, pieces, tracked, kShareAfterTracking))
       return RunRowByRow(rowByRow, search, str, replaced, out, delivered);
   }
+  throw std::logic_error("one-scan engine: a row needs tracking in the last attempt");
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "support/dialogue_text.h"
+#include "support/literal_windows1252.h"
+#include "support/utf8_text.h"
 #include "text/utf8.h"
 #include "text/windows1252.h"
 
@@ -303,7 +305,7 @@ std::string DialogueFile(Encoding encoding, std::uint32_t seed) {
     text += line % 3 == 0 ? u"\n" : line % 3 == 1 ? u"\r\n" : u"\r";
     ++line;
   }
-  if (encoding == Encoding::Windows1252) return text::EncodeWindows1252(text);
+  if (encoding == Encoding::Windows1252) return oracle::EncodeWindows1252(text);
   std::string bytes = "\xEF\xBB\xBF";
   text::AppendUtf8(text, bytes);
   return bytes;
@@ -399,7 +401,7 @@ TEST(FileTextTest, TroubleInLaterBlocksIsRefusedWhereTheWholeFileIsRefused) {
     file.insert(places[c.first], c.firstBytes);
     const std::size_t refusedAt =
         places[c.refused] + (c.refused == c.second ? c.firstBytes.size() : 0);
-    const text::LineColumn where = text::LineColumnInUtf8(file, refusedAt);
+    const text::LineColumn where = oracle::LineColumnInUtf8(file, refusedAt);
     const std::string expected =
         std::to_string(where.line) + ":" + std::to_string(where.column) + " " + c.reason;
     for (const std::size_t block : {1000, 4096, 1 << 20}) {

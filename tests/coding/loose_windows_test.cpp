@@ -51,7 +51,7 @@ TEST(LooseWindowsTest, FindsTheRowsThatTheLiteralSearchFindsLoosely) {
 TEST(LooseWindowsTest, NamesTheRowsAConfusableUnitReaches) {
   const PassRows& compress = PassRows::Compress();
   EXPECT_TRUE(RowsWithLooseWindows(compress, u"@Thank you, I don't.\r\n[15 1E]").none());
-  // Row 11 is "@Thank you ", blank included.
+  // Row 10 is "@Thank you ", blank included.
   EXPECT_FALSE(RowsWithLooseWindows(compress, u"`Thank you").test(10));
   EXPECT_TRUE(RowsWithLooseWindows(compress, u"`Thank you ").test(10));
   EXPECT_TRUE(RowsWithLooseWindows(compress, u"{15 1E]").none());  // "{" is no phrase unit's

@@ -13,6 +13,7 @@
 #include "coding/lossless/parse_pieces.h"
 #include "coding/lossless/round_trip.h"
 #include "support/dialogue_text.h"
+#include "support/engines.h"
 #include "support/exact_parses.h"
 #include "support/tricky_text.h"
 
@@ -167,7 +168,8 @@ void CheckLossless(InString& search, const std::u16string& text) {
   ASSERT_FALSE(result.expandableCode);
   ASSERT_EQ(decmp(search, result.text), text);
   const std::size_t fewest = GameByteSize(text) - oracle::MostBytesSaved(text);
-  if (FindCodeLookalikes(text).empty() || decmp(search, CompressExactly(text)) == text) {
+  if (FindCodeLookalikes(text).empty() ||
+      decmp(search, oracle::CompressExactlyUnchecked(text)) == text) {
     EXPECT_EQ(GameByteSize(result.text), fewest);
   }
   EXPECT_LE(GameByteSize(result.text), GameByteSize(oracle::GreedyExactCompress(text)));

@@ -10,7 +10,7 @@ namespace {
 TEST(PassRowsTest, OnlyDecompressingCanCompleteALaterRow) {
   EXPECT_TRUE(PassRows::Compress().feedsLater().none());
   EXPECT_TRUE(PassRows::Compress().fedByEarlier().none());
-  // Row 583 puts in " ca", which completes row 652's "[17 CA]".
+  // Row 582 puts in " ca", which completes row 651's "[17 CA]".
   const PassRows& decompress = PassRows::Decompress();
   EXPECT_EQ(decompress.feedsLater().count(), 1u);
   EXPECT_TRUE(decompress.feedsLater().test(582));

@@ -217,15 +217,21 @@ class RecordingSink final : public ResultSink {
 // A pass that starts over delivers each stretch once: what the attempts
 // before delivered is the start of the result.  In the second text the
 // look-alikes of row 0's code make the pass track row 0 after the first
-// piece is out; the third is dense enough with them that the pass ends
-// on the row-by-row engine.
+// piece is out; in the third, those of row 0's and row 1's codes make it
+// track row 0, then every row with a loose window, in a third attempt
+// (the text is too short for the row-by-row engine to take it); the
+// fourth is dense enough with them that the pass ends on the row-by-row
+// engine.
 TEST(PassesTest, APassThatStartsOverDeliversEachStretchOnce) {
   std::u16string tracked(8192, u'x');
   for (int k = 0; k < 40; ++k) tracked += u"{15 1E]" + std::u16string(1000, u'x');
+  const std::u16string gap(1000, u'x');
+  std::u16string trackedTwice(8192, u'x');
+  for (int k = 0; k < 20; ++k) trackedTwice += u"{15 1E]" + gap + u"{15 1A]" + gap;
   std::u16string dense(8192, u'x');
   for (int k = 0; k < 4000; ++k) dense += u"{15 1E]xx[16 BE]";
   std::mt19937 random(7);
-  const std::u16string texts[] = {oracle::TrickyText(random, 400), tracked, dense};
+  const std::u16string texts[] = {oracle::TrickyText(random, 400), tracked, trackedTwice, dense};
   InString search;
   for (const std::u16string& text : texts) {
     const std::u16string expected = oracle::LiteralDecompressPass(text);

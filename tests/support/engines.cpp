@@ -109,7 +109,7 @@ LosslessOutcome CompressLosslesslyAtOnce(std::u16string_view text) {
 }
 
 std::u16string CompressExactlyUnchecked(std::u16string_view text) {
-  return CompressExactly(text);
+  return WithCodes(text, ParseExactly(text, FindByteGroups(text)));
 }
 
 }  // namespace morvane::oracle

@@ -34,4 +34,19 @@ char16_t LiteralWindows1252Character(unsigned char byte) {
   return byte;
 }
 
+std::u16string DecodeWindows1252(std::string_view bytes) {
+  std::u16string text;
+  text.reserve(bytes.size());
+  for (const char byte : bytes)
+    text += LiteralWindows1252Character(static_cast<unsigned char>(byte));
+  return text;
+}
+
+std::string EncodeWindows1252(std::u16string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (const char16_t unit : text) bytes += static_cast<char>(LiteralWindows1252Byte(unit).value());
+  return bytes;
+}
+
 }  // namespace morvane::oracle

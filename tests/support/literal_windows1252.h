@@ -1,9 +1,12 @@
-// Windows-1252 as the literal models see it, written out as its table of
-// the characters past U+00FF, apart from the engines' and the tool's own
+// Windows-1252 as the literal models see it, and as the tests and the
+// benchmarks write their files in it, written out as its table of the
+// characters past U+00FF, apart from the engines' and the tool's own
 // table, so that a fault in that one is not shared by the models.
 #pragma once
 
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace morvane::oracle {
 
@@ -14,5 +17,12 @@ std::optional<unsigned char> LiteralWindows1252Byte(char16_t unit);
 
 // The character of a byte.
 char16_t LiteralWindows1252Character(unsigned char byte);
+
+// Every byte as its character.
+std::u16string DecodeWindows1252(std::string_view bytes);
+
+// Every character as its byte; throws std::bad_optional_access for one
+// without a byte.
+std::string EncodeWindows1252(std::u16string_view text);
 
 }  // namespace morvane::oracle

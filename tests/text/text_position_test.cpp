@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/utf8_text.h"
+
 namespace morvane::text {
 namespace {
 
@@ -17,7 +19,7 @@ TEST(TextPositionTest, EveryKindOfLineBreakEndsALine) {
   };
   for (const Case& c : cases) {
     const std::size_t at = c.text.find('x');
-    EXPECT_EQ(LineColumnInUtf8(c.text, at), c.expected) << c.text;
+    EXPECT_EQ(oracle::LineColumnInUtf8(c.text, at), c.expected) << c.text;
     const std::u16string wide(c.text.begin(), c.text.end());
     EXPECT_EQ(LineColumnInUtf16(wide, at), c.expected) << c.text;
   }
@@ -25,7 +27,7 @@ TEST(TextPositionTest, EveryKindOfLineBreakEndsALine) {
 
 TEST(TextPositionTest, ColumnsCountCharacters) {
   // "é€" is five bytes, and 😀 two code units, but each is one column.
-  EXPECT_EQ(LineColumnInUtf8("a\n\xC3\xA9\xE2\x82\xAC!", 7), (LineColumn{2, 3}));
+  EXPECT_EQ(oracle::LineColumnInUtf8("a\n\xC3\xA9\xE2\x82\xAC!", 7), (LineColumn{2, 3}));
   EXPECT_EQ(LineColumnInUtf16(u"\U0001F600\U0001F600!", 4), (LineColumn{1, 3}));
 }
 

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/utf8_text.h"
+
 namespace morvane::text {
 namespace {
 
@@ -34,7 +36,7 @@ TEST(Utf8Test, FindsTheFirstInvalidSequenceAndItsBytes) {
 TEST(Utf8Test, ValidTextRoundTrips) {
   const std::string bytes = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\r\n";  // a é € 😀 CR LF
   EXPECT_FALSE(FindInvalidUtf8(bytes).has_value());
-  const std::u16string text = DecodeUtf8(bytes);
+  const std::u16string text = oracle::DecodeUtf8(bytes);
   EXPECT_EQ(text, u"a\u00E9\u20AC\U0001F600\r\n");
   std::string encoded = "prefix:";
   AppendUtf8(text, encoded);
