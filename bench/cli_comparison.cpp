@@ -3,9 +3,10 @@
 // on one, with the wall time, the throughput and the peak resident memory
 // of each run as the operating system accounts it.  Files are generated in
 // a temporary folder (under $TMPDIR, else /tmp) and removed afterwards.
-// Each run writes its output as users' runs do, flushed to the disk before
-// it is renamed into place; on a memory file system (TMPDIR=/dev/shm) the
-// flush costs nothing, so the two runs side by side show what it costs.
+// Each run writes its output with -o, as users' runs do: renamed into
+// place once written, its writing back left to the system.  On a memory
+// file system (TMPDIR=/dev/shm) the disk plays no part, so the two runs
+// side by side show what it costs.
 //
 // Usage: morvane_cli_comparison CLI PERL_BASELINE [--large] [--against=CLI]
 //   --large adds the 260 MB runs (all cores, and grep on the same file);
@@ -89,7 +90,7 @@ Outcome RunOnce(const std::vector<std::string>& argv, bool oneCore) {
 // back does not slow it down, and writes `output` anew: ext4 writes a
 // file renamed over another out before the rename returns, which at
 // 260 MB takes 0.3 s more, the file system's work rather than the tool's
-// (README, Speed).
+// (bench/README.md).
 Outcome Run(const std::vector<std::string>& argv, bool oneCore, int runs,
             const fs::path& output) {
   std::vector<double> seconds;
