@@ -101,14 +101,13 @@ CLI::Option* AddOption(CLI::App& command, const OptionEntry& entry, Settings& se
       option = command.add_option(names, options.inputs, help);
       break;
     case OptionId::Encoding:
-      option = command
-                   .add_option_function<std::string>(
-                       names,
-                       [&options](const std::string& name) {
-                         options.encoding = kEncodings.at(name);
-                       },
-                       help)
-                   ->transform(CLI::IsMember(kEncodings, CLI::ignore_case));
+      option =
+          command
+              .add_option_function<std::string>(
+                  names,
+                  [&options](const std::string& name) { options.encoding = kEncodings.at(name); },
+                  help)
+              ->transform(CLI::IsMember(kEncodings, CLI::ignore_case));
       break;
     case OptionId::Threads:
       option = command.add_option(names, options.threads, help)->check(CLI::Range(1u, kMaxThreads));

@@ -1,0 +1,136 @@
+#include "cli/option_manual.h"
+
+#include <algorithm>
+#include <bit>
+#include <ranges>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/option_table.h"
+
+namespace morvane::cli {
+namespace {
+
+// Text as roff prints it: a backslash and a minus sign escaped, and a line
+// kept from being read as a request.
+std::string Roff(std::string_view text) {
+  std::string roff;
+  for (const char c : text) {
+    if (c == '\\')
+      roff += "\\e";
+    else if (c == '-')
+      roff += "\\-";
+    else if ((c == '.' || c == '\'') && (roff.empty() || roff.back() == '\n'))
+      roff.append("\\&").push_back(c);
+    else
+      roff += c;
+  }
+  return roff;
+}
+
+std::string Bold(std::string_view text) {
+  return "\\fB" + Roff(text) + "\\fR";
+}
+
+std::string Italic(std::string_view text) {
+  return "\\fI" + Roff(text) + "\\fR";
+}
+
+// An option's value as it follows the option's name, never split from it
+// at a line's end.
+std::string ValueOf(const OptionEntry& entry) {
+  std::string value;
+  for (const auto& choice : std::views::split(entry.choices, '|')) {
+    if (!value.empty()) value += '|';
+    value += Bold(std::string_view(choice.begin(), choice.end()));
+  }
+  switch (entry.value) {
+    case ValueKind::Choice:
+      return "\\ " + value;
+    case ValueKind::JoinedChoice:
+      return "[" + Bold("=") + value + "]";
+    case ValueKind::None:
+    case ValueKind::Files:
+      return "";
+    default:
+      return "\\ " + Italic(entry.argument);
+  }
+}
+
+// The option as the synopsis shows it: its shortest name and its value.
+std::string SynopsisItem(const OptionEntry& entry) {
+  if (entry.value == ValueKind::Files) return Italic(entry.longName) + "\\ ...\\&";
+  return Bold(entry.shortName.empty() ? entry.longName : entry.shortName) + ValueOf(entry);
+}
+
+// The options of a scope, those that exclude each other as one group of
+// alternatives, each in brackets.
+void WriteSynopsisItems(std::ostream& out, unsigned scope) {
+  std::vector<const OptionEntry*> group;
+  auto writeGroup = [&] {
+    if (group.empty()) return;
+    out << '[';
+    for (const OptionEntry* entry : group)
+      out << (entry == group.front() ? "" : " | ") << SynopsisItem(*entry);
+    out << "]\n";
+    group.clear();
+  };
+  for (const OptionEntry& entry : OptionTable()) {
+    if (!(entry.scopes & scope) || (entry.scopes & kProgram)) continue;
+    const bool excludesGroup =
+        !group.empty() && std::ranges::all_of(group, [&](const OptionEntry* member) {
+          return (entry.excludes & Bit(member->id)) != 0;
+        });
+    if (!excludesGroup) writeGroup();
+    group.push_back(&entry);
+  }
+  writeGroup();
+}
+
+// "(compress only)" for an option of a single subcommand.
+std::string OnlyIn(const OptionEntry& entry) {
+  if (std::popcount(entry.scopes) != 1) return "";
+  for (const SubcommandEntry& subcommand : SubcommandTable())
+    if (entry.scopes == subcommand.scope) return "(" + std::string(subcommand.name) + " only)\n";
+  return "";
+}
+
+std::string Tag(const OptionEntry& entry) {
+  if (entry.value == ValueKind::Files) return Italic(entry.longName);
+  std::string tag;
+  if (!entry.shortName.empty()) tag = Bold(entry.shortName) + ", ";
+  return tag + Bold(entry.longName) + ValueOf(entry);
+}
+
+}  // namespace
+
+void WriteManualSynopsis(std::ostream& out) {
+  for (const SubcommandEntry& subcommand : SubcommandTable()) {
+    out << ".SY morvane-cli\n"
+        << ".B " << subcommand.name << '\n';
+    WriteSynopsisItems(out, subcommand.scope);
+    out << ".YS\n";
+  }
+  // The program's own options each end the run, so they are alternatives.
+  out << ".SY morvane-cli\n";
+  std::string_view separator;
+  for (const OptionEntry& entry : OptionTable())
+    if (entry.scopes & kProgram) {
+      out << separator << Bold(entry.longName);
+      separator = " | ";
+    }
+  out << "\n.YS\n";
+}
+
+void WriteManualOptions(std::ostream& out) {
+  for (const OptionEntry& entry : OptionTable()) {
+    out << ".TP\n" << Tag(entry) << '\n' << OnlyIn(entry);
+    if (!entry.manual.empty())
+      out << entry.manual << '\n';
+    else
+      out << Roff(entry.help) << (entry.help.ends_with('.') ? "\n" : ".\n");
+  }
+}
+
+}  // namespace morvane::cli
