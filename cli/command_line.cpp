@@ -10,6 +10,7 @@
 #include <ranges>
 #include <string_view>
 
+#include "cli/option_synopsis.h"
 #include "cli/option_table.h"
 #include "cli/output_target.h"
 #include "cli/report.h"
@@ -21,13 +22,6 @@ namespace {
 constexpr int kUsageError = 2;
 // More threads than this only add the cost of starting them.
 constexpr unsigned kMaxThreads = 1024;
-
-constexpr const char* kUsage =
-    "Usage: morvane-cli compress|decompress [FILE...] [-o OUT | --in-place | --output-dir DIR]\n"
-    "                   [--encoding utf-8|windows-1252] [--lossless] [--stats[=json]]\n"
-    "                   [--report FILE] [--threads N]\n"
-    "       morvane-cli check [FILE...] [--encoding utf-8|windows-1252] [--threads N]\n"
-    "       morvane-cli table [--format tbl|tsv|json] [-o OUT]\n";
 
 constexpr const char* kExamples = R"(
 Examples:
@@ -65,17 +59,52 @@ std::string NamesOf(const OptionEntry& entry) {
   return names.append(entry.longName);
 }
 
-// What --help shows after the names.  A blank where there is no value keeps
-// CLI11 from showing its own type names and constraints there.
-std::string ArgumentText(const OptionEntry& entry) {
+// The value after an option's names, as --help and the usage show it.
+std::string ValueText(const OptionEntry& entry) {
   switch (entry.value) {
     case ValueKind::Choice:
       return std::string(entry.choices);
     case ValueKind::JoinedChoice:
       return "[=" + std::string(entry.choices) + "]";
     default:
-      return entry.argument.empty() ? " " : std::string(entry.argument);
+      return std::string(entry.argument);
   }
+}
+
+// An option as the usage lists it: by its shortest name.
+std::string UsageForm(const OptionEntry& entry) {
+  if (entry.value == ValueKind::Files) return std::string(entry.longName) + "...";
+  std::string form(entry.shortName.empty() ? entry.longName : entry.shortName);
+  const std::string value = ValueText(entry);
+  if (value.empty() || entry.value == ValueKind::JoinedChoice) return form + value;
+  return form + " " + value;
+}
+
+// Each subcommand's synopsis, its items wrapped to lines of 80 columns.
+std::string Usage() {
+  constexpr std::size_t kWidth = 80;
+  constexpr std::string_view kStart = "Usage: ";
+  const std::string program = "morvane-cli ";
+  const std::string continued(kStart.size() + program.size(), ' ');
+  std::string usage;
+  for (const SubcommandEntry& subcommand : SubcommandTable()) {
+    std::string line = std::string(usage.empty() ? kStart : "       ") + program;
+    line += subcommand.name;
+    for (const SynopsisItem& item : SynopsisOf(subcommand.scope)) {
+      std::string text = "[";
+      for (const OptionEntry* entry : item)
+        text.append(entry == item.front() ? "" : " | ").append(UsageForm(*entry));
+      text += ']';
+      if (line.size() + 1 + text.size() > kWidth) {
+        usage += line + '\n';
+        line = continued + text;
+      } else {
+        line += ' ' + text;
+      }
+    }
+    usage += line + '\n';
+  }
+  return usage;
 }
 
 bool IsChoice(std::string_view choices, std::string_view value) {
@@ -148,7 +177,10 @@ CLI::Option* AddOption(CLI::App& command, const OptionEntry& entry, Settings& se
                    ->transform(CLI::IsMember(kTableFormats, CLI::ignore_case));
       break;
   }
-  return option->option_text(ArgumentText(entry));
+  // A blank where there is no value keeps CLI11 from showing its own type
+  // names and constraints there.
+  const std::string value = ValueText(entry);
+  return option->option_text(value.empty() ? " " : value);
 }
 
 // Adds the options of the table that belong to a scope, and the exclusions
@@ -167,7 +199,7 @@ void AddOptions(CLI::App& command, Scope scope, Settings& settings) {
 CommandLine UsageError(const std::string& message) {
   CommandLine result;
   result.exitStatus = kUsageError;
-  result.standardError = "morvane-cli: " + message + "\n" + kUsage +
+  result.standardError = "morvane-cli: " + message + "\n" + Usage() +
                          "Try 'morvane-cli --help' for more information.\n";
   return result;
 }

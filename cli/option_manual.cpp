@@ -1,12 +1,11 @@
 #include "cli/option_manual.h"
 
-#include <algorithm>
 #include <bit>
 #include <ranges>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "cli/option_synopsis.h"
 #include "cli/option_table.h"
 
 namespace morvane::cli {
@@ -59,33 +58,9 @@ std::string ValueOf(const OptionEntry& entry) {
 }
 
 // The option as the synopsis shows it: its shortest name and its value.
-std::string SynopsisItem(const OptionEntry& entry) {
+std::string SynopsisForm(const OptionEntry& entry) {
   if (entry.value == ValueKind::Files) return Italic(entry.longName) + "\\ ...\\&";
   return Bold(entry.shortName.empty() ? entry.longName : entry.shortName) + ValueOf(entry);
-}
-
-// The options of a scope, those that exclude each other as one group of
-// alternatives, each in brackets.
-void WriteSynopsisItems(std::ostream& out, unsigned scope) {
-  std::vector<const OptionEntry*> group;
-  auto writeGroup = [&] {
-    if (group.empty()) return;
-    out << '[';
-    for (const OptionEntry* entry : group)
-      out << (entry == group.front() ? "" : " | ") << SynopsisItem(*entry);
-    out << "]\n";
-    group.clear();
-  };
-  for (const OptionEntry& entry : OptionTable()) {
-    if (!(entry.scopes & scope) || (entry.scopes & kProgram)) continue;
-    const bool excludesGroup =
-        !group.empty() && std::ranges::all_of(group, [&](const OptionEntry* member) {
-          return (entry.excludes & Bit(member->id)) != 0;
-        });
-    if (!excludesGroup) writeGroup();
-    group.push_back(&entry);
-  }
-  writeGroup();
 }
 
 // "(compress only)" for an option of a single subcommand.
@@ -109,7 +84,12 @@ void WriteManualSynopsis(std::ostream& out) {
   for (const SubcommandEntry& subcommand : SubcommandTable()) {
     out << ".SY morvane-cli\n"
         << ".B " << subcommand.name << '\n';
-    WriteSynopsisItems(out, subcommand.scope);
+    for (const SynopsisItem& item : SynopsisOf(subcommand.scope)) {
+      out << '[';
+      for (const OptionEntry* entry : item)
+        out << (entry == item.front() ? "" : " | ") << SynopsisForm(*entry);
+      out << "]\n";
+    }
     out << ".YS\n";
   }
   // The program's own options each end the run, so they are alternatives.
