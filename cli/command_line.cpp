@@ -153,7 +153,8 @@ CLI::Option* AddOption(CLI::App& command, const OptionEntry& entry, Settings& se
     case OptionId::Stats: {
       // A flag, so CLI11 gives "true" when no value is joined to it.
       const std::string_view choices = entry.choices;
-      const std::string refusal = "only " + std::string(choices) + " can follow " + names + "=";
+      const std::string refusal =
+          "only " + std::string(choices) + " can follow " + std::string(entry.longName) + "=";
       option = command.add_flag(names, settings.stats, help)
                    ->check([choices, refusal](const std::string& value) {
                      return value == "true" || IsChoice(choices, value) ? std::string() : refusal;
