@@ -17,7 +17,7 @@ constexpr SubcommandEntry kSubcommandTable[] = {
 
 constexpr OptionEntry kOptionTable[] = {
     {OptionId::Help, "-h", "--help", ValueKind::None, "", "", kProgram | kSubcommands,
-     "Print this help message and exit", ""},
+     "Print this help message and exit", "Show the usage, the options and examples, and exit."},
     {OptionId::Version, "", "--version", ValueKind::None, "", "", kProgram,
      "Display program version information and exit", ""},
     {OptionId::Files, "", "FILE", ValueKind::Files, "", "", kReaders,

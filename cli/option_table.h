@@ -1,6 +1,7 @@
-// The subcommands and options of morvane-cli in one table.  The parser and
-// its --help, the manual page's SYNOPSIS and OPTIONS and the bash completion
-// are all made from it, so none of them can fall behind the others.
+// The subcommands and options of morvane-cli in one table.  The parser, its
+// --help and usage, the manual page's SYNOPSIS and OPTIONS and the bash
+// completion are all made from it, so none of them can fall behind the
+// others.
 #pragma once
 
 #include <span>
