@@ -7,11 +7,15 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <ranges>
+#include <string_view>
 
 #include "cli/commands/job_plan.h"
 #include "cli/commands/report.h"
 #include "cli/files/output_target.h"
 #include "cli/files/standard_stream.h"
+#include "cli/option_synopsis.h"
+#include "cli/option_table.h"
 
 namespace morvane::cli {
 namespace {
@@ -19,13 +23,6 @@ namespace {
 constexpr int kUsageError = 2;
 // More threads than this only add the cost of starting them.
 constexpr unsigned kMaxThreads = 1024;
-
-constexpr const char* kUsage =
-    "Usage: morvane-cli compress|decompress [FILE...] [-o OUT | --in-place | --output-dir DIR]\n"
-    "                   [--encoding utf-8|windows-1252] [--lossless] [--stats[=json]]\n"
-    "                   [--report FILE] [--threads N]\n"
-    "       morvane-cli check [FILE...] [--encoding utf-8|windows-1252] [--threads N]\n"
-    "       morvane-cli table [--format tbl|tsv|json] [-o OUT]\n";
 
 constexpr const char* kExamples = R"(
 Examples:
@@ -46,63 +43,165 @@ would change, 2 trouble.)";
 
 const std::map<std::string, Encoding> kEncodings = {{"utf-8", Encoding::Utf8},
                                                     {"windows-1252", Encoding::Windows1252}};
+const std::map<std::string, TableFormat> kTableFormats = {
+    {"tbl", TableFormat::Tbl}, {"tsv", TableFormat::Tsv}, {"json", TableFormat::Json}};
 
-void AddInputs(CLI::App& command, Options& options) {
-  command.add_option("FILE", options.inputs, "Input files; none or \"-\" reads standard input")
-      ->option_text(" ");
-  command
-      .add_option_function<std::string>(
-          "--encoding",
-          [&options](const std::string& name) { options.encoding = kEncodings.at(name); },
-          "Encoding of input and output: utf-8 (default) or windows-1252")
-      ->transform(CLI::IsMember(kEncodings, CLI::ignore_case))
-      ->option_text("utf-8|windows-1252");
-  command
-      .add_option("--threads", options.threads,
-                  "Threads the passes use (default: the cores this process may run on)")
-      ->check(CLI::Range(1u, kMaxThreads))
-      ->option_text("N");
-  command.footer(kExamples);
+// What the parser fills in; the flags become options once it is done.
+struct Settings {
+  Options options;
+  std::string stats;
+  bool lossless = false;
+};
+
+// The names as CLI11 takes them: "-o,--output".
+std::string NamesOf(const OptionEntry& entry) {
+  std::string names(entry.shortName);
+  if (!names.empty()) names += ',';
+  return names.append(entry.longName);
 }
 
-CLI::Option* AddOutput(CLI::App& command, Options& options) {
-  return command
-      .add_option("-o,--output", options.output,
-                  "Write to OUT instead of standard output (\"-\" for standard output)")
-      ->option_text("OUT");
+// The value after an option's names, as --help and the usage show it.
+std::string ValueText(const OptionEntry& entry) {
+  switch (entry.value) {
+    case ValueKind::Choice:
+      return std::string(entry.choices);
+    case ValueKind::JoinedChoice:
+      return "[=" + std::string(entry.choices) + "]";
+    default:
+      return std::string(entry.argument);
+  }
 }
 
-void AddPassOptions(CLI::App& command, Options& options, std::string& stats) {
-  AddInputs(command, options);
-  CLI::Option* output = AddOutput(command, options);
-  CLI::Option* inPlace =
-      command.add_flag("--in-place", options.inPlace, "Rewrite each FILE itself")
-          ->excludes(output)
-          ->option_text(" ");
-  command
-      .add_option("--output-dir", options.outputDirectory,
-                  "Write each result to DIR under its FILE's name; DIR is made if missing")
-      ->excludes(output)
-      ->excludes(inPlace)
-      ->option_text("DIR");
-  command
-      .add_flag("--stats", stats,
-                "Print characters, codes, game bytes and the saving to standard error; "
-                "=json: as one JSON object")
-      ->check([](const std::string& value) {
-        return value == "true" || value == "json" ? std::string() : "only json can follow --stats=";
-      })
-      ->option_text("[=json]");
-  command
-      .add_option("--report", options.report,
-                  "Write a record for every line to FILE: CSV for .csv, JSON for .json")
-      ->option_text("FILE");
+// An option as the usage lists it: by its shortest name.
+std::string UsageForm(const OptionEntry& entry) {
+  if (entry.value == ValueKind::Files) return std::string(entry.longName) + "...";
+  std::string form(entry.shortName.empty() ? entry.longName : entry.shortName);
+  const std::string value = ValueText(entry);
+  if (value.empty() || entry.value == ValueKind::JoinedChoice) return form + value;
+  return form + " " + value;
+}
+
+// Each subcommand's synopsis, its items wrapped to lines of 80 columns.
+std::string Usage() {
+  constexpr std::size_t kWidth = 80;
+  constexpr std::string_view kStart = "Usage: ";
+  const std::string program = "morvane-cli ";
+  const std::string continued(kStart.size() + program.size(), ' ');
+  std::string usage;
+  for (const SubcommandEntry& subcommand : SubcommandTable()) {
+    std::string line = std::string(usage.empty() ? kStart : "       ") + program;
+    line += subcommand.name;
+    for (const SynopsisItem& item : SynopsisOf(subcommand.scope)) {
+      std::string text = "[";
+      for (const OptionEntry* entry : item)
+        text.append(entry == item.front() ? "" : " | ").append(UsageForm(*entry));
+      text += ']';
+      if (line.size() + 1 + text.size() > kWidth) {
+        usage += line + '\n';
+        line = continued + text;
+      } else {
+        line += ' ' + text;
+      }
+    }
+    usage += line + '\n';
+  }
+  return usage;
+}
+
+bool IsChoice(std::string_view choices, std::string_view value) {
+  for (const auto& choice : std::views::split(choices, '|'))
+    if (std::string_view(choice.begin(), choice.end()) == value) return true;
+  return false;
+}
+
+// Adds one entry of the option table to a command, bound to what it sets.
+CLI::Option* AddOption(CLI::App& command, const OptionEntry& entry, Settings& settings) {
+  const std::string names = NamesOf(entry);
+  const std::string help(entry.help);
+  Options& options = settings.options;
+  CLI::Option* option = nullptr;
+  switch (entry.id) {
+    case OptionId::Help:
+      option = command.set_help_flag(names, help);
+      break;
+    case OptionId::Version:
+      option = command.set_version_flag(names, "morvane-cli " MORVANE_VERSION, help);
+      break;
+    case OptionId::Files:
+      option = command.add_option(names, options.inputs, help);
+      break;
+    case OptionId::Encoding:
+      option =
+          command
+              .add_option_function<std::string>(
+                  names,
+                  [&options](const std::string& name) { options.encoding = kEncodings.at(name); },
+                  help)
+              ->transform(CLI::IsMember(kEncodings, CLI::ignore_case));
+      break;
+    case OptionId::Threads:
+      option = command.add_option(names, options.threads, help)->check(CLI::Range(1u, kMaxThreads));
+      break;
+    case OptionId::Output:
+      option = command.add_option(names, options.output, help);
+      break;
+    case OptionId::InPlace:
+      option = command.add_flag(names, options.inPlace, help);
+      break;
+    case OptionId::OutputDirectory:
+      option = command.add_option(names, options.outputDirectory, help);
+      break;
+    case OptionId::Stats: {
+      // A flag, so CLI11 gives "true" when no value is joined to it.
+      const std::string_view choices = entry.choices;
+      const std::string refusal =
+          "only " + std::string(choices) + " can follow " + std::string(entry.longName) + "=";
+      option = command.add_flag(names, settings.stats, help)
+                   ->check([choices, refusal](const std::string& value) {
+                     return value == "true" || IsChoice(choices, value) ? std::string() : refusal;
+                   });
+      break;
+    }
+    case OptionId::Report:
+      option = command.add_option(names, options.report, help);
+      break;
+    case OptionId::Lossless:
+      option = command.add_flag(names, settings.lossless, help);
+      break;
+    case OptionId::Format:
+      option = command
+                   .add_option_function<std::string>(
+                       names,
+                       [&options](const std::string& name) {
+                         options.tableFormat = kTableFormats.at(name);
+                       },
+                       help)
+                   ->transform(CLI::IsMember(kTableFormats, CLI::ignore_case));
+      break;
+  }
+  // A blank where there is no value keeps CLI11 from showing its own type
+  // names and constraints there.
+  const std::string value = ValueText(entry);
+  return option->option_text(value.empty() ? " " : value);
+}
+
+// Adds the options of the table that belong to a scope, and the exclusions
+// between them.
+void AddOptions(CLI::App& command, Scope scope, Settings& settings) {
+  std::map<OptionId, CLI::Option*> added;
+  for (const OptionEntry& entry : OptionTable())
+    if (entry.scopes & scope) added[entry.id] = AddOption(command, entry, settings);
+  for (const OptionEntry& entry : OptionTable()) {
+    if (!(entry.scopes & scope)) continue;
+    for (const auto& [id, other] : added)
+      if (entry.excludes & Bit(id)) added.at(entry.id)->excludes(other);
+  }
 }
 
 CommandLine UsageError(const std::string& message) {
   CommandLine result;
   result.exitStatus = kUsageError;
-  result.standardError = "morvane-cli: " + message + "\n" + kUsage +
+  result.standardError = "morvane-cli: " + message + "\n" + Usage() +
                          "Try 'morvane-cli --help' for more information.\n";
   return result;
 }
@@ -144,39 +243,17 @@ std::optional<std::string> FindMisuse(const Options& options) {
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
   CLI::App app("Compresses or expands dialogue text with Morvane's dictionary.", "morvane-cli");
-  app.set_version_flag("--version", "morvane-cli " MORVANE_VERSION);
   app.require_subcommand(1);
   app.footer(kExamples);
-
-  Options options;
-  std::string stats;
-  CLI::App* compress =
-      app.add_subcommand("compress", "Replace the dictionary's phrases by their codes");
-  CLI::App* decompress =
-      app.add_subcommand("decompress", "Replace the dictionary's codes by their phrases");
-  CLI::App* check = app.add_subcommand(
-      "check", "List every place that compress, then decompress, would not give back as written");
-  CLI::App* table =
-      app.add_subcommand("table", "Write the dictionary as a table for other table-driven tools");
-  AddPassOptions(*compress, options, stats);
-  AddPassOptions(*decompress, options, stats);
-  bool lossless = false;
-  compress->add_flag("--lossless", lossless,
-                     "Replace only phrases written exactly as the dictionary "
-                     "has them, so that decompress gives the text back as it "
-                     "was; a text that holds a code is refused");
-  AddInputs(*check, options);
-  AddOutput(*table, options);
-  static const std::map<std::string, TableFormat> formats = {
-      {"tbl", TableFormat::Tbl}, {"tsv", TableFormat::Tsv}, {"json", TableFormat::Json}};
-  table
-      ->add_option_function<std::string>(
-          "--format",
-          [&options](const std::string& name) { options.tableFormat = formats.at(name); },
-          "tbl (default): HEX=phrase; tsv: code, bytes, phrase; json: an array of rows")
-      ->transform(CLI::IsMember(formats, CLI::ignore_case))
-      ->option_text("tbl|tsv|json");
-  table->footer(kExamples);
+  Settings settings;
+  AddOptions(app, kProgram, settings);
+  std::map<Scope, CLI::App*> subcommands;
+  for (const SubcommandEntry& entry : SubcommandTable()) {
+    CLI::App* subcommand = app.add_subcommand(std::string(entry.name), std::string(entry.help));
+    subcommand->footer(kExamples);
+    AddOptions(*subcommand, entry.scope, settings);
+    subcommands[entry.scope] = subcommand;
+  }
 
   try {
     app.parse(argc, argv);
@@ -191,15 +268,16 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     return UsageError(error.what());
   }
 
-  options.command = check->parsed()   ? Command::Check
-                    : table->parsed() ? Command::Table
-                                      : Command::Pass;
-  options.pass = decompress->parsed() ? Pass::Decompress
-                 : lossless           ? Pass::LosslessCompress
-                                      : Pass::Compress;
-  options.stats = stats.empty()     ? StatsFormat::None
-                  : stats == "json" ? StatsFormat::Json
-                                    : StatsFormat::Lines;
+  Options& options = settings.options;
+  options.command = subcommands[kCheck]->parsed()   ? Command::Check
+                    : subcommands[kTable]->parsed() ? Command::Table
+                                                    : Command::Pass;
+  options.pass = subcommands[kDecompress]->parsed() ? Pass::Decompress
+                 : settings.lossless                ? Pass::LosslessCompress
+                                                    : Pass::Compress;
+  options.stats = settings.stats.empty()     ? StatsFormat::None
+                  : settings.stats == "json" ? StatsFormat::Json
+                                             : StatsFormat::Lines;
   if (options.output == kStandardStream) options.output.reset();
   if (options.command != Command::Table) options.jobs = PlanJobs(options);
   if (const std::optional<std::string> misuse = FindMisuse(options)) return UsageError(*misuse);

@@ -24,7 +24,7 @@ namespace morvane::cli::testing {
 namespace fs = std::filesystem;
 
 inline constexpr const char* kUsageLine =
-    "Usage: morvane-cli compress|decompress [FILE...] [-o OUT | --in-place | --output-dir DIR]\n";
+    "Usage: morvane-cli compress [FILE...] [--encoding utf-8|windows-1252]\n";
 
 struct Outcome {
   int status = -1;  // the exit status, or -1 when a signal ended the run

@@ -328,10 +328,13 @@ void Write(const fs::path& path, const std::string& bytes, mode_t mode) {
 
 std::string Usage(const std::string& message) {
   return "morvane-cli: " + message + "\n" + kUsageLine +
-         "                   [--encoding utf-8|windows-1252] [--lossless] [--stats[=json]]\n"
-         "                   [--report FILE] [--threads N]\n"
+         "                   [--threads N] [-o OUT | --in-place | --output-dir DIR]\n"
+         "                   [--stats[=json]] [--report FILE] [--lossless]\n"
+         "       morvane-cli decompress [FILE...] [--encoding utf-8|windows-1252]\n"
+         "                   [--threads N] [-o OUT | --in-place | --output-dir DIR]\n"
+         "                   [--stats[=json]] [--report FILE]\n"
          "       morvane-cli check [FILE...] [--encoding utf-8|windows-1252] [--threads N]\n"
-         "       morvane-cli table [--format tbl|tsv|json] [-o OUT]\n"
+         "       morvane-cli table [-o OUT] [--format tbl|tsv|json]\n"
          "Try 'morvane-cli --help' for more information.\n";
 }
 

@@ -37,7 +37,7 @@ offers() {
 
 # line | what it offers
 cases=(
-  "morvane-cli |--help --version check compress decompress table"
+  "morvane-cli |--help --version -h check compress decompress table"
   "morvane-cli de|decompress"
   "morvane-cli compress |-dash.txt a.txt b.txt dir"
   "morvane-cli check a.txt |-dash.txt a.txt b.txt dir"
@@ -52,7 +52,7 @@ cases=(
   "morvane-cli compress --report a|a.txt"
   "morvane-cli compress --threads |"
   "morvane-cli compress -- -|-dash.txt"
-  "morvane-cli table |--format --help --output -o"
+  "morvane-cli table |--format --help --output -h -o"
   "morvane-cli table --format |json tbl tsv"
   "morvane-cli table --format=t|tbl tsv"
 )

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Every subcommand and long option that morvane-cli's --help shows must be
-# in the bash completion's tables and in the manual page, so that neither
-# falls behind when the command line grows.
+# The manual page and the bash completion are written from the option table
+# that morvane-cli's parser is built from.  This holds what they say against
+# what the built tool shows in --help and accepts, so that a slip in any of
+# the writers, or in how the parser reads the table, shows.
 # Usage: options_documented_test.sh MORVANE_CLI COMPLETION_FILE MANUAL_PAGE
 set -uo pipefail
 
@@ -14,14 +15,26 @@ complete() { :; }
 # shellcheck source=/dev/null
 source "$completion_file"
 
-manual=$(MANWIDTH=1000 man -l "$manual_page" 2>/dev/null | col -b)
+if ! lint=$(groff -man -ww -z "$manual_page" 2>&1) || [[ -n $lint ]]; then
+  echo "FAIL: groff warns about $manual_page:"$'\n'"$lint"
+  exit 1
+fi
+manual=$(MANWIDTH=1000 man -l "$manual_page" 2>/dev/null | col -bx)
 [[ -n $manual ]] || { echo "cannot render $manual_page" >&2; exit 1; }
+section() { awk -v name="$1" '/^[^ ]/ { inside = ($0 == name); next } inside' <<<"$manual"; }
+synopsis=$(section SYNOPSIS)
+# The tags of the OPTIONS section, one a line: "-o, --output OUT".
+manual_tags=$(section OPTIONS | sed -n 's/^       \([-A-Z][^ ]*\( [^ ]\+\)*\)\( \{2,\}.*\)\?$/\1/p' | sort)
 
-# The entries of one section of CLI11's help ("Options:", "Subcommands:").
+# The entries of one section of CLI11's help ("Options:", "Subcommands:"):
+# the names, then the value when there is one, which one blank separates
+# from them where the help text stands further off.
 help_entries() {
   awk -v section="$1" '
-    /^[^ ]/ { inside = ($0 == section) ; next }
-    inside && /^  [^ ]/ { print $1 }'
+    /^[^ ]/ { inside = ($0 == section); next }
+    inside && match($0, /^  [^ ]+( [^ ]+)?(   *|$)/) {
+      entry = substr($0, 3, RLENGTH - 2); sub(/ +$/, "", entry); print entry
+    }'
 }
 
 checked=0
@@ -33,20 +46,95 @@ expect() {
     failed=$((failed + 1))
   fi
 }
-in_manual() { grep -qE -- "(^|[^[:alnum:]-])$1([^[:alnum:]-]|$)" <<<"$manual"; }
+words() { tr ' ' '\n' <<<"$1" | grep -v '^$' | sort | paste -sd ' '; }
 
-subcommands=$("$cli" --help | help_entries "Subcommands:")
+# One scope's options as --help shows them against the completion's list of
+# them, the value the completion gives each, and the tags the manual needs.
+# The shown names, the completion's words and the manual's tags accumulate.
+expected_tags=""
+check_options() {
+  local scope=$1 listed=$2 entry names value name shown=""
+  while IFS= read -r entry; do
+    names=${entry%% *}
+    value=""
+    [[ $entry == *" "* ]] && value=${entry#* }
+    shown+=" ${names//,/ }"
+    if [[ $value == "[="*"]" ]]; then
+      value=${value#[=}
+      value=${value%]}
+      shown+=" ${names##*,}=${value//|/ ${names##*,}=}"
+      expect '[[ ${_morvane_cli_joined_values[${names##*,}]-} == "${value//|/ }" ]]' \
+        "the completion joins '${_morvane_cli_joined_values[${names##*,}]-}' to ${names##*,}, --help shows $value"
+      expected_tags+="${names//,/, }[=$value]"$'\n'
+      continue
+    fi
+    for name in ${names//,/ }; do
+      if [[ -z $value ]]; then
+        expect '[[ -z ${_morvane_cli_values[$name]+set} ]]' "the completion takes a value after the flag $name"
+      elif [[ $value == *"|"* ]]; then
+        expect '[[ ${_morvane_cli_values[$name]-} == "${value//|/ }" ]]' \
+          "the completion offers '${_morvane_cli_values[$name]-}' after $name, --help shows $value"
+      else
+        expect '[[ ${_morvane_cli_values[$name]-} == @* ]]' "the completion has no value for $name $value"
+      fi
+    done
+    expected_tags+="${names//,/, }${value:+ $value}"$'\n'
+  done < <(help_entries "Options:" <<<"$3")
+  expect '[[ $(words "$shown") == $(words "$listed") ]]' \
+    "the completion offers '$(words "$listed")' for $scope, --help shows '$(words "$shown")'"
+}
+
+program_help=$("$cli" --help)
+check_options "the program" "$_morvane_cli_program_options" "$program_help"
+# The program's own options each end the run: the synopsis has them as
+# alternatives, by their long names.
+alternatives=$(help_entries "Options:" <<<"$program_help" | cut -d' ' -f1 | sed 's/.*,//' |
+  paste -sd '|' | sed 's/|/ | /g')
+expect 'grep -qxF -- "       morvane-cli $alternatives" <<<"$synopsis"' \
+  "the manual's synopsis has no line 'morvane-cli $alternatives'"
+
+subcommands=$(help_entries "Subcommands:" <<<"$program_help" | sort | paste -sd ' ')
 [[ -n $subcommands ]] || { echo "no subcommands in $cli --help" >&2; exit 1; }
+expect '[[ $subcommands == $(words "${!_morvane_cli_options[*]}") ]]' \
+  "the completion has the subcommands '$(words "${!_morvane_cli_options[*]}")', --help '$subcommands'"
 for subcommand in $subcommands; do
-  expect '[[ -n ${_morvane_cli_options[$subcommand]+set} ]]' \
-    "the completion has no subcommand $subcommand"
-  expect 'in_manual "$subcommand"' "the manual page has no subcommand $subcommand"
-  options=$("$cli" "$subcommand" --help | help_entries "Options:" | tr ',' '\n' | grep -- '^--')
-  for option in $options; do
-    expect '[[ " ${_morvane_cli_options[$subcommand]-} " == *" $option "* ]]' \
-      "the completion of $subcommand has no $option"
-    expect 'in_manual "$option"' "the manual page has no $option ($subcommand)"
-  done
+  help=$("$cli" "$subcommand" --help)
+  check_options "$subcommand" "${_morvane_cli_options[$subcommand]-}" "$help"
+
+  operands=$(help_entries "Positionals:" <<<"$help")
+  [[ -n $operands ]] && expected_tags+="$operands"$'\n'
+  has_files=$([[ -n $operands ]] && echo yes || echo no)
+  expect '[[ $has_files == $([[ " $_morvane_cli_file_operands " == *" $subcommand "* ]] && echo yes || echo no) ]]' \
+    "the completion and --help disagree on whether $subcommand takes files"
+
+  # The synopsis names each option by its first name, the help flag aside.
+  line=$(awk -v start="morvane-cli $subcommand" '
+      index($0, start) { inside = 1 } inside && /^$/ { exit } inside' <<<"$synopsis" | paste -sd ' ')
+  expect '[[ -n $line ]]' "the manual's synopsis has no line for $subcommand"
+  firsts=$(help_entries "Options:" <<<"$help" | cut -d' ' -f1 | cut -d, -f1 | grep -vx -- -h)
+  in_synopsis=$(grep -oE -- '(\[|\| )-[-a-z]+' <<<"$line" | grep -oE -- '-[-a-z]+')
+  expect '[[ $(words "$in_synopsis") == $(words "$firsts") ]]' \
+    "the manual's synopsis of $subcommand names '$(words "$in_synopsis")', --help '$(words "$firsts")'"
+
+  # Each choice that --help shows is taken, and the parser names no other
+  # when it refuses one.
+  while IFS= read -r entry; do
+    name=${entry%% *}
+    name=${name##*,}
+    choices=${entry#* }
+    for choice in ${choices//|/ }; do
+      expect '"$cli" "$subcommand" "$name" "$choice" </dev/null >/dev/null 2>&1' \
+        "$subcommand refuses $name $choice, which --help shows"
+    done
+    refusal=$("$cli" "$subcommand" "$name" none-of-these </dev/null 2>&1 >/dev/null | head -1)
+    sorted=$(tr '|' '\n' <<<"$choices" | LC_ALL=C sort | paste -sd ,)
+    expect '[[ $refusal == "morvane-cli: $name: none-of-these not in {$sorted}" ]]' \
+      "$subcommand $name takes other choices than --help shows ($choices): $refusal"
+  done < <(help_entries "Options:" <<<"$help" | grep -- ' [^[ ]*|')
 done
+
+expected_tags=$(sort -u <<<"$expected_tags" | grep -v '^$')
+expect '[[ $manual_tags == "$expected_tags" ]]' \
+  "the manual's OPTIONS have the tags"$'\n'"$manual_tags"$'\n'"and --help the options"$'\n'"$expected_tags"
 echo "$((checked - failed)) passed, $failed failed"
 ((failed == 0))

@@ -1,0 +1,151 @@
+#include "cli/option_table.h"
+
+namespace morvane::cli {
+namespace {
+
+constexpr unsigned kPasses = kCompress | kDecompress;
+constexpr unsigned kReaders = kPasses | kCheck;
+constexpr unsigned kSubcommands = kReaders | kTable;
+
+constexpr SubcommandEntry kSubcommandTable[] = {
+    {kCompress, "compress", "Replace the dictionary's phrases by their codes"},
+    {kDecompress, "decompress", "Replace the dictionary's codes by their phrases"},
+    {kCheck, "check",
+     "List every place that compress, then decompress, would not give back as written"},
+    {kTable, "table", "Write the dictionary as a table for other table-driven tools"},
+};
+
+constexpr OptionEntry kOptionTable[] = {
+    {OptionId::Help, "-h", "--help", ValueKind::None, "", "", kProgram | kSubcommands,
+     "Print this help message and exit", "Show the usage, the options and examples, and exit."},
+    {OptionId::Version, "", "--version", ValueKind::None, "", "", kProgram,
+     "Display program version information and exit", ""},
+    {OptionId::Files, "", "FILE", ValueKind::Files, "", "", kReaders,
+     "Input files; none or \"-\" reads standard input",
+     R"(The text to read.
+Absent, or
+.BR \- :
+standard input, which the messages call
+.BR <stdin> .
+Several
+.IR FILE s
+need
+.B \-\-in\-place
+or
+.BR \-\-output\-dir ;
+naming one file twice is a usage error.)"},
+    {OptionId::Encoding, "", "--encoding", ValueKind::Choice, "", "utf-8|windows-1252", kReaders,
+     "Encoding of input and output: utf-8 (default) or windows-1252",
+     R"(The encoding of input and output:
+.B utf\-8
+(the default) or
+.B windows\-1252
+(every byte one character).
+A UTF-8 file must hold only characters that Windows-1252 has, because the
+passes work on Windows-1252 text.)"},
+    {OptionId::Threads, "", "--threads", ValueKind::Number, "N", "", kReaders,
+     "Threads the passes use (default: the cores this process may run on)",
+     R"(How many threads the passes use, 1 to 1024; by default, as many as the cores
+the process may run on.
+The output is the same for every
+.IR N .)"},
+    {OptionId::Output, "-o", "--output", ValueKind::File, "OUT", "", kPasses | kTable,
+     "Write to OUT instead of standard output (\"-\" for standard output)",
+     R"(Write to
+.I OUT
+instead of standard output
+.RB ( \-
+is standard output).
+Takes exactly one input, and
+.I OUT
+must not be one of the inputs.)"},
+    {OptionId::InPlace, "", "--in-place", ValueKind::None, "", "", kPasses,
+     "Rewrite each FILE itself",
+     R"(Rewrite each
+.I FILE
+itself, keeping its permissions.)",
+     Bit(OptionId::Output)},
+    {OptionId::OutputDirectory, "", "--output-dir", ValueKind::Directory, "DIR", "", kPasses,
+     "Write each result to DIR under its FILE's name; DIR is made if missing",
+     R"(Write each result to
+.I DIR
+under its input's file name;
+.I DIR
+is created if missing.)",
+     Bit(OptionId::Output) | Bit(OptionId::InPlace)},
+    {OptionId::Stats, "", "--stats", ValueKind::JoinedChoice, "", "json", kPasses,
+     "Print characters, codes, game bytes and the saving to standard error; "
+     "=json: as one JSON object",
+     R"(Print to standard error the characters in and out, the codes written or
+expanded, the size in the game's bytes in and out (a bracketed byte group
+counts as its bytes, any other character as one), and the saving in bytes and
+per cent.
+With several
+.IR FILE s,
+the figures are those of all of them together.
+With
+.BR =json ,
+the same figures as one JSON object on one line.)"},
+    {OptionId::Report, "", "--report", ValueKind::File, "FILE", "", kPasses,
+     "Write a record for every line to FILE: CSV for .csv, JSON for .json",
+     R"(Write one record for each line of every input: the file, the line number,
+the characters and the game bytes in and out, the codes written or expanded,
+and for compress also the game bytes that
+.B \-\-lossless
+would give for the line and whether the default round trip changes it.
+.I FILE
+ending in
+.B .csv
+gets CSV with a header row (RFC 4180);
+.I FILE
+ending in
+.B .json
+gets JSON, the records and their totals.
+A report into a folder that does not exist, or over one of the inputs, is
+refused before any work.)"},
+    {OptionId::Lossless, "", "--lossless", ValueKind::None, "", "", kCompress,
+     "Replace only phrases written exactly as the dictionary has them, so that decompress "
+     "gives the text back as it was; a text that holds a code is refused",
+     R"(Replace only phrases written exactly as the dictionary has them, and choose
+them so that the result has the fewest game bytes; decompress gives the text
+back exactly as it was.
+A text that already holds something decompress would read as a code, such as
+.B "[15 1e]"
+or
+.BR "{15 1E]" ,
+does not come back as written; unless a code written before it moves
+decompress past it, the text is refused and nothing is written.)"},
+    {OptionId::Format, "", "--format", ValueKind::Choice, "", "tbl|tsv|json", kTable,
+     "tbl (default): HEX=phrase; tsv: code, bytes, phrase; json: an array of rows",
+     R"(.B tbl
+(the default): one row a line, the code's two bytes as four upper-case
+hexadecimal digits, "=", then the phrase exactly, as in
+.RB \(lq "151E=@Do you want to " \(rq.
+.B tsv:
+a header line
+.BR code ,
+.B bytes
+and
+.B phrase
+and one row a line, the fields separated by tabs (phrases hold none).
+.B json:
+an array of objects, one a line, with the members
+.B row
+(counted from 1, as the lines of the tbl form),
+.BR code ,
+.B bytes
+and
+.BR phrase .)"},
+};
+
+}  // namespace
+
+std::span<const SubcommandEntry> SubcommandTable() {
+  return kSubcommandTable;
+}
+
+std::span<const OptionEntry> OptionTable() {
+  return kOptionTable;
+}
+
+}  // namespace morvane::cli
