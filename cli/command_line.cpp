@@ -14,8 +14,8 @@
 #include "cli/commands/report.h"
 #include "cli/files/output_target.h"
 #include "cli/files/standard_stream.h"
-#include "cli/option_synopsis.h"
-#include "cli/option_table.h"
+#include "cli/options/option_synopsis.h"
+#include "cli/options/option_table.h"
 
 namespace morvane::cli {
 namespace {

@@ -1,12 +1,12 @@
-#include "cli/option_manual.h"
+#include "cli/options/option_manual.h"
 
 #include <bit>
 #include <ranges>
 #include <string>
 #include <string_view>
 
-#include "cli/option_synopsis.h"
-#include "cli/option_table.h"
+#include "cli/options/option_synopsis.h"
+#include "cli/options/option_table.h"
 
 namespace morvane::cli {
 namespace {

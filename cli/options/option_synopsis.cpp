@@ -1,4 +1,4 @@
-#include "cli/option_synopsis.h"
+#include "cli/options/option_synopsis.h"
 
 #include <algorithm>
 

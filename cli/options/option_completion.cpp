@@ -1,11 +1,11 @@
-#include "cli/option_completion.h"
+#include "cli/options/option_completion.h"
 
 #include <algorithm>
 #include <ranges>
 #include <string>
 #include <string_view>
 
-#include "cli/option_table.h"
+#include "cli/options/option_table.h"
 
 namespace morvane::cli {
 namespace {

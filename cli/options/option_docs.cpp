@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "cli/option_completion.h"
-#include "cli/option_manual.h"
+#include "cli/options/option_completion.h"
+#include "cli/options/option_manual.h"
 
 namespace {
 
