@@ -4,6 +4,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -78,7 +79,7 @@ typename Automaton<Offset>::PatternLists Automaton<Offset>::BuildTrie(
 }
 
 template <class Offset>
-typename Automaton<Offset>::PatternLists Automaton<Offset>::LinkFailures(const PatternLists& own) {
+typename Automaton<Offset>::PatternLists Automaton<Offset>::LinkFailures(PatternLists own) {
   // Breadth first: each state's failure link is shallower, so its row of
   // transitions and its outputs are complete when the state is reached.
   // A state's own patterns come before its failure state's, which are
@@ -90,7 +91,7 @@ typename Automaton<Offset>::PatternLists Automaton<Offset>::LinkFailures(const P
     if (Offset to = Edge(0, cls); to != 0) order.push_back(to);
   for (std::size_t k = 0; k < order.size(); ++k) {
     const Offset s = order[k];
-    outputs[s] = own[s];
+    outputs[s] = std::move(own[s]);
     outputs[s].insert(outputs[s].end(), outputs[failure[s]].begin(), outputs[failure[s]].end());
     for (std::size_t cls = 0; cls < classes_; ++cls) {
       Offset& to = Edge(s, cls);

@@ -122,7 +122,7 @@ class Automaton {
   PatternLists BuildTrie(std::span<const std::u16string_view> patterns, Reading reading);
   // Completes every state's transitions through the failure links, and
   // returns each state's outputs, longest first.
-  PatternLists LinkFailures(const PatternLists& own);
+  PatternLists LinkFailures(PatternLists own);
   // Renumbers the states, those that report last, stores the transitions
   // as offsets, and the outputs in their tables.
   void StoreTables(std::span<const std::u16string_view> patterns, const PatternLists& outputs);
