@@ -23,7 +23,9 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 # The programs run without a display and with a Wine prefix of the build's
 # own, made on first use, so that no user's prefix is touched.
 find_program(MORVANE_WINE NAMES wine64 wine HINTS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
+find_program(MORVANE_WINESERVER NAMES wineserver HINTS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
+set(MORVANE_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
 if(MORVANE_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR
-    env WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix WINEDEBUG=-all DISPLAY= ${MORVANE_WINE})
+    env WINEPREFIX=${MORVANE_WINE_PREFIX} WINEDEBUG=-all DISPLAY= ${MORVANE_WINE})
 endif()
