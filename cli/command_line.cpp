@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
-#include <ranges>
 #include <string_view>
 
 #include "cli/commands/job_plan.h"
@@ -108,12 +107,6 @@ std::string Usage() {
   return usage;
 }
 
-bool IsChoice(std::string_view choices, std::string_view value) {
-  for (const auto& choice : std::views::split(choices, '|'))
-    if (std::string_view(choice.begin(), choice.end()) == value) return true;
-  return false;
-}
-
 // Adds one entry of the option table to a command, bound to what it sets.
 CLI::Option* AddOption(CLI::App& command, const OptionEntry& entry, Settings& settings) {
   const std::string names = NamesOf(entry);
@@ -153,12 +146,14 @@ CLI::Option* AddOption(CLI::App& command, const OptionEntry& entry, Settings& se
       break;
     case OptionId::Stats: {
       // A flag, so CLI11 gives "true" when no value is joined to it.
-      const std::string_view choices = entry.choices;
-      const std::string refusal =
-          "only " + std::string(choices) + " can follow " + std::string(entry.longName) + "=";
+      const std::vector<std::string_view> choices = ChoicesOf(entry);
+      const std::string refusal = "only " + std::string(entry.choices) + " can follow " +
+                                  std::string(entry.longName) + "=";
       option = command.add_flag(names, settings.stats, help)
                    ->check([choices, refusal](const std::string& value) {
-                     return value == "true" || IsChoice(choices, value) ? std::string() : refusal;
+                     return value == "true" || std::ranges::find(choices, value) != choices.end()
+                                ? std::string()
+                                : refusal;
                    });
       break;
     }

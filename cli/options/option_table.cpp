@@ -148,4 +148,15 @@ std::span<const OptionEntry> OptionTable() {
   return kOptionTable;
 }
 
+std::vector<std::string_view> ChoicesOf(const OptionEntry& entry) {
+  std::vector<std::string_view> choices;
+  std::string_view rest = entry.choices;
+  while (!rest.empty()) {
+    const std::size_t bar = rest.find('|');
+    choices.push_back(rest.substr(0, bar));
+    rest = bar == std::string_view::npos ? std::string_view() : rest.substr(bar + 1);
+  }
+  return choices;
+}
+
 }  // namespace morvane::cli

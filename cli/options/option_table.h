@@ -6,6 +6,7 @@
 
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace morvane::cli {
 
@@ -75,5 +76,8 @@ std::span<const SubcommandEntry> SubcommandTable();
 
 // In the order --help, the manual and the completion list them.
 std::span<const OptionEntry> OptionTable();
+
+// The choices of `entry`, in the table's order.
+std::vector<std::string_view> ChoicesOf(const OptionEntry& entry);
 
 }  // namespace morvane::cli
