@@ -200,15 +200,21 @@ void Batch::Pass(const Job& job) {
     if (counted) figures.in = Measure(input->text, input->format.lineEndings, settings_.threads);
     if (counted && options_.pass == Pass::Compress) MeasureLossless(*input);
     // The result goes straight to its file as the pass makes it, unless
-    // the report or a budget needs it whole or a problem has already
-    // stopped the batch.
-    if (!report_ && !options_.budgets.any() && !failed_) {
-      ResultWriter result(input->format, file.get(), counted);
+    // the report needs it whole, a budget must be met before standard
+    // output gets any of it, or a problem has already stopped the batch.
+    const Budgets& budgets = options_.budgets;
+    if (!report_ && !(budgets.any() && !file) && !failed_) {
+      ResultWriter result(input->format, file.get(), counted || budgets.file, budgets.line);
       PassText(options_.pass, input->text, figures.codes, result, settings_);
       input->text = TextUnits();
       result.Finish();
       if (counted) figures.out = result.figures();
       totals_ += figures;
+      // Over a budget, the file written stays a temporary one.
+      for (const LineBytes& line : result.linesOver())
+        Problem(OverrunMessage(job.name, {line.line, line.gameBytes, *budgets.line}));
+      if (budgets.file && result.figures().gameBytes > *budgets.file)
+        Problem(OverrunMessage(job.name, {0, result.figures().gameBytes, *budgets.file}));
       if (file) written_.push_back(std::move(file));
       return;
     }
@@ -216,10 +222,9 @@ void Batch::Pass(const Job& job) {
     if (counted) figures.out = Measure(result, input->format.lineEndings, settings_.threads);
     totals_ += figures;
     // A result over its budget is a problem as a refused input is.
-    for (const Overrun& overrun : FindOverruns(result, input->format.lineEndings,
-                                               options_.budgets, settings_.threads))
-      Problem("morvane-cli: " + job.name + (overrun.line ? ":" + std::to_string(overrun.line) : "") +
-              ": " + DescribeOverrun(overrun) + "\n");
+    for (const Overrun& overrun :
+         FindOverruns(result, input->format.lineEndings, budgets, settings_.threads))
+      Problem(OverrunMessage(job.name, overrun));
     // Once a problem has stopped the batch, the passes go on only to find
     // the other problems.
     if (failed_) return;

@@ -83,4 +83,9 @@ std::string DescribeOverrun(const Overrun& overrun) {
          std::to_string(overrun.allowed) + " allowed";
 }
 
+std::string OverrunMessage(const std::string& name, const Overrun& overrun) {
+  return "morvane-cli: " + name + (overrun.line ? ":" + std::to_string(overrun.line) : "") + ": " +
+         DescribeOverrun(overrun) + "\n";
+}
+
 }  // namespace morvane::cli

@@ -29,4 +29,8 @@ std::vector<Overrun> FindOverruns(std::u16string_view result, const text::LineEn
 // "64 game bytes, 4 over the 60 allowed".
 std::string DescribeOverrun(const Overrun& overrun);
 
+// "morvane-cli: NAME:LINE: 64 game bytes, 4 over the 60 allowed", or
+// "morvane-cli: NAME: ..." for the file's total, ended by a line break.
+std::string OverrunMessage(const std::string& name, const Overrun& overrun);
+
 }  // namespace morvane::cli

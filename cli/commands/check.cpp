@@ -138,9 +138,7 @@ class Listing {
       return;
     }
     Flush();
-    diagnostics_ << "morvane-cli: " << file
-                 << (overrun.line ? ":" + std::to_string(overrun.line) : std::string()) << ": "
-                 << DescribeOverrun(overrun) << '\n';
+    diagnostics_ << OverrunMessage(file, overrun);
   }
 
   void Summary(const Findings& found, int status) {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "cli_fixture.h"
+#include "coding/passes.h"
 #include "support/dialogue_text.h"
 #include "text/utf8.h"
 
@@ -21,6 +22,12 @@ using namespace morvane::cli::testing;
 constexpr const char* kScript = "while here\nthere\r\nMAN and man";
 constexpr const char* kPacked = "[16 BE][15 9A]\n[15 BE]e\r\n[17 D2][15 04][17 D2]";
 constexpr const char* kLossless = "[16 BE][15 9A]\n[15 BE]e\r\nMAN[15 04][17 D2]";
+
+std::string Utf8(std::u16string_view text) {
+  std::string bytes;
+  morvane::text::AppendUtf8(text, bytes);
+  return bytes;
+}
 
 std::vector<std::string> Joined(std::vector<std::string> first, const std::vector<std::string>& more) {
   first.insert(first.end(), more.begin(), more.end());
@@ -82,6 +89,42 @@ TEST_F(CliTest, ABudgetOverrunIsReportedAndNothingIsWritten) {
     }
 }
 
+// A file's result is measured as it streams out in stretches, on many
+// threads, and whole where it goes to standard output or check reads it:
+// on dialogue of many lines all find the lines that a plain count finds.
+TEST_F(CliTest, EveryWayOfMeasuringFindsTheSameLinesOverTheBudget) {
+  const std::u16string text = morvane::oracle::DialogueText(1 << 20, false, 5);
+  WriteFile("big.txt", Utf8(text));
+  morvane::InString search;
+  const std::u16string packed = morvane::cmp(search, text);
+  constexpr std::size_t kAllowed = 40;
+  std::string expected;
+  std::size_t line = 0, over = 0;
+  for (std::size_t begin = 0; begin < packed.size(); ++line) {
+    std::size_t end = packed.find(u"\r\n", begin);
+    if (end == std::u16string::npos) end = packed.size();
+    const std::size_t bytes =
+        morvane::GameByteSize(std::u16string_view(packed).substr(begin, end - begin));
+    if (bytes > kAllowed)
+      expected += "morvane-cli: big.txt:" + std::to_string(line + 1) + ": " +
+                  std::to_string(bytes) + " game bytes, " + std::to_string(bytes - kAllowed) +
+                  " over the 40 allowed\n";
+    over += bytes > kAllowed;
+    begin = end + 2;
+  }
+  ASSERT_GT(over, 10u);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"compress", "big.txt", "-o", "out.txt"},
+        {"compress", "big.txt", "-o", "out.txt", "--threads", "1"},
+        {"compress", "big.txt"},
+        {"check", "big.txt"}}) {
+    const Outcome run = Run(Joined(args, {"--max-bytes", "40"}));
+    EXPECT_EQ(run.status, 1) << args.back();
+    EXPECT_TRUE(run.err == expected) << args.back() << "\n" << run.err.substr(0, 300);
+  }
+  EXPECT_EQ(Files(), (std::set<std::string>{"big.txt"}));
+}
+
 TEST_F(CliTest, CheckHoldsWhatCompressGivesToTheBudget) {
   // Lines of 4, 3 and 4 game bytes compressed, 14 in all; nothing changes.
   WriteFile("s.txt", "while here\nthere\r\nand man");
@@ -106,11 +149,6 @@ TEST_F(CliTest, CheckHoldsWhatCompressGivesToTheBudget) {
   }
 }
 
-std::string Utf8(std::u16string_view text) {
-  std::string bytes;
-  morvane::text::AppendUtf8(text, bytes);
-  return bytes;
-}
 
 std::vector<nlohmann::json> JsonLines(const std::string& text) {
   std::vector<nlohmann::json> objects;
