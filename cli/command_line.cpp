@@ -34,7 +34,7 @@ Examples:
   cat script.txt | morvane-cli compress --stats > /dev/null
   morvane-cli check scripts/*.txt
   morvane-cli compress --max-bytes 60 --in-place scripts/*.txt
-  morvane-cli compress script.txt -o script.cmp.txt --report - | jq .offset_out
+  morvane-cli compress script.txt -o script.cmp.txt --report - | jq 'select(.line).offset_out'
   morvane-cli table --format tsv -o dictionary.tsv
 
 Line endings (LF, CR LF, mixed) and a UTF-8 byte order mark are kept.
