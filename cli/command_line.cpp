@@ -32,24 +32,31 @@ Examples:
   morvane-cli compress --encoding windows-1252 < old.txt > old.cmp.txt
   cat script.txt | morvane-cli compress --stats > /dev/null
   morvane-cli check scripts/*.txt
+  morvane-cli compress --max-bytes 60 --in-place scripts/*.txt
+  morvane-cli compress script.txt -o script.cmp.txt --report - | jq 'select(.line).offset_out'
   morvane-cli table --format tsv -o dictionary.tsv
 
 Line endings (LF, CR LF, mixed) and a UTF-8 byte order mark are kept.
 Several FILEs are all or nothing: no target is replaced unless every one can be.
-Exit status: 0 done, 1 input refused or a file could not be read or written,
-2 usage error; for check: 0 every text comes back as written, 1 some text
-would change, 2 trouble.)";
+Exit status: 0 done, 1 input refused, over its budget, or a file could not be
+read or written, 2 usage error; for check: 0 every text comes back as written
+and fits, 1 some text would change or is over its budget, 2 trouble.)";
 
 const std::map<std::string, Encoding> kEncodings = {{"utf-8", Encoding::Utf8},
                                                     {"windows-1252", Encoding::Windows1252}};
 const std::map<std::string, TableFormat> kTableFormats = {
     {"tbl", TableFormat::Tbl}, {"tsv", TableFormat::Tsv}, {"json", TableFormat::Json}};
+const std::map<std::string, ReportFormat> kReportFormats = {{"csv", ReportFormat::Csv},
+                                                            {"json", ReportFormat::Json},
+                                                            {"jsonl", ReportFormat::JsonLines}};
 
 // What the parser fills in; the flags become options once it is done.
 struct Settings {
   Options options;
   std::string stats;
   bool lossless = false;
+  bool json = false;
+  bool quiet = false;
 };
 
 // The names as CLI11 takes them: "-o,--output".
@@ -163,6 +170,32 @@ CLI::Option* AddOption(CLI::App& command, const OptionEntry& entry, Settings& se
     case OptionId::Lossless:
       option = command.add_flag(names, settings.lossless, help);
       break;
+    case OptionId::MaxBytes:
+    case OptionId::MaxTotalBytes: {
+      std::optional<std::size_t>& budget =
+          entry.id == OptionId::MaxBytes ? options.budgets.line : options.budgets.file;
+      option = command
+                   .add_option_function<std::size_t>(
+                       names, [&budget](std::size_t bytes) { budget = bytes; }, help)
+                   ->check(CLI::NonNegativeNumber);
+      break;
+    }
+    case OptionId::ReportFormat:
+      option = command
+                   .add_option_function<std::string>(
+                       names,
+                       [&options](const std::string& name) {
+                         options.reportFormat = kReportFormats.at(name);
+                       },
+                       help)
+                   ->transform(CLI::IsMember(kReportFormats, CLI::ignore_case));
+      break;
+    case OptionId::Json:
+      option = command.add_flag(names, settings.json, help);
+      break;
+    case OptionId::Quiet:
+      option = command.add_flag(names, settings.quiet, help);
+      break;
     case OptionId::Format:
       option = command
                    .add_option_function<std::string>(
@@ -217,15 +250,20 @@ std::optional<std::string> FindMisuse(const Options& options) {
       !options.outputDirectory)
     return options.output ? "-o takes exactly one FILE; several need --in-place or --output-dir"
                           : "several FILEs need --in-place or --output-dir";
-  if (options.report && !ReportFormatOf(*options.report))
-    return "--report: '" + *options.report + "' must end in .csv or .json";
+  if (options.report && !options.reportFormat && !ReportFormatOf(*options.report))
+    return "--report: '" + *options.report + "' must end in .csv, .json or .jsonl";
+  const bool reportOnStandardOutput = options.report == kStandardStream;
+  if (reportOnStandardOutput)
+    for (const Job& job : options.jobs)
+      if (!job.target)
+        return "--report - needs the result to go elsewhere (-o, --in-place or --output-dir)";
 
   // Nothing may be written into standard input when that is a pipe or a
   // terminal: the output would go back into the input.
   std::vector<std::string> outputs;
   for (const Job& job : options.jobs)
     if (job.target) outputs.push_back(*job.target);
-  if (options.report) outputs.push_back(*options.report);
+  if (options.report && !reportOnStandardOutput) outputs.push_back(*options.report);
   if (options.command == Command::Table && options.output) outputs.push_back(*options.output);
   for (const std::string& output : outputs)
     if (IsStandardInputStream(output))
@@ -236,7 +274,38 @@ std::optional<std::string> FindMisuse(const Options& options) {
 
 }  // namespace
 
+namespace {
+
+// "--stats json" as "--stats=json": CLI11 would take the choice for a FILE.
+// A file named like a choice is still "./json" or after "--".
+std::vector<std::string> JoinChoices(int argc, const char* const* argv) {
+  std::vector<std::string> words(argv, argv + argc);
+  std::vector<std::string> joined;
+  for (std::size_t k = 0; k < words.size(); ++k) {
+    joined.push_back(words[k]);
+    if (words[k] == "--") {
+      joined.insert(joined.end(), words.begin() + static_cast<std::ptrdiff_t>(k) + 1, words.end());
+      break;
+    }
+    if (k + 1 == words.size()) continue;
+    for (const OptionEntry& entry : OptionTable())
+      if (entry.value == ValueKind::JoinedChoice && words[k] == entry.longName &&
+          IsChoice(entry.choices, words[k + 1])) {
+        joined.back() += "=" + words[++k];
+        break;
+      }
+  }
+  return joined;
+}
+
+}  // namespace
+
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
+  const std::vector<std::string> words = JoinChoices(argc, argv);
+  std::vector<const char*> joinedArgv;
+  for (const std::string& word : words) joinedArgv.push_back(word.c_str());
+  argc = static_cast<int>(joinedArgv.size());
+  argv = joinedArgv.data();
   CLI::App app("Compresses or expands dialogue text with Morvane's dictionary.", "morvane-cli");
   app.require_subcommand(1);
   app.footer(kExamples);
@@ -273,6 +342,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   options.stats = settings.stats.empty()     ? StatsFormat::None
                   : settings.stats == "json" ? StatsFormat::Json
                                              : StatsFormat::Lines;
+  options.checkOutput = settings.json    ? CheckOutput::Json
+                        : settings.quiet ? CheckOutput::Quiet
+                                         : CheckOutput::Lines;
   if (options.output == kStandardStream) options.output.reset();
   if (options.command != Command::Table) options.jobs = PlanJobs(options);
   if (const std::optional<std::string> misuse = FindMisuse(options)) return UsageError(*misuse);

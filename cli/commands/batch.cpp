@@ -10,6 +10,7 @@
 #include <malloc.h>
 #endif
 
+#include "cli/commands/budgets.h"
 #include "cli/commands/line_records.h"
 #include "cli/commands/pass_text.h"
 #include "cli/commands/problem_message.h"
@@ -18,6 +19,7 @@
 #include "cli/files/atomic_file.h"
 #include "cli/files/file_descriptor_io.h"
 #include "cli/files/file_failure.h"
+#include "cli/files/standard_stream.h"
 #include "cli/script_text/file_text.h"
 #include "cli/script_text/positional_reading.h"
 #include "cli/script_text/result_writer.h"
@@ -88,6 +90,7 @@ class Batch {
 
  private:
   void Pass(const Job& job);
+  void MeasureLossless(const FileText& input);
   void Problem(const std::string& message) {
     diagnostics_ << message;
     failed_ = true;
@@ -98,10 +101,14 @@ class Batch {
   const EngineSettings settings_;
   bool failed_ = false;
   PassFigures totals_;
+  LosslessBeside lossless_;
+  std::size_t jobsMeasured_ = 0;
   // Destroyed in the reverse order: the files, then the folders they are in.
   MadeFolders folders_;
   std::optional<AtomicFile> reportFile_;
   std::optional<ReportWriter> report_;
+  // A report for standard output waits there until the whole run is done.
+  std::string reportHeld_;
   std::vector<std::unique_ptr<AtomicFile>> written_;
 };
 
@@ -109,10 +116,17 @@ int Batch::Run() {
   try {
     // Before any work: a report or a folder that cannot be had stops the run.
     if (options_.report) {
-      reportFile_.emplace(*options_.report, AtomicFile::Unnamed::WherePossible,
-                          AtomicFile::Flush::ToSystem);
-      report_.emplace(*ReportFormatOf(*options_.report), options_.pass,
-                      [this](std::string_view bytes) { reportFile_->Write(bytes); });
+      const ReportFormat format =
+          options_.reportFormat ? *options_.reportFormat : *ReportFormatOf(*options_.report);
+      if (*options_.report == kStandardStream) {
+        report_.emplace(format, options_.pass,
+                        [this](std::string_view bytes) { reportHeld_ += bytes; });
+      } else {
+        reportFile_.emplace(*options_.report, AtomicFile::Unnamed::WherePossible,
+                            AtomicFile::Flush::ToSystem);
+        report_.emplace(format, options_.pass,
+                        [this](std::string_view bytes) { reportFile_->Write(bytes); });
+      }
     }
     if (options_.outputDirectory) folders_.Make(*options_.outputDirectory);
   } catch (...) {
@@ -131,6 +145,7 @@ int Batch::Run() {
     if (reportFile_) reportFile_->Seal();
     for (const std::unique_ptr<AtomicFile>& file : written_) file->Commit();
     if (reportFile_) reportFile_->Commit();
+    WriteStandardOutput(reportHeld_);
   } catch (...) {
     diagnostics_ << DescribeCaughtException("");
     return 1;
@@ -138,10 +153,24 @@ int Batch::Run() {
   folders_.Keep();
 
   if (options_.stats == StatsFormat::Lines)
-    diagnostics_ << FormatStats(options_.pass, totals_);
+    diagnostics_ << FormatStats(options_.pass, totals_, lossless_);
   else if (options_.stats == StatsFormat::Json)
-    diagnostics_ << StatsJson(options_.pass, totals_).dump() << '\n';
+    diagnostics_ << StatsJson(options_.pass, totals_, lossless_).dump() << '\n';
   return 0;
+}
+
+// What --lossless would give, for --stats to show beside the default.
+void Batch::MeasureLossless(const FileText& input) {
+  lossless_.measured = true;
+  if (jobsMeasured_++ > 0 && !lossless_.gameBytes) return;
+  std::size_t codes = 0;
+  try {
+    const std::u16string packed = PassText(Pass::LosslessCompress, input.text, codes, settings_);
+    lossless_.gameBytes = lossless_.gameBytes.value_or(0) +
+                          Measure(packed, input.format.lineEndings, settings_.threads).gameBytes;
+  } catch (const RefusedText&) {
+    lossless_.gameBytes.reset();
+  }
 }
 
 void Batch::Pass(const Job& job) {
@@ -169,21 +198,33 @@ void Batch::Pass(const Job& job) {
     const bool counted = options_.stats != StatsFormat::None;
     PassFigures figures;
     if (counted) figures.in = Measure(input->text, input->format.lineEndings, settings_.threads);
+    if (counted && options_.pass == Pass::Compress) MeasureLossless(*input);
     // The result goes straight to its file as the pass makes it, unless
-    // the report needs it whole or a problem has already stopped the batch.
-    if (!report_ && !failed_) {
-      ResultWriter result(input->format, file.get(), counted);
+    // the report needs it whole, a budget must be met before standard
+    // output gets any of it, or a problem has already stopped the batch.
+    const Budgets& budgets = options_.budgets;
+    if (!report_ && !(budgets.any() && !file) && !failed_) {
+      ResultWriter result(input->format, file.get(), counted || budgets.file, budgets.line);
       PassText(options_.pass, input->text, figures.codes, result, settings_);
       input->text = TextUnits();
       result.Finish();
       if (counted) figures.out = result.figures();
       totals_ += figures;
+      // Over a budget, the file written stays a temporary one.
+      for (const LineBytes& line : result.linesOver())
+        Problem(OverrunMessage(job.name, {line.line, line.gameBytes, *budgets.line}));
+      if (budgets.file && result.figures().gameBytes > *budgets.file)
+        Problem(OverrunMessage(job.name, {0, result.figures().gameBytes, *budgets.file}));
       if (file) written_.push_back(std::move(file));
       return;
     }
     const std::u16string result = PassText(options_.pass, input->text, figures.codes, settings_);
     if (counted) figures.out = Measure(result, input->format.lineEndings, settings_.threads);
     totals_ += figures;
+    // A result over its budget is a problem as a refused input is.
+    for (const Overrun& overrun :
+         FindOverruns(result, input->format.lineEndings, budgets, settings_.threads))
+      Problem(OverrunMessage(job.name, overrun));
     // Once a problem has stopped the batch, the passes go on only to find
     // the other problems.
     if (failed_) return;

@@ -71,7 +71,7 @@ std::optional<std::string> FindNameClash(const Options& options) {
         return Quote(jobs[i].input) + " and " + Quote(jobs[j].input) +
                " would both be written to " + Quote(*jobs[j].target);
 
-  if (options.report)
+  if (options.report && *options.report != kStandardStream)
     for (const Job& job : jobs) {
       if (SameFile(*options.report, job.input, true))
         return "the report " + Quote(*options.report) + " is also an input";

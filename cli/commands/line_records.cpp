@@ -75,6 +75,9 @@ void MeasureLines(Pass pass, const FileText& input, std::u16string_view result,
     line.figures.in = {in.size() + breakLength, GameByteSize(in) + breakLength};
     line.figures.out = {out.size() + breakLength, GameByteSize(out) + breakLength};
     line.figures.codes = CodesBetween(in, out);
+    line.breakLength = breakLength;
+    line.textIn = in;
+    line.textOut = out;
     if (compressing) {
       std::u16string_view back;
       NextLine(backs, back);
@@ -89,6 +92,8 @@ void MeasureLines(Pass pass, const FileText& input, std::u16string_view result,
       }
     }
     record(line);
+    line.offsetIn += line.figures.in.gameBytes;
+    line.offsetOut += line.figures.out.gameBytes;
   }
 }
 

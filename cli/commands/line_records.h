@@ -22,6 +22,14 @@ struct LineRecord {
   // A line's figures include its line break, so that a text's records add
   // up to the figures of the whole text.
   PassFigures figures;
+  // The line's break as the file writes it: 0 (the last line, unended),
+  // 1 (LF or CR) or 2 (CR LF); the same in and out.
+  std::size_t breakLength = 0;
+  // The game bytes before the line in its file, in and out, its breaks
+  // counted as the file writes them: a pointer table's offsets.
+  std::size_t offsetIn = 0, offsetOut = 0;
+  // The line's text, without its break, in and out.
+  std::u16string_view textIn, textOut;
   // Compress only: the game bytes of the line compressed by --lossless,
   // unset where it has none (it holds a code); and whether the default
   // compress, then decompress, would give the line back changed.

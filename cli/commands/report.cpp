@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "cli/files/standard_stream.h"
+#include "text/utf8.h"
+
 namespace morvane::cli {
 namespace {
 
@@ -13,7 +16,8 @@ constexpr std::size_t kWriteBytes = 256 * 1024;
 
 constexpr const char* kCsvHeader =
     "file,line,characters_in,characters_out,game_bytes_in,game_bytes_out,codes,"
-    "lossless_game_bytes,round_trip_changes\r\n";
+    "lossless_game_bytes,round_trip_changes,offset_in,offset_out,game_bytes_in_no_break,"
+    "game_bytes_out_no_break,line_break_bytes,text_in,text_out\r\n";
 
 std::string CsvField(const std::string& field) {
   if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
@@ -30,21 +34,32 @@ std::string Dump(const nlohmann::ordered_json& value) {
   return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
+// Reports are UTF-8 whatever the encoding of the scripts.
+std::string Utf8(std::u16string_view text) {
+  std::string bytes;
+  text::AppendUtf8(text, bytes);
+  return bytes;
+}
+
 }  // namespace
 
 std::optional<ReportFormat> ReportFormatOf(const std::string& path) {
+  if (path == kStandardStream) return ReportFormat::JsonLines;
   std::string name = path;
   std::transform(name.begin(), name.end(), name.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   if (name.ends_with(".csv")) return ReportFormat::Csv;
   if (name.ends_with(".json")) return ReportFormat::Json;
+  if (name.ends_with(".jsonl")) return ReportFormat::JsonLines;
   return std::nullopt;
 }
 
 ReportWriter::ReportWriter(ReportFormat format, Pass pass,
                            std::function<void(std::string_view)> write)
-    : json_(format == ReportFormat::Json), pass_(pass), write_(std::move(write)) {
-  buffer_ = json_ ? "{\"records\":[" : kCsvHeader;
+    : format_(format), pass_(pass), write_(std::move(write)) {
+  buffer_ = format_ == ReportFormat::Json  ? "{\"records\":["
+            : format_ == ReportFormat::Csv ? kCsvHeader
+                                           : "";
 }
 
 void ReportWriter::Add(const std::string& file, const LineRecord& record) {
@@ -59,7 +74,8 @@ void ReportWriter::Add(const std::string& file, const LineRecord& record) {
     linesChanged_ += record.roundTripChanges;
   }
 
-  if (json_) {
+  const std::size_t breakLength = record.breakLength;
+  if (format_ != ReportFormat::Csv) {
     nlohmann::ordered_json line = {{"file", file},
                                    {"line", record.line},
                                    {"characters_in", figures.in.characters},
@@ -73,7 +89,17 @@ void ReportWriter::Add(const std::string& file, const LineRecord& record) {
                                         : nlohmann::ordered_json(nullptr);
       line["round_trip_changes"] = record.roundTripChanges;
     }
-    buffer_ += (records_ == 0 ? "\n" : ",\n") + Dump(line);
+    line["offset_in"] = record.offsetIn;
+    line["offset_out"] = record.offsetOut;
+    line["game_bytes_in_no_break"] = figures.in.gameBytes - breakLength;
+    line["game_bytes_out_no_break"] = figures.out.gameBytes - breakLength;
+    line["line_break_bytes"] = breakLength;
+    line["text_in"] = Utf8(record.textIn);
+    line["text_out"] = Utf8(record.textOut);
+    if (format_ == ReportFormat::Json)
+      buffer_ += (records_ == 0 ? "\n" : ",\n") + Dump(line);
+    else
+      buffer_ += Dump(line) + '\n';
   } else {
     buffer_ += CsvField(file) + ',' + std::to_string(record.line) + ',' +
                std::to_string(figures.in.characters) + ',' +
@@ -85,7 +111,11 @@ void ReportWriter::Add(const std::string& file, const LineRecord& record) {
                  (record.roundTripChanges ? "true" : "false");
     else
       buffer_ += ',';
-    buffer_ += "\r\n";
+    buffer_ += ',' + std::to_string(record.offsetIn) + ',' + std::to_string(record.offsetOut) +
+               ',' + std::to_string(figures.in.gameBytes - breakLength) + ',' +
+               std::to_string(figures.out.gameBytes - breakLength) + ',' +
+               std::to_string(breakLength) + ',' + CsvField(Utf8(record.textIn)) + ',' +
+               CsvField(Utf8(record.textOut)) + "\r\n";
   }
   ++records_;
   if (buffer_.size() >= kWriteBytes) {
@@ -95,7 +125,7 @@ void ReportWriter::Add(const std::string& file, const LineRecord& record) {
 }
 
 void ReportWriter::Finish() {
-  if (json_) {
+  if (format_ != ReportFormat::Csv) {
     nlohmann::ordered_json totals = StatsJson(pass_, totals_);
     totals["lines"] = records_;
     if (pass_ != Pass::Decompress) {
@@ -106,7 +136,10 @@ void ReportWriter::Finish() {
       totals["lines_without_lossless_form"] = linesWithoutLossless_;
       totals["lines_changed_by_round_trip"] = linesChanged_;
     }
-    buffer_ += "\n],\n\"totals\":" + Dump(totals) + "}\n";
+    if (format_ == ReportFormat::Json)
+      buffer_ += "\n],\n\"totals\":" + Dump(totals) + "}\n";
+    else
+      buffer_ += "{\"totals\":" + Dump(totals) + "}\n";
   }
   write_(buffer_);
   buffer_.clear();

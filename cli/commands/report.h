@@ -3,7 +3,10 @@
 // CSV (RFC 4180: a header row, CR LF after every record, fields quoted
 // where they hold a comma, a quote or a line break) for a name ending in
 // .csv; JSON for one ending in .json: {"records": [...], "totals": {...}},
-// one record a line, the totals the figures --stats=json shows and more.
+// one record a line, the totals the figures --stats=json shows and more;
+// JSON Lines for .jsonl or standard output: a record a line, then
+// {"totals": {...}}.  New fields go after the old ones, for readers that
+// count columns.
 #pragma once
 
 #include <functional>
@@ -12,13 +15,12 @@
 #include <string_view>
 
 #include "cli/commands/line_records.h"
+#include "cli/commands/run_options.h"
 
 namespace morvane::cli {
 
-enum class ReportFormat { Csv, Json };
-
 // The format for a report named `path`, from its ending in any letter case;
-// nothing for any other ending.
+// nothing for any other ending.  Standard output ("-") gets JSON Lines.
 std::optional<ReportFormat> ReportFormatOf(const std::string& path);
 
 class ReportWriter {
@@ -31,7 +33,7 @@ class ReportWriter {
   void Finish();
 
  private:
-  bool json_;
+  ReportFormat format_;
   Pass pass_;
   std::function<void(std::string_view)> write_;
   std::string buffer_;

@@ -16,6 +16,16 @@ enum class Command { Pass, Check, Table };
 
 enum class StatsFormat { None, Lines, Json };
 enum class TableFormat { Tbl, Tsv, Json };
+enum class ReportFormat { Csv, Json, JsonLines };
+// What check writes on standard output.
+enum class CheckOutput { Lines, Json, Quiet };
+
+// The most game bytes a result may have; unset: no limit.
+struct Budgets {
+  std::optional<std::size_t> line;  // each line, its break not counted
+  std::optional<std::size_t> file;  // each file, as it writes its breaks
+  bool any() const { return line || file; }
+};
 
 // One input and where its result goes.
 struct Job {
@@ -33,7 +43,10 @@ struct Options {
   std::optional<std::string> outputDirectory;
   Encoding encoding = Encoding::Utf8;
   StatsFormat stats = StatsFormat::None;
-  std::optional<std::string> report;
+  std::optional<std::string> report;  // kStandardStream: standard output
+  std::optional<ReportFormat> reportFormat;  // unset: from the report's name
+  Budgets budgets;
+  CheckOutput checkOutput = CheckOutput::Lines;
   unsigned threads = 0;  // 0: as many as the cores the process may run on
   TableFormat tableFormat = TableFormat::Tbl;
   // Every input with its target, in the order given; made by the parser.

@@ -58,28 +58,69 @@ TextFigures Measure(std::u16string_view text, const text::LineEndings& endings, 
   return {text.size() - shorter, GameBytesOnThreads(text, threads) - shorter};
 }
 
-std::string FormatStats(Pass pass, const PassFigures& figures) {
-  const char* codesName = pass == Pass::Decompress ? "codes expanded: " : "codes written:  ";
-  char percent[32];
-  std::snprintf(percent, sizeof percent, "%.1f", figures.SavedPercent());
-  return "characters in:  " + std::to_string(figures.in.characters) + "\n" +
-         "characters out: " + std::to_string(figures.out.characters) + "\n" + codesName +
-         std::to_string(figures.codes) + "\n" +
-         "game bytes in:  " + std::to_string(figures.in.gameBytes) + "\n" +
-         "game bytes out: " + std::to_string(figures.out.gameBytes) + "\n" +
-         "saving:         " + std::to_string(figures.SavedBytes()) + " bytes (" + percent + "%)\n";
+namespace {
+
+std::string Percent(double percent) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", percent);
+  return text;
 }
 
-nlohmann::ordered_json StatsJson(Pass pass, const PassFigures& figures) {
-  return {{"pass", pass == Pass::Decompress ? "decompress" : "compress"},
-          {"lossless", pass == Pass::LosslessCompress},
-          {"characters_in", figures.in.characters},
-          {"characters_out", figures.out.characters},
-          {"codes", figures.codes},
-          {"game_bytes_in", figures.in.gameBytes},
-          {"game_bytes_out", figures.out.gameBytes},
-          {"saving_bytes", figures.SavedBytes()},
-          {"saving_percent", figures.SavedPercent()}};
+// The figures of a run whose game bytes out are `gameBytesOut` instead.
+PassFigures WithOut(const PassFigures& figures, std::size_t gameBytesOut) {
+  PassFigures other = figures;
+  other.out.gameBytes = gameBytesOut;
+  return other;
+}
+
+}  // namespace
+
+std::string FormatStats(Pass pass, const PassFigures& figures, const LosslessBeside& lossless) {
+  const bool expanding = pass == Pass::Decompress;
+  const char* codesName = expanding ? "codes expanded: " : "codes written:  ";
+  std::string stats = "characters in:  " + std::to_string(figures.in.characters) + "\n" +
+                      "characters out: " + std::to_string(figures.out.characters) + "\n" +
+                      codesName + std::to_string(figures.codes) + "\n" +
+                      "game bytes in:  " + std::to_string(figures.in.gameBytes) + "\n" +
+                      "game bytes out: " + std::to_string(figures.out.gameBytes) + "\n";
+  if (expanding)
+    stats += "growth:         " + std::to_string(-figures.SavedBytes()) + " bytes (" +
+             Percent(-figures.SavedPercent() + 0.0) + "%)\n";
+  else
+    stats += "saving:         " + std::to_string(figures.SavedBytes()) + " bytes (" +
+             Percent(figures.SavedPercent()) + "%)\n";
+  if (lossless.measured) {
+    if (lossless.gameBytes) {
+      const PassFigures other = WithOut(figures, *lossless.gameBytes);
+      stats += "--lossless out: " + std::to_string(*lossless.gameBytes) + " game bytes, saving " +
+               std::to_string(other.SavedBytes()) + " bytes (" + Percent(other.SavedPercent()) +
+               "%)\n";
+    } else {
+      stats += "--lossless out: none, a text holds a code\n";
+    }
+  }
+  return stats;
+}
+
+nlohmann::ordered_json StatsJson(Pass pass, const PassFigures& figures,
+                                 const LosslessBeside& lossless) {
+  nlohmann::ordered_json stats = {{"pass", pass == Pass::Decompress ? "decompress" : "compress"},
+                                  {"lossless", pass == Pass::LosslessCompress},
+                                  {"characters_in", figures.in.characters},
+                                  {"characters_out", figures.out.characters},
+                                  {"codes", figures.codes},
+                                  {"game_bytes_in", figures.in.gameBytes},
+                                  {"game_bytes_out", figures.out.gameBytes},
+                                  {"saving_bytes", figures.SavedBytes()},
+                                  {"saving_percent", figures.SavedPercent()}};
+  if (pass == Pass::Decompress) {
+    stats["growth_bytes"] = -figures.SavedBytes();
+    stats["growth_percent"] = -figures.SavedPercent() + 0.0;
+  }
+  if (lossless.measured)
+    stats["lossless_game_bytes"] = lossless.gameBytes ? nlohmann::ordered_json(*lossless.gameBytes)
+                                                      : nlohmann::ordered_json(nullptr);
+  return stats;
 }
 
 }  // namespace morvane::cli

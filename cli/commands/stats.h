@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,10 +37,19 @@ struct PassFigures {
 TextFigures Measure(std::u16string_view text, const text::LineEndings& endings,
                     unsigned threads = 1);
 
+// What --lossless would give beside the default compress.
+struct LosslessBeside {
+  bool measured = false;
+  // The game bytes out; unset where some text has no lossless form.
+  std::optional<std::size_t> gameBytes;
+};
+
 // One "name: value" line per figure.  A byte order mark is not counted.
-std::string FormatStats(Pass pass, const PassFigures& figures);
+// Decompress tells the growth, not a saving below zero.
+std::string FormatStats(Pass pass, const PassFigures& figures, const LosslessBeside& lossless = {});
 
 // The same figures as the members of one JSON object.
-nlohmann::ordered_json StatsJson(Pass pass, const PassFigures& figures);
+nlohmann::ordered_json StatsJson(Pass pass, const PassFigures& figures,
+                                 const LosslessBeside& lossless = {});
 
 }  // namespace morvane::cli

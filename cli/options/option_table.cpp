@@ -6,6 +6,8 @@ namespace {
 constexpr unsigned kPasses = kCompress | kDecompress;
 constexpr unsigned kReaders = kPasses | kCheck;
 constexpr unsigned kSubcommands = kReaders | kTable;
+// What a budget holds to: the result of compress, or what check compresses.
+constexpr unsigned kBudgeted = kCompress | kCheck;
 
 constexpr SubcommandEntry kSubcommandTable[] = {
     {kCompress, "compress", "Replace the dictionary's phrases by their codes"},
@@ -79,20 +81,28 @@ is created if missing.)",
      R"(Print to standard error the characters in and out, the codes written or
 expanded, the size in the game's bytes in and out (a bracketed byte group
 counts as its bytes, any other character as one), and the saving in bytes and
-per cent.
+per cent (for decompress, the growth).
+For compress, also what
+.B \-\-lossless
+would give.
 With several
 .IR FILE s,
 the figures are those of all of them together.
 With
-.BR =json ,
+.B =json
+(or
+.BR "\-\-stats json" ),
 the same figures as one JSON object on one line.)"},
     {OptionId::Report, "", "--report", ValueKind::File, "FILE", "", kPasses,
-     "Write a record for every line to FILE: CSV for .csv, JSON for .json",
+     "Write a record for every line to FILE (\"-\": standard output): CSV for .csv, JSON for "
+     ".json, JSON Lines for .jsonl",
      R"(Write one record for each line of every input: the file, the line number,
-the characters and the game bytes in and out, the codes written or expanded,
-and for compress also the game bytes that
+the line's text and the game-byte offset at which it starts, in and out, its
+characters and game bytes in and out, with and without its line break, the
+codes written or expanded, and for compress also the game bytes that
 .B \-\-lossless
-would give for the line and whether the default round trip changes it.
+would give for the line and whether the default round trip changes it (see
+.BR "STATISTICS AND REPORTS" ).
 .I FILE
 ending in
 .B .csv
@@ -100,9 +110,34 @@ gets CSV with a header row (RFC 4180);
 .I FILE
 ending in
 .B .json
-gets JSON, the records and their totals.
+gets JSON, the records and their totals;
+.I FILE
+ending in
+.B .jsonl
+gets JSON Lines, one record a line and the totals last.
+.B \-\-report\-format
+chooses the format whatever the name ends in.
+.B \-
+writes the report to standard output, as JSON Lines unless
+.B \-\-report\-format
+says otherwise, and needs the result to go elsewhere
+.RB ( \-o ,
+.B \-\-in\-place
+or
+.BR \-\-output\-dir ).
 A report into a folder that does not exist, or over one of the inputs, is
 refused before any work.)"},
+    {OptionId::ReportFormat, "", "--report-format", ValueKind::Choice, "", "csv|json|jsonl",
+     kPasses, "The format of --report, whatever its name ends in",
+     R"(The format of the
+.B \-\-report
+file:
+.B csv
+(RFC 4180),
+.B json
+(one JSON document) or
+.B jsonl
+(JSON Lines), whatever the file's name ends in.)"},
     {OptionId::Lossless, "", "--lossless", ValueKind::None, "", "", kCompress,
      "Replace only phrases written exactly as the dictionary has them, so that decompress "
      "gives the text back as it was; a text that holds a code is refused",
@@ -136,6 +171,36 @@ an array of objects, one a line, with the members
 .B bytes
 and
 .BR phrase .)"},
+    {OptionId::MaxBytes, "", "--max-bytes", ValueKind::Number, "N", "", kBudgeted,
+     "Refuse a result with a line of more than N game bytes, its line break not counted",
+     R"(The budget of each line: a line of the result of more than
+.I N
+game bytes, its line break not counted, is reported as
+.RB \(lq "FILE:LINE: 64 game bytes, 4 over the 60 allowed" \(rq
+and the status is 1; compress then writes nothing, as for a refused input.
+.B check
+holds what the default compress gives to it (see
+.BR BUDGETS ).)"},
+    {OptionId::MaxTotalBytes, "", "--max-total-bytes", ValueKind::Number, "N", "", kBudgeted,
+     "Refuse a result of more than N game bytes in a file, its line breaks counted",
+     R"(The budget of each file: a result of more than
+.I N
+game bytes, its line breaks counted as the file writes them, is reported as
+.RB \(lq "FILE: 1030 game bytes, 6 over the 1024 allowed" \(rq
+and the status is 1, as for
+.BR \-\-max\-bytes .)"},
+    {OptionId::Json, "", "--json", ValueKind::None, "", "", kCheck,
+     "Write each place and the summary as JSON Lines to standard output",
+     R"(Write JSON Lines to standard output: one object for each place, each line
+or file over its budget, and a summary object last (see
+.BR "CHECK FOR MACHINES" ).)"},
+    {OptionId::Quiet, "-q", "--quiet", ValueKind::None, "", "", kCheck,
+     "Print nothing that check finds; only the exit status tells",
+     R"(Print neither the places, nor the budgets overrun, nor the summary; the exit
+status alone tells.
+A file that cannot be read, or is refused, is still reported on standard
+error.)",
+     Bit(OptionId::Json)},
 };
 
 }  // namespace

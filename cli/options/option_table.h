@@ -40,6 +40,11 @@ enum class OptionId {
   Report,
   Lossless,
   Format,
+  MaxBytes,
+  MaxTotalBytes,
+  ReportFormat,
+  Json,
+  Quiet,
 };
 
 // What an option's value is, which tells how it is shown and completed.

@@ -5,14 +5,54 @@
 
 namespace morvane::cli {
 
-ResultWriter::ResultWriter(const FileFormat& format, AtomicFile* file, bool measure)
+ResultWriter::ResultWriter(const FileFormat& format, AtomicFile* file, bool measure,
+                           std::optional<std::size_t> lineBudget)
     : format_(format),
       file_(file),
       measure_(measure),
       writesAt_(file != nullptr && file->CanWriteAt()),
       writer_(format, TextWriter::HandOnBuffer([this](std::string& buffer, std::size_t used) {
                 HandOn(buffer, used);
-              })) {}
+              })),
+      lineBudget_(lineBudget) {}
+
+// Every line break of the passes' text is CR LF and no byte group holds
+// either, so a line is what lies between two line feeds, its CR one game
+// byte at its end, wherever the stretches are cut.
+void ResultWriter::Profile(std::u16string_view stretch, LineProfile& into) const {
+  into.over.clear();
+  const std::size_t allowed = *lineBudget_;
+  const std::size_t first = stretch.find(u'\n');
+  if (first == std::u16string_view::npos) {
+    into.head = GameByteSize(stretch);
+    into.feeds = 0;
+    into.tail = 0;
+    return;
+  }
+  into.head = GameByteSize(stretch.substr(0, first));
+  std::size_t begin = first + 1, k = 0;
+  for (std::size_t feed; (feed = stretch.find(u'\n', begin)) != std::u16string_view::npos;
+       begin = feed + 1) {
+    ++k;
+    const std::u16string_view line = stretch.substr(begin, feed - begin);
+    // A line of no more units than allowed holds no more game bytes.
+    if (line.empty() || line.size() - 1 <= allowed) continue;
+    const std::size_t bytes = GameByteSize(line) - 1;
+    if (bytes > allowed) into.over.push_back({k, bytes});
+  }
+  into.feeds = k + 1;
+  into.tail = GameByteSize(stretch.substr(begin));
+}
+
+void ResultWriter::AddLines(const LineProfile& profile) {
+  lineBytes_ += profile.head;
+  if (profile.feeds == 0) return;
+  // The line that the first feed ends, less its CR.
+  if (lineBytes_ > 0 && lineBytes_ - 1 > *lineBudget_) linesOver_.push_back({line_, lineBytes_ - 1});
+  for (const LineBytes& over : profile.over) linesOver_.push_back({line_ + over.line, over.gameBytes});
+  line_ += profile.feeds;
+  lineBytes_ = profile.tail;
+}
 
 void ResultWriter::HandOn(std::string& buffer, std::size_t used) {
   const std::string_view bytes(buffer.data(), used);
@@ -57,6 +97,10 @@ void ResultWriter::Write(std::string_view bytes) {
 
 void ResultWriter::Append(std::u16string_view stretch, std::size_t) {
   writer_.Write(stretch);
+  if (lineBudget_) {
+    Profile(stretch, appended_);
+    AddLines(appended_);
+  }
   if (!measure_) return;
   // No byte group straddles two pieces, so the counts add up.
   units_ += stretch.size();
@@ -66,6 +110,7 @@ void ResultWriter::Append(std::u16string_view stretch, std::size_t) {
 struct ResultWriter::Encoded final : Prepared {
   TextWriter::Prepared bytes;
   std::size_t gameBytes = 0;
+  LineProfile lines;
 };
 
 std::unique_ptr<ResultSink::Prepared> ResultWriter::NewPrepared() const {
@@ -76,6 +121,7 @@ void ResultWriter::Prepare(std::u16string_view stretch, Prepared& into) const {
   auto& encoded = static_cast<Encoded&>(into);
   writer_.Prepare(stretch, encoded.bytes);
   if (measure_) encoded.gameBytes = GameByteSize(stretch);
+  if (lineBudget_) Profile(stretch, encoded.lines);
 }
 
 void ResultWriter::AppendPrepared(std::size_t, const Prepared& prepared) {
@@ -83,11 +129,15 @@ void ResultWriter::AppendPrepared(std::size_t, const Prepared& prepared) {
   writer_.Write(encoded.bytes);
   units_ += encoded.bytes.units;
   gameBytes_ += encoded.gameBytes;
+  if (lineBudget_) AddLines(encoded.lines);
 }
 
 void ResultWriter::Finish() {
   writer_.Finish();
   AfterAppend();
+  // The last line, which no break ends.
+  if (lineBudget_ && lineBytes_ > *lineBudget_) linesOver_.push_back({line_, lineBytes_});
+  lineBytes_ = 0;
 }
 
 TextFigures ResultWriter::figures() const {

@@ -13,6 +13,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,11 +26,19 @@
 
 namespace morvane::cli {
 
+// A line of the result and its game bytes, its break not counted.
+struct LineBytes {
+  std::size_t line = 0;  // 1-based
+  std::size_t gameBytes = 0;
+};
+
 class ResultWriter final : public ResultSink {
  public:
   // `file`: the output file, or null for standard output.  `measure`: keep
-  // the figures of the result for figures().
-  ResultWriter(const FileFormat& format, AtomicFile* file, bool measure);
+  // the figures of the result for figures().  `lineBudget`: keep the lines
+  // of more game bytes than it for linesOver().
+  ResultWriter(const FileFormat& format, AtomicFile* file, bool measure,
+               std::optional<std::size_t> lineBudget = std::nullopt);
 
   void Append(std::u16string_view stretch, std::size_t inputUnits) override;
   // Stretches are encoded where they are made.
@@ -41,9 +50,24 @@ class ResultWriter final : public ResultSink {
   // Writes what is left, once the pass is done.  Throws Failure.
   void Finish();
   TextFigures figures() const;
+  // In line order; complete once Finish has been called.
+  const std::vector<LineBytes>& linesOver() const { return linesOver_; }
+
+  // The lines of a stretch, cut anywhere but inside a byte group, so that a
+  // line may begin in one stretch and end in another.
+  struct LineProfile {
+    std::size_t head = 0;   // the game bytes up to the first line feed, or all
+    std::size_t feeds = 0;  // line feeds in the stretch
+    // The lines that begin and end in the stretch over the budget: the
+    // k-th such line (from 1) and its game bytes.
+    std::vector<LineBytes> over;
+    std::size_t tail = 0;  // the game bytes after the last line feed
+  };
 
  private:
   struct Encoded;
+  void Profile(std::u16string_view stretch, LineProfile& into) const;
+  void AddLines(const LineProfile& profile);
   // A full buffer, to be written at its place in the file.
   struct Full {
     std::string buffer;
@@ -67,6 +91,10 @@ class ResultWriter final : public ResultSink {
   std::size_t buffers_ = 0;
   TextWriter writer_;
   std::size_t units_ = 0, gameBytes_ = 0;
+  const std::optional<std::size_t> lineBudget_;
+  LineProfile appended_;  // for stretches appended as they come
+  std::size_t line_ = 1, lineBytes_ = 0;  // the line being appended, so far
+  std::vector<LineBytes> linesOver_;
 };
 
 }  // namespace morvane::cli

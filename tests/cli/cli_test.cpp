@@ -116,11 +116,12 @@ TEST_F(CliTest, StatsReportCharactersCodesAndGameBytes) {
       // Three codes of seven characters and two bytes each; the LF counts one.
       {"compress", "while here\nthere", "[16 BE][15 9A]\n[15 BE]e",
        "characters in:  16\ncharacters out: 23\ncodes written:  3\n"
-       "game bytes in:  16\ngame bytes out: 8\nsaving:         8 bytes (50.0%)\n"},
+       "game bytes in:  16\ngame bytes out: 8\nsaving:         8 bytes (50.0%)\n"
+       "--lossless out: 8 game bytes, saving 8 bytes (50.0%)\n"},
       // The control code counts its three bytes and stays; CR LF counts two.
       {"decompress", "[16 BE]\r\n[1F 21 BE]", "while\r\n[1F 21 BE]",
        "characters in:  19\ncharacters out: 17\ncodes expanded: 1\n"
-       "game bytes in:  7\ngame bytes out: 10\nsaving:         -3 bytes (-42.9%)\n"},
+       "game bytes in:  7\ngame bytes out: 10\ngrowth:         3 bytes (42.9%)\n"},
   };
   for (const auto& c : cases) {
     const Outcome run = Run({c.command, "--stats"}, c.in);
@@ -329,11 +330,15 @@ void Write(const fs::path& path, const std::string& bytes, mode_t mode) {
 std::string Usage(const std::string& message) {
   return "morvane-cli: " + message + "\n" + kUsageLine +
          "                   [--threads N] [-o OUT | --in-place | --output-dir DIR]\n"
-         "                   [--stats[=json]] [--report FILE] [--lossless]\n"
+         "                   [--stats[=json]] [--report FILE]\n"
+         "                   [--report-format csv|json|jsonl] [--lossless] [--max-bytes N]\n"
+         "                   [--max-total-bytes N]\n"
          "       morvane-cli decompress [FILE...] [--encoding utf-8|windows-1252]\n"
          "                   [--threads N] [-o OUT | --in-place | --output-dir DIR]\n"
          "                   [--stats[=json]] [--report FILE]\n"
+         "                   [--report-format csv|json|jsonl]\n"
          "       morvane-cli check [FILE...] [--encoding utf-8|windows-1252] [--threads N]\n"
+         "                   [--max-bytes N] [--max-total-bytes N] [--json | -q]\n"
          "       morvane-cli table [-o OUT] [--format tbl|tsv|json]\n"
          "Try 'morvane-cli --help' for more information.\n";
 }

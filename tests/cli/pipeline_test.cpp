@@ -112,7 +112,8 @@ TEST_F(PipelineTest, EveryFileOfABatchIsWrittenWhenAllCanBe) {
   // --stats counts the whole batch.
   EXPECT_EQ(toFolder.err,
             "characters in:  23\ncharacters out: 37\ncodes written:  5\n"
-            "game bytes in:  23\ngame bytes out: 12\nsaving:         11 bytes (47.8%)\n");
+            "game bytes in:  23\ngame bytes out: 12\nsaving:         11 bytes (47.8%)\n"
+            "--lossless out: 13 game bytes, saving 10 bytes (43.5%)\n");
 
   const Outcome inPlace = Run({"compress", "--in-place", "b.txt", "c.txt"});
   EXPECT_EQ(inPlace.status, 0) << inPlace.err;
@@ -150,7 +151,7 @@ TEST_F(PipelineTest, NamesThatMeetAreAUsageError) {
       {{"compress", "a.txt", "-o", "out.csv", "--report", "out.csv"},
        "the report 'out.csv' is also an output"},
       {{"compress", "a.txt", "--report", "lines.txt"},
-       "--report: 'lines.txt' must end in .csv or .json"},
+       "--report: 'lines.txt' must end in .csv, .json or .jsonl"},
       {{"compress", "a.txt", "b.txt", "-o", "out.txt"},
        "-o takes exactly one FILE; several need --in-place or --output-dir"},
       {{"compress", "a.txt", "-", "--output-dir", "out"},
@@ -229,7 +230,10 @@ TEST_F(PipelineTest, CheckInTroubleExitsTwoAndStillChecksTheRest) {
   EXPECT_EQ(checked.err,
             "morvane-cli: bad.txt:1:2: invalid UTF-8: bytes E9\n"
             "morvane-cli: cannot read 'missing.txt': No such file or directory\n");
-  EXPECT_EQ(checked.out, "0 places: compress, then decompress, gives every text back as written\n");
+  // Not that every text comes back: two were never checked.
+  EXPECT_EQ(checked.out,
+            "0 places in the 1 file checked; not checked: 1 file that could not be read and 1 "
+            "refused file\n");
   const Outcome fromStandardInput = Run({"check"}, "MAN");
   EXPECT_EQ(fromStandardInput.status, 1);
   EXPECT_EQ(fromStandardInput.out.substr(0, fromStandardInput.out.find('\n')),
@@ -246,11 +250,12 @@ TEST_F(PipelineTest, ReportHasARecordForEveryLine) {
   EXPECT_EQ(csv.status, 0) << csv.err;
   EXPECT_EQ(ReadFile("lines.csv"),
             "file,line,characters_in,characters_out,game_bytes_in,game_bytes_out,codes,"
-            "lossless_game_bytes,round_trip_changes\r\n"
-            "a.txt,1,13,23,13,8,3,9,true\r\n"
-            "a.txt,2,1,1,1,1,0,1,false\r\n"
-            "a.txt,3,13,13,8,8,0,,true\r\n"
-            "\"b, \"\"q\"\".txt\",1,6,8,6,3,1,3,false\r\n");
+            "lossless_game_bytes,round_trip_changes,offset_in,offset_out,game_bytes_in_no_break,"
+            "game_bytes_out_no_break,line_break_bytes,text_in,text_out\r\n"
+            "a.txt,1,13,23,13,8,3,9,true,0,0,11,6,2,MAN and man,[17 D2][15 04][17 D2]\r\n"
+            "a.txt,2,1,1,1,1,0,1,false,13,8,0,0,1,,\r\n"
+            "a.txt,3,13,13,8,8,0,,true,14,9,8,8,0,\"x [15 1e],\"\"y\"\"\",\"x [15 1e],\"\"y\"\"\"\r\n"
+            "\"b, \"\"q\"\".txt\",1,6,8,6,3,1,3,false,0,0,5,2,1,while,[16 BE]\r\n");
 
   WriteFile("packed.txt", "[16 BE]\n{15 1E]x\n");
   const Outcome json = Run({"decompress", "packed.txt", "--report", "lines.json"});
@@ -259,12 +264,17 @@ TEST_F(PipelineTest, ReportHasARecordForEveryLine) {
   EXPECT_EQ(ReadFile("lines.json"),
             "{\"records\":[\n"
             "{\"file\":\"packed.txt\",\"line\":1,\"characters_in\":8,\"characters_out\":6,"
-            "\"game_bytes_in\":3,\"game_bytes_out\":6,\"codes\":1},\n"
+            "\"game_bytes_in\":3,\"game_bytes_out\":6,\"codes\":1,\"offset_in\":0,\"offset_out\":0,"
+            "\"game_bytes_in_no_break\":2,\"game_bytes_out_no_break\":5,\"line_break_bytes\":1,"
+            "\"text_in\":\"[16 BE]\",\"text_out\":\"while\"},\n"
             "{\"file\":\"packed.txt\",\"line\":2,\"characters_in\":9,\"characters_out\":18,"
-            "\"game_bytes_in\":9,\"game_bytes_out\":18,\"codes\":1}\n"
+            "\"game_bytes_in\":9,\"game_bytes_out\":18,\"codes\":1,\"offset_in\":3,\"offset_out\":6,"
+            "\"game_bytes_in_no_break\":8,\"game_bytes_out_no_break\":17,\"line_break_bytes\":1,"
+            "\"text_in\":\"{15 1E]x\",\"text_out\":\"@Do you want to x\"}\n"
             "],\n\"totals\":{\"pass\":\"decompress\",\"lossless\":false,\"characters_in\":17,"
             "\"characters_out\":24,\"codes\":2,\"game_bytes_in\":12,\"game_bytes_out\":24,"
-            "\"saving_bytes\":-12,\"saving_percent\":-100.0,\"lines\":2}}\n");
+            "\"saving_bytes\":-12,\"saving_percent\":-100.0,\"growth_bytes\":12,"
+            "\"growth_percent\":100.0,\"lines\":2}}\n");
 }
 
 // On dialogue of many lines and files, the records add up to what
@@ -309,7 +319,8 @@ TEST_F(PipelineTest, ReportTotalsEqualTheStats) {
           line.pop_back();
           std::vector<std::size_t> fields;
           std::istringstream cells(line.substr(line.find(',') + 1));
-          for (std::string cell; std::getline(cells, cell, ',');)
+          // The figures come first; the texts after them may hold commas.
+          for (std::string cell; fields.size() < 6 && std::getline(cells, cell, ',');)
             fields.push_back(cell.empty() || cell[0] > '9' ? 0 : std::stoul(cell));
           sums["characters_in"] += fields[1];
           sums["characters_out"] += fields[2];

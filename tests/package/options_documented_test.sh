@@ -23,8 +23,11 @@ manual=$(MANWIDTH=1000 man -l "$manual_page" 2>/dev/null | col -bx)
 [[ -n $manual ]] || { echo "cannot render $manual_page" >&2; exit 1; }
 section() { awk -v name="$1" '/^[^ ]/ { inside = ($0 == name); next } inside' <<<"$manual"; }
 synopsis=$(section SYNOPSIS)
-# The tags of the OPTIONS section, one a line: "-o, --output OUT".
-manual_tags=$(section OPTIONS | sed -n 's/^       \([-A-Z][^ ]*\( [^ ]\+\)*\)\( \{2,\}.*\)\?$/\1/p' | sort)
+# The tags of the OPTIONS section, one a line: "-o, --output OUT".  A tag
+# shorter than the indent has its text on its line, one blank after it when
+# that text starts with "(check only)".
+manual_tags=$(section OPTIONS |
+  sed -n 's/^       \([-A-Z][^ ]*\( [^ (][^ ]*\)*\)\( \{2,\}.*\| (.*\)\?$/\1/p' | sort)
 
 # The entries of one section of CLI11's help ("Options:", "Subcommands:"):
 # the names, then the value when there is one, which one blank separates
