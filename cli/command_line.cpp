@@ -114,6 +114,11 @@ std::string Usage() {
   return usage;
 }
 
+bool IsChoice(const OptionEntry& entry, std::string_view value) {
+  const std::vector<std::string_view> choices = ChoicesOf(entry);
+  return std::ranges::find(choices, value) != choices.end();
+}
+
 // Adds one entry of the option table to a command, bound to what it sets.
 CLI::Option* AddOption(CLI::App& command, const OptionEntry& entry, Settings& settings) {
   const std::string names = NamesOf(entry);
@@ -153,14 +158,11 @@ CLI::Option* AddOption(CLI::App& command, const OptionEntry& entry, Settings& se
       break;
     case OptionId::Stats: {
       // A flag, so CLI11 gives "true" when no value is joined to it.
-      const std::vector<std::string_view> choices = ChoicesOf(entry);
       const std::string refusal = "only " + std::string(entry.choices) + " can follow " +
                                   std::string(entry.longName) + "=";
       option = command.add_flag(names, settings.stats, help)
-                   ->check([choices, refusal](const std::string& value) {
-                     return value == "true" || std::ranges::find(choices, value) != choices.end()
-                                ? std::string()
-                                : refusal;
+                   ->check([&entry, refusal](const std::string& value) {
+                     return value == "true" || IsChoice(entry, value) ? std::string() : refusal;
                    });
       break;
     }
@@ -290,7 +292,7 @@ std::vector<std::string> JoinChoices(int argc, const char* const* argv) {
     if (k + 1 == words.size()) continue;
     for (const OptionEntry& entry : OptionTable())
       if (entry.value == ValueKind::JoinedChoice && words[k] == entry.longName &&
-          IsChoice(entry.choices, words[k + 1])) {
+          IsChoice(entry, words[k + 1])) {
         joined.back() += "=" + words[++k];
         break;
       }
