@@ -27,38 +27,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The text of a regular file read from its positions: refused unless the
-// file's blocks read alike in both rounds and its size and times stayed
-// as they were (a refusal of its text too: what was read may be a mix).
-// A file that was not written to and yet reads longer or shorter than its
-// size (a file of /sys that tells 4096 and holds 5 bytes) has a size that
-// was never its length: it is read in order, as cat reads it.
-FileText ReadTextAtPositions(const FileAtPositions& file, std::size_t expected,
-                             const ReadMore& more, Encoding encoding, unsigned threads) {
-  const InputChanged changed("the file changed while it was read");
-  try {
-    FileText text = ReadFileText(file.readAt, expected, encoding, {.threads = threads});
-    if (!file.unchanged()) throw changed;
-    return text;
-  } catch (const RefusedText&) {
-    if (!file.unchanged()) throw changed;
-    throw;
-  } catch (const InputNotAsLongAsTold&) {
-    if (!file.unchanged()) throw;
-  }
-  // Reads from positions leave the file's offset at its start.
-  return ReadFileText(more, encoding, expected, {.threads = threads});
-}
-
 // The text of the input that `path` names, read, checked and decoded in
 // blocks as they come, so that its bytes are never held whole beside it.
 FileText ReadText(const std::string& path, Encoding encoding, unsigned threads) {
   std::optional<FileText> text;
-  ReadInputWith(path, [&](std::size_t expected, const ReadMore& more,
-                          const FileAtPositions* file) {
+  ReadInputWith(path, [&](std::size_t expected, const ReadMore& more, const FileAtPositions* file) {
+    const TextReading reading{.threads = threads};
     try {
-      text = file != nullptr ? ReadTextAtPositions(*file, expected, more, encoding, threads)
-                             : ReadFileText(more, encoding, expected, {.threads = threads});
+      text = file != nullptr ? ReadRegularFileText(*file, expected, more, encoding, reading)
+                             : ReadFileText(more, encoding, expected, reading);
     } catch (const InputChanged&) {
       throw Failure("cannot read '" + path + "': the file changed while it was read");
     }

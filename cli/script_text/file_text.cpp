@@ -54,9 +54,8 @@ class BlockReader {
         {
           const Writing writing(*this);
           PrefaultUpTo(block.offset + block.units);
-          slot->decoded =
-              DecodeBlock(bytes, block.end, block.fileStart, utf8_, text_.get() + block.offset,
-                          block.units);
+          slot->decoded = DecodeBlock(bytes, block.end, block.fileStart, utf8_,
+                                      text_.get() + block.offset, block.units);
         }
         if (slot->decoded.overran) {
           throw std::logic_error("a block decoded into more units than counted");

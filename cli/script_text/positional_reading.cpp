@@ -145,8 +145,8 @@ class PositionalReader {
     if (begin != block.begin || end != block.end ||
         Checksum({buffer.data(), buffer.size()}) != block.checksum)
       Changed();
-    block.decoded = DecodeBlock(bytes, end - begin, begin == 0, utf8_, text_.get() + block.offset,
-                                block.units);
+    block.decoded =
+        DecodeBlock(bytes, end - begin, begin == 0, utf8_, text_.get() + block.offset, block.units);
     if (block.decoded.overran || (!block.decoded.invalidAt && block.decoded.units != block.units))
       Changed();
   }
@@ -199,6 +199,23 @@ FileText ReadFileText(const ReadAt& readAt, std::size_t fileBytes, Encoding enco
                       const TextReading& reading) {
   PositionalReader reader(readAt, fileBytes, encoding, reading.blockBytes);
   return reader.Read(ReadingThreads(reading, fileBytes));
+}
+
+FileText ReadRegularFileText(const FileAtPositions& file, std::size_t fileBytes,
+                             const ReadMore& more, Encoding encoding, const TextReading& reading) {
+  const InputChanged changed("the file changed while it was read");
+  try {
+    FileText text = ReadFileText(file.readAt, fileBytes, encoding, reading);
+    if (!file.unchanged()) throw changed;
+    return text;
+  } catch (const RefusedText&) {
+    if (!file.unchanged()) throw changed;
+    throw;
+  } catch (const InputNotAsLongAsTold&) {
+    if (!file.unchanged()) throw;
+  }
+  // Reads from positions leave the file's offset at its start.
+  return ReadFileText(more, encoding, fileBytes, reading);
 }
 
 FileText ReadFileText(std::string_view bytes, Encoding encoding, const TextReading& reading) {

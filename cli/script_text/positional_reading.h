@@ -39,6 +39,18 @@ class InputNotAsLongAsTold : public InputChanged {
 FileText ReadFileText(const ReadAt& readAt, std::size_t fileBytes, Encoding encoding,
                       const TextReading& reading = {});
 
+// The text of a regular file of `fileBytes` read from its positions:
+// InputChanged unless its blocks read alike in both rounds and its size
+// and times stayed as they were (for a refusal of its text too, as what
+// was read may be a mix).  A file that was not written to and yet reads
+// longer or shorter than its size (a file of /sys that tells 4096 and
+// holds 5 bytes) has a size that was never its length: it is read in
+// order through `more`, as cat reads it.  Throws RefusedText, and what
+// the reads throw.
+FileText ReadRegularFileText(const FileAtPositions& file, std::size_t fileBytes,
+                             const ReadMore& more, Encoding encoding,
+                             const TextReading& reading = {});
+
 // The same of bytes held whole, read from their positions.
 FileText ReadFileText(std::string_view bytes, Encoding encoding, const TextReading& reading = {});
 
