@@ -395,7 +395,7 @@ std::vector<EdgeCase> EdgeCases() {
       // bytes hold no codes, and come back as they are.
       {"AFileOfSysThatIsNotTheSizeItTellsIsReadInOrder",
        [found = pseudoFile.has_value()](const fs::path&) {
-         return found ? "" : "no file of /sys here tells a size other than its length";
+         return std::string(found ? "" : "no file of /sys here tells a size other than its length");
        },
        {{"decompress", pseudoFile ? pseudoFile->first : "", "-o", "out.txt"}},
        0,
