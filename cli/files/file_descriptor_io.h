@@ -40,8 +40,8 @@ struct FileAtPositions {
 // Hands `read` the input that `path` names, "-" for standard input, to read
 // on in pieces of its choosing, with how many bytes to expect (0 when that
 // is not known), and, for a regular file that is not empty, to read from
-// positions instead (else null), where systems read from positions at
-// once; closes what it opened.
+// positions instead (else null; always on Windows, where reads from
+// positions on one handle take turns); closes what it opened.
 void ReadInputWith(const std::string& path,
                    const std::function<void(std::size_t expected, const ReadMore& more,
                                             const FileAtPositions* file)>& read);

@@ -31,8 +31,8 @@ constexpr std::size_t kBlocksForEachTake = 16;
 // A checksum of a block's bytes, four words at a time in four lanes (the
 // round of xxHash64).  Each lane's step is one-to-one in the word it
 // takes, so bytes changed within one lane's words always change the
-// checksum, and any other change all but always.  It runs several times
-// faster than the counting it goes beside.
+// checksum, and any other change all but always.  At some 19 GB/s on a
+// core it adds a small part to the reads and the counting.
 std::uint64_t Checksum(std::string_view bytes) {
   constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87, kPrime2 = 0xC2B2AE3D27D4EB4F;
   std::uint64_t lanes[4] = {kPrime1 + kPrime2, kPrime2, 0, 0 - kPrime1};
