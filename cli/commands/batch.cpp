@@ -33,10 +33,11 @@ namespace fs = std::filesystem;
 // blocks as they come, so that its bytes are never held whole beside it.
 FileText ReadText(const std::string& path, Encoding encoding, unsigned threads) {
   std::optional<FileText> text;
-  ReadInputWith(path, [&](std::size_t expected, const ReadMore& more, const ReadAt* readAt) {
+  ReadInputWith(path, [&](std::size_t expected, const ReadMore& more, const FileAtPositions* file) {
+    const TextReading reading{.threads = threads};
     try {
-      text = readAt != nullptr ? ReadFileText(*readAt, expected, encoding, {.threads = threads})
-                               : ReadFileText(more, encoding, expected, {.threads = threads});
+      text = file != nullptr ? ReadRegularFileText(*file, expected, more, encoding, reading)
+                             : ReadFileText(more, encoding, expected, reading);
     } catch (const InputChanged&) {
       throw Failure("cannot read '" + path + "': the file changed while it was read");
     }

@@ -27,13 +27,24 @@ using ReadMore = std::function<std::size_t(char* into, std::size_t size)>;
 // threads at once.  Throws Failure.
 using ReadAt = std::function<std::size_t(char* into, std::size_t size, std::uint64_t offset)>;
 
+// A regular file, to read from its positions as well as in order.
+struct FileAtPositions {
+  ReadAt readAt;
+  // Whether the file's size, modification time and change time are still
+  // those it had when it was opened, to the nanosecond where the system
+  // keeps them so: a write, even one that keeps the size, moves the times.
+  // Throws Failure.
+  std::function<bool()> unchanged;
+};
+
 // Hands `read` the input that `path` names, "-" for standard input, to read
 // on in pieces of its choosing, with how many bytes to expect (0 when that
 // is not known), and, for a regular file that is not empty, to read from
-// positions instead (else null); closes what it opened.
+// positions instead (else null; always on Windows, where reads from
+// positions on one handle take turns); closes what it opened.
 void ReadInputWith(const std::string& path,
                    const std::function<void(std::size_t expected, const ReadMore& more,
-                                            const ReadAt* readAt)>& read);
+                                            const FileAtPositions* file)>& read);
 
 void WriteStandardOutput(std::string_view bytes);
 

@@ -52,11 +52,14 @@ void WriteAll(int fd, std::string_view bytes, const std::string& what) {
 namespace {
 
 // Runs `read` on the descriptor of the file at `path`, or of standard
-// input for "-", with what it is called in messages and its size where
-// known (else 0).
+// input for "-", with what it is called in messages, its size where known
+// (else 0) and its status as it was opened (zeros for standard input).
 template <class Read>
 auto WithInput(const std::string& path, Read read) {
-  if (path == kStandardStream) return read(STDIN_FILENO, std::string("standard input"), 0);
+  if (path == kStandardStream) {
+    const struct stat none {};
+    return read(STDIN_FILENO, std::string("standard input"), 0, none);
+  }
   const std::string what = "'" + path + "'";
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) ThrowSystemFailure("read", what, errno);
@@ -65,7 +68,7 @@ auto WithInput(const std::string& path, Read read) {
                                ? static_cast<std::size_t>(status.st_size)
                                : 0;
   try {
-    auto result = read(fd, what, size);
+    auto result = read(fd, what, size, status);
     close(fd);
     return result;
   } catch (...) {
@@ -77,15 +80,16 @@ auto WithInput(const std::string& path, Read read) {
 }  // namespace
 
 std::string ReadInput(const std::string& path) {
-  return WithInput(path, [](int fd, const std::string& what, std::size_t size) {
+  return WithInput(path, [](int fd, const std::string& what, std::size_t size, const struct stat&) {
     return ReadAll(fd, what, size);
   });
 }
 
 void ReadInputWith(const std::string& path,
                    const std::function<void(std::size_t expected, const ReadMore& more,
-                                            const ReadAt* readAt)>& read) {
-  WithInput(path, [&](int fd, const std::string& what, std::size_t expected) {
+                                            const FileAtPositions* file)>& read) {
+  WithInput(path, [&](int fd, const std::string& what, std::size_t expected,
+                      const struct stat& opened) {
     const ReadMore more = [fd, &what](char* into, std::size_t size) {
       for (;;) {
         const ssize_t got = ::read(fd, into, size);
@@ -95,14 +99,23 @@ void ReadInputWith(const std::string& path,
     };
     // Only a regular file has a size (some, under /proc, say 0 and hold
     // more).
-    const ReadAt readAt = [fd, &what](char* into, std::size_t size, std::uint64_t offset) {
-      for (;;) {
-        const ssize_t got = ::pread(fd, into, size, static_cast<off_t>(offset));
-        if (got >= 0) return static_cast<std::size_t>(got);
-        if (errno != EINTR) ThrowSystemFailure("read", what, errno);
-      }
-    };
-    read(expected, more, expected != 0 ? &readAt : nullptr);
+    const FileAtPositions file{
+        [fd, &what](char* into, std::size_t size, std::uint64_t offset) {
+          for (;;) {
+            const ssize_t got = ::pread(fd, into, size, static_cast<off_t>(offset));
+            if (got >= 0) return static_cast<std::size_t>(got);
+            if (errno != EINTR) ThrowSystemFailure("read", what, errno);
+          }
+        },
+        [fd, &what, &opened] {
+          struct stat now {};
+          if (fstat(fd, &now) != 0) ThrowSystemFailure("read", what, errno);
+          return now.st_size == opened.st_size && now.st_mtim.tv_sec == opened.st_mtim.tv_sec &&
+                 now.st_mtim.tv_nsec == opened.st_mtim.tv_nsec &&
+                 now.st_ctim.tv_sec == opened.st_ctim.tv_sec &&
+                 now.st_ctim.tv_nsec == opened.st_ctim.tv_nsec;
+        }};
+    read(expected, more, expected != 0 ? &file : nullptr);
     return 0;
   });
 }

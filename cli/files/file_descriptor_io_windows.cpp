@@ -106,7 +106,7 @@ std::string ReadInput(const std::string& path) {
 
 void ReadInputWith(const std::string& path,
                    const std::function<void(std::size_t expected, const ReadMore& more,
-                                            const ReadAt* readAt)>& read) {
+                                            const FileAtPositions* file)>& read) {
   WithInput(path, [&](int fd, const std::string& what, std::size_t expected) {
     const HANDLE handle = HandleOf(fd, "read", what);
     // Read in order only: reads from positions on one handle take turns.

@@ -92,15 +92,22 @@ std::size_t BlockCut(const unsigned char* bytes, std::size_t size, bool utf8) {
 }
 
 DecodedBlock DecodeBlock(std::string_view bytes, std::size_t end, bool fileStart, bool utf8,
-                         char16_t* out) {
+                         char16_t* out, std::size_t room) {
   DecodedBlock block;
   const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t size = bytes.size();
   char16_t* next = out;
+  char16_t* const last = out + room;
   auto lineBreak = [&](text::LineEnding ending) {
     block.lineEndings.Add(ending);
     *next++ = u'\r';
     *next++ = u'\n';
+  };
+  // Whether `units` more units fit; once they do not, decoding stops.
+  auto fits = [&](std::size_t units) {
+    if (static_cast<std::size_t>(last - next) >= units) return true;
+    block.overran = true;
+    return false;
   };
   std::size_t i = 0;
   if (utf8 && fileStart && bytes.substr(0, end).starts_with(kByteOrderMark)) {
@@ -111,16 +118,20 @@ DecodedBlock DecodeBlock(std::string_view bytes, std::size_t end, bool fileStart
     const unsigned char byte = at[i];
     if (byte >= 0x20 && byte < 0x80) {
       const std::size_t run = PrintableAsciiEnd(at, i + 1, end);
+      if (!fits(run - i)) break;
       next = std::copy(at + i, at + run, next);
       i = run;
     } else if (byte == '\n') {
+      if (!fits(2)) break;
       lineBreak(text::LineEnding::Lf);
       ++i;
     } else if (byte == '\r') {
+      if (!fits(2)) break;
       const bool pair = i + 1 < size && at[i + 1] == '\n';
       lineBreak(pair ? text::LineEnding::CrLf : text::LineEnding::Cr);
       i += pair ? 2 : 1;
     } else if (byte < 0x80 || !utf8) {
+      if (!fits(1)) break;
       *next++ = text::Windows1252ToUnit(byte);
       ++i;
     } else {
@@ -131,6 +142,7 @@ DecodedBlock DecodeBlock(std::string_view bytes, std::size_t end, bool fileStart
         block.invalidBytes = bytes.substr(i, kQuotedBytes);
         break;
       }
+      if (!fits(point >= 0x10000 ? 2 : 1)) break;
       if (!block.outside &&
           (point >= 0x10000 || !text::IsWindows1252(static_cast<char16_t>(point))))
         block.outside.emplace(static_cast<std::size_t>(next - out), point);

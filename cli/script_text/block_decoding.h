@@ -43,15 +43,20 @@ struct DecodedBlock {
   std::optional<std::size_t> invalidAt;
   std::string invalidBytes;  // from the invalid byte on, as far as the block goes
   std::optional<std::pair<std::size_t, char32_t>> outside;  // the first non-Windows-1252
+  // The bytes decode into more units than `room`: they are not those that
+  // were counted.
+  bool overran = false;
 };
 
-// Decodes the bytes before `end` into `out`, which has room for the units
-// CountUnits gives.  The bytes past `end` are looked at only to end a
-// sequence or a CR LF that starts before it; BlockCut leaves none that
-// needs more, but at the file's end, where what is cut short is invalid.
-// Decoding stops at invalid UTF-8.
+// Decodes the bytes before `end` into `out`, which has room for `room`
+// units, those CountUnits gave for the same bytes.  The bytes past `end`
+// are looked at only to end a sequence or a CR LF that starts before it;
+// BlockCut leaves none that needs more, but at the file's end, where what
+// is cut short is invalid.  Decoding stops at invalid UTF-8, and before a
+// character that would pass the room (`overran`): bytes read again from a
+// file may not be those counted, and nothing is written past the room.
 DecodedBlock DecodeBlock(std::string_view bytes, std::size_t end, bool fileStart, bool utf8,
-                         char16_t* out);
+                         char16_t* out, std::size_t room);
 
 // The units that DecodeBlock makes of the bytes before `end` when they are
 // valid, counted before they are decoded, so that each block's units go

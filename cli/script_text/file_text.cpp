@@ -54,10 +54,12 @@ class BlockReader {
         {
           const Writing writing(*this);
           PrefaultUpTo(block.offset + block.units);
-          slot->decoded =
-              DecodeBlock(bytes, block.end, block.fileStart, utf8_, text_.get() + block.offset);
+          slot->decoded = DecodeBlock(bytes, block.end, block.fileStart, utf8_,
+                                      text_.get() + block.offset, block.units);
         }
-        if (slot->decoded.invalidAt) {
+        if (slot->decoded.overran) {
+          throw std::logic_error("a block decoded into more units than counted");
+        } else if (slot->decoded.invalidAt) {
           ReadNoFurtherThan(block.index + kQuotedBytes - 1);
         } else if (slot->decoded.units != block.units) {
           throw std::logic_error("a block decoded into another number of units than counted");

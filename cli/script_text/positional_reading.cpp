@@ -3,11 +3,17 @@
 // units, so that the second decodes each block straight into its place,
 // whatever the order in which the threads come to them.  No thread waits
 // for another, and a block's bytes are read twice, which costs less than
-// the waiting would.
+// the waiting would.  The second round checks each block's bytes against
+// the first round's checksum of them before it decodes them, and decodes
+// no further than the room counted: a file that a writer changes between
+// the rounds is refused, never read half old and half new, and never
+// written past its room.
 #include "cli/script_text/positional_reading.h"
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -22,6 +28,36 @@ namespace {
 // decodes them into is one stretch, made resident at once.
 constexpr std::size_t kBlocksForEachTake = 16;
 
+// A checksum of a block's bytes, four words at a time in four lanes (the
+// round of xxHash64).  Each lane's step is one-to-one in the word it
+// takes, so bytes changed within one lane's words always change the
+// checksum, and any other change all but always.  At some 19 GB/s on a
+// core it adds a small part to the reads and the counting.
+std::uint64_t Checksum(std::string_view bytes) {
+  constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87, kPrime2 = 0xC2B2AE3D27D4EB4F;
+  std::uint64_t lanes[4] = {kPrime1 + kPrime2, kPrime2, 0, 0 - kPrime1};
+  auto step = [&](std::uint64_t& lane, std::uint64_t word) {
+    lane = std::rotl(lane + word * kPrime2, 31) * kPrime1;
+  };
+  const char* const data = bytes.data();
+  std::size_t i = 0;
+  for (; i + 32 <= bytes.size(); i += 32) {
+    for (int lane = 0; lane < 4; ++lane) {
+      std::uint64_t word;
+      std::memcpy(&word, data + i + 8 * lane, sizeof word);
+      step(lanes[lane], word);
+    }
+  }
+  // The rest, in words padded with zeros; the size tells the padding apart.
+  for (int lane = 0; i < bytes.size(); i += 8, lane = (lane + 1) % 4) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, data + i, std::min<std::size_t>(8, bytes.size() - i));
+    step(lanes[lane], word);
+  }
+  return std::rotl(lanes[0], 1) + std::rotl(lanes[1], 7) + std::rotl(lanes[2], 12) +
+         std::rotl(lanes[3], 18) + bytes.size() * kPrime1;
+}
+
 class PositionalReader {
  public:
   PositionalReader(const ReadAt& readAt, std::size_t fileBytes, Encoding encoding,
@@ -35,6 +71,7 @@ class PositionalReader {
 
   FileText Read(unsigned threads) {
     RunRound(threads, [this](std::size_t k, std::vector<char>& buffer) { Count(k, buffer); });
+    if (HoldsMore()) NotAsLongAsTold();
     std::size_t units = 0;
     for (std::size_t k = 0; k < blocks_.size(); ++k) {
       if (k + 1 < blocks_.size() && blocks_[k].end != blocks_[k + 1].begin) Changed();
@@ -43,10 +80,7 @@ class PositionalReader {
     }
     text_ = NewTextRoom(units);
     RunRound(threads, [this](std::size_t k, std::vector<char>& buffer) { Decode(k, buffer); });
-    if (fileBytes_ != 0) {
-      char past = 0;
-      if (readAt_(&past, 1, fileBytes_) != 0) Changed();
-    }
+    if (HoldsMore()) Changed();
     for (Block& block : blocks_) {
       found_.Join(block.decoded, block.offset);
       block.decoded = {};
@@ -59,6 +93,7 @@ class PositionalReader {
   struct Block {
     std::size_t begin = 0, end = 0;  // in the file, where the block's decoding starts and stops
     std::size_t units = 0;           // counted
+    std::uint64_t checksum = 0;      // of the bytes counted
     std::size_t offset = 0;          // in the text
     DecodedBlock decoded;
   };
@@ -66,9 +101,11 @@ class PositionalReader {
   // The bytes that block `k` decodes, with those past its end that its
   // last character or line break may need: read into `buffer` from a few
   // bytes before its nominal start, which tell where it starts (BlockCut),
-  // as those before its nominal end tell where it ends.
+  // as those before its nominal end tell where it ends.  All that was
+  // read is in `buffer`.  A file that ends early calls `early`.
+  template <class Early>
   std::string_view ReadBlock(std::size_t k, std::vector<char>& buffer, std::size_t& begin,
-                             std::size_t& end) const {
+                             std::size_t& end, Early early) const {
     const std::size_t nominalBegin = k * blockBytes_;
     const std::size_t nominalEnd = std::min(fileBytes_, nominalBegin + blockBytes_);
     const std::size_t from = nominalBegin - std::min(nominalBegin, kCarriedBytes);
@@ -76,7 +113,7 @@ class PositionalReader {
     buffer.resize(to - from);
     for (std::size_t got = 0; got < buffer.size();) {
       const std::size_t more = readAt_(buffer.data() + got, buffer.size() - got, from + got);
-      if (more == 0) Changed();
+      if (more == 0) early();
       got += more;
     }
     const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data());
@@ -94,17 +131,30 @@ class PositionalReader {
 
   void Count(std::size_t k, std::vector<char>& buffer) {
     Block& block = blocks_[k];
-    const std::string_view bytes = ReadBlock(k, buffer, block.begin, block.end);
+    const std::string_view bytes = ReadBlock(k, buffer, block.begin, block.end, NotAsLongAsTold);
+    block.checksum = Checksum({buffer.data(), buffer.size()});
     block.units = CountUnits(bytes, block.end - block.begin, block.begin == 0, utf8_);
   }
 
+  // Decodes a block that reads as it did when counted: bytes that may be
+  // others are decoded no further than the room counted for them.
   void Decode(std::size_t k, std::vector<char>& buffer) {
     Block& block = blocks_[k];
     std::size_t begin = 0, end = 0;
-    const std::string_view bytes = ReadBlock(k, buffer, begin, end);
-    if (begin != block.begin || end != block.end) Changed();
-    block.decoded = DecodeBlock(bytes, end - begin, begin == 0, utf8_, text_.get() + block.offset);
-    if (!block.decoded.invalidAt && block.decoded.units != block.units) Changed();
+    const std::string_view bytes = ReadBlock(k, buffer, begin, end, Changed);
+    if (begin != block.begin || end != block.end ||
+        Checksum({buffer.data(), buffer.size()}) != block.checksum)
+      Changed();
+    block.decoded =
+        DecodeBlock(bytes, end - begin, begin == 0, utf8_, text_.get() + block.offset, block.units);
+    if (block.decoded.overran || (!block.decoded.invalidAt && block.decoded.units != block.units))
+      Changed();
+  }
+
+  // Whether the file holds a byte past those told.
+  bool HoldsMore() const {
+    char past = 0;
+    return readAt_(&past, 1, fileBytes_) != 0;
   }
 
   // step(block, buffer) for every block, on `threads` threads, each taking
@@ -129,6 +179,10 @@ class PositionalReader {
   // Blocks that no longer agree with one another, or with what was
   // counted: the file changed between the reads.
   [[noreturn]] static void Changed() { throw InputChanged("the file changed while it was read"); }
+  // The first round found the file longer or shorter than told.
+  [[noreturn]] static void NotAsLongAsTold() {
+    throw InputNotAsLongAsTold("the file changed while it was read");
+  }
 
   const ReadAt& readAt_;
   const std::size_t fileBytes_;
@@ -145,6 +199,23 @@ FileText ReadFileText(const ReadAt& readAt, std::size_t fileBytes, Encoding enco
                       const TextReading& reading) {
   PositionalReader reader(readAt, fileBytes, encoding, reading.blockBytes);
   return reader.Read(ReadingThreads(reading, fileBytes));
+}
+
+FileText ReadRegularFileText(const FileAtPositions& file, std::size_t fileBytes,
+                             const ReadMore& more, Encoding encoding, const TextReading& reading) {
+  const InputChanged changed("the file changed while it was read");
+  try {
+    FileText text = ReadFileText(file.readAt, fileBytes, encoding, reading);
+    if (!file.unchanged()) throw changed;
+    return text;
+  } catch (const RefusedText&) {
+    if (!file.unchanged()) throw changed;
+    throw;
+  } catch (const InputNotAsLongAsTold&) {
+    if (!file.unchanged()) throw;
+  }
+  // Reads from positions leave the file's offset at its start.
+  return ReadFileText(more, encoding, fileBytes, reading);
 }
 
 FileText ReadFileText(std::string_view bytes, Encoding encoding, const TextReading& reading) {

@@ -343,6 +343,22 @@ std::string Usage(const std::string& message) {
          "Try 'morvane-cli --help' for more information.\n";
 }
 
+// A file of /sys that tells a size other than its length (4096 for a few
+// bytes), with what reading it in order gives, as cat does; none where
+// there is no such file to read.
+std::optional<std::pair<std::string, std::string>> PseudoFileOfAnotherSize() {
+  for (const char* path : {"/sys/devices/system/cpu/online", "/sys/devices/system/cpu/possible",
+                           "/sys/kernel/mm/transparent_hugepage/enabled"}) {
+    struct stat status {};
+    std::ifstream file(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+    if (stat(path, &status) == 0 && S_ISREG(status.st_mode) && !bytes.empty() &&
+        static_cast<std::size_t>(status.st_size) != bytes.size())
+      return std::pair{std::string(path), bytes};
+  }
+  return std::nullopt;
+}
+
 std::vector<EdgeCase> EdgeCases() {
   const mode_t fresh = NewFilePermissions();
   const std::string longName(255, 'n');
@@ -380,7 +396,22 @@ std::vector<EdgeCase> EdgeCases() {
                                         {RLIMIT_AS, rlim_t{768} << 20}};
   const std::vector<Limit> littleMemory = {{RLIMIT_AS, rlim_t{40} << 20}};
 
+  const auto pseudoFile = PseudoFileOfAnotherSize();
+
   std::vector<EdgeCase> cases = {
+      // Its size is not its length, and it is read as cat reads it: its
+      // bytes hold no codes, and come back as they are.
+      {"AFileOfSysThatIsNotTheSizeItTellsIsReadInOrder",
+       [found = pseudoFile.has_value()](const fs::path&) {
+         return std::string(found ? "" : "no file of /sys here tells a size other than its length");
+       },
+       {{"decompress", pseudoFile ? pseudoFile->first : "", "-o", "out.txt"}},
+       0,
+       "",
+       "out.txt",
+       pseudoFile ? pseudoFile->second : "",
+       fresh,
+       {"out.txt"}},
       // Each thread would take a stack of 1 GB, more than the limit allows.
       {"ThreadsThatCannotBeHadMeanFewer",
        dialogue(1, noAddressSpaceLimit),

@@ -1,4 +1,5 @@
 #include "cli/script_text/file_text.h"
+#include "cli/script_text/block_decoding.h"
 #include "cli/script_text/positional_reading.h"
 #include "cli/script_text/text_writer.h"
 
@@ -6,6 +7,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -254,38 +258,153 @@ TEST(FileTextTest, AFailedReadEndsTheReadingOnEveryThread) {
   }
 }
 
+// A file read from its positions whose every block, read again, reads as
+// `after` (past the first read of each position, as the second round
+// reads it); `before` the first time.
+ReadAt ChangingFile(const std::string& before, const std::string& after) {
+  auto readsOf = std::make_shared<std::map<std::uint64_t, int>>();
+  auto lock = std::make_shared<std::mutex>();
+  return [=, &before, &after](char* into, std::size_t size, std::uint64_t offset) {
+    bool again = false;
+    {
+      const std::lock_guard guard(*lock);
+      again = (*readsOf)[offset]++ > 0;
+    }
+    const std::string_view file = again ? after : before;
+    const std::string_view from = file.substr(std::min<std::size_t>(offset, file.size()));
+    size = std::min(size, from.size());
+    std::copy_n(from.data(), size, into);
+    return size;
+  };
+}
+
 // A file read from positions that changes meanwhile, growing, shrinking or
-// changing a byte between the round that counts the units and the one
-// that decodes them, is refused as changed, not read half old, half new.
+// changing bytes between the round that counts the units and the one
+// that decodes them, is refused as changed, not read half old, half new,
+// and never decoded past the room counted (under the sanitizers, a write
+// past it fails the test).  One that the first round finds longer or
+// shorter than told is told apart: it may be a file of /sys, which the
+// caller reads in order.
 TEST(FileTextTest, AFileThatChangesWhileReadFromPositionsIsRefused) {
   const std::string before(1000, 'x');
-  std::string changedByte = before;
-  changedByte[500] = '\n';
+  auto with = [&](std::size_t at, const std::string& bytes) {
+    std::string file = before;
+    return file.replace(at, bytes.size(), bytes);
+  };
+  // The last block of euro signs, three bytes each, turned to ASCII of the
+  // same size: three times the units counted.
+  std::string euros = before;
+  for (std::size_t at = 901; at + 3 <= euros.size(); at += 3) euros.replace(at, 3, "\xE2\x82\xAC");
   struct Case {
     const char* name;
+    std::string before;
     std::size_t toldBytes;
     std::string after;  // what reads see once the first round is done
+    bool notAsLongAsTold;
   };
   const Case cases[] = {
-      {"grown", before.size(), before + "x"},
-      {"shrunk", before.size(), before.substr(0, 900)},
-      {"a byte changed", before.size(), changedByte},
-      {"longer than told", before.size() - 1, before},
+      {"grown", before, before.size(), before + "x", false},
+      {"shrunk", before, before.size(), before.substr(0, 900), false},
+      {"a byte changed into more units", before, before.size(), with(500, "\n"), false},
+      {"same size and units, other bytes", before, before.size(), with(500, "y"), false},
+      {"bytes moved within a block", with(410, "ab"), before.size(), with(410, "ba"), false},
+      {"euro signs turned to ASCII", euros, euros.size(), before, false},
+      {"ASCII turned to euro signs", before, euros.size(), euros, false},
+      {"a CR LF's LF moved to the next block", with(99, "\r\n"), before.size(), with(99, "\rx"),
+       false},
+      {"longer than told", before, before.size() - 1, before, true},
+      {"shorter than told", "0-14\n", 4096, "0-14\n", true},
   };
   for (const Case& c : cases) {
-    const std::size_t blocks = (c.toldBytes + 99) / 100;
-    std::size_t reads = 0;
-    const ReadAt readAt = [&](char* into, std::size_t size, std::uint64_t offset) {
-      const std::string_view file = reads++ < blocks ? std::string_view(before) : c.after;
-      const std::string_view from = file.substr(std::min<std::size_t>(offset, file.size()));
-      size = std::min(size, from.size());
-      std::copy_n(from.data(), size, into);
+    for (const unsigned threads : {1u, 4u}) {
+      try {
+        ReadFileText(ChangingFile(c.before, c.after), c.toldBytes, Encoding::Utf8,
+                     {.threads = threads, .blockBytes = 100});
+        ADD_FAILURE() << c.name << " was read";
+      } catch (const InputNotAsLongAsTold&) {
+        EXPECT_TRUE(c.notAsLongAsTold) << c.name << " on " << threads;
+      } catch (const InputChanged&) {
+        EXPECT_FALSE(c.notAsLongAsTold) << c.name << " on " << threads;
+      }
+    }
+  }
+}
+
+// A regular file's read as a whole: the blocks' agreement, the file's
+// status after the read, and a told size that is not the file's length.
+TEST(FileTextTest, ARegularFileIsReadAsItStoodOrRefusedAsChanged) {
+  const std::string text = "caf\xC3\xA9\n", other = "caf\xC3\xA8\n";
+  struct Case {
+    const char* name;
+    std::string before, after;  // as ChangingFile reads them
+    std::size_t toldBytes;
+    bool statusMoved;     // the file's size or times, after the read
+    std::string inOrder;  // what reading it in order gives
+    std::string outcome;
+  };
+  const Case cases[] = {
+      {"as it stood", text, text, text.size(), false, "", "read caf\xC3\xA9\n"},
+      {"its times moved", text, text, text.size(), true, "", "changed"},
+      {"a block read otherwise", text, other, text.size(), false, "", "changed"},
+      // A file of /sys tells a size of 4096 and holds 5 bytes.
+      {"shorter than told, untouched", "0-14\n", "0-14\n", 4096, false, "0-14\n", "read 0-14\n"},
+      {"longer than told, untouched", text, text, 3, false, text, "read caf\xC3\xA9\n"},
+      {"shorter than told, written to", "0-14\n", "0-14\n", 4096, true, "0-14\n", "changed"},
+      {"invalid, untouched", "a\xFF\n", "a\xFF\n", 3, false, "", "refused"},
+      // What was refused may be a mix of old and new.
+      {"invalid, written to", "a\xFF\n", "a\xFF\n", 3, true, "", "changed"},
+  };
+  for (const Case& c : cases) {
+    std::string_view rest = c.inOrder;
+    const ReadMore more = [&](char* into, std::size_t size) {
+      size = std::min(size, rest.size());
+      std::copy_n(rest.data(), size, into);
+      rest.remove_prefix(size);
       return size;
     };
-    EXPECT_THROW(
-        ReadFileText(readAt, c.toldBytes, Encoding::Utf8, {.threads = 1, .blockBytes = 100}),
-        InputChanged)
-        << c.name;
+    const FileAtPositions file{ChangingFile(c.before, c.after), [&] { return !c.statusMoved; }};
+    std::string outcome;
+    try {
+      const FileText read = ReadRegularFileText(file, c.toldBytes, more, Encoding::Utf8,
+                                                {.threads = 2, .blockBytes = 2});
+      outcome = "read " + Written(read.text, read.format);
+    } catch (const InputChanged&) {
+      outcome = "changed";
+    } catch (const RefusedText&) {
+      outcome = "refused";
+    }
+    EXPECT_EQ(outcome, c.outcome) << c.name;
+  }
+}
+
+// Decoding stops before a character that would pass the room it is given,
+// and writes nothing past it, whatever the bytes: those read again from a
+// file may not be those that were counted.
+TEST(FileTextTest, DecodingNeverWritesPastItsRoom) {
+  struct Case {
+    std::string bytes;
+    bool utf8;
+    std::size_t room;
+    std::size_t units;  // decoded before it stops
+    bool overran;
+  };
+  const Case cases[] = {
+      {"abcdef", true, 6, 6, false},
+      {"abcdefghijklmnop", true, 5, 0, true},  // a run of ASCII, put whole or not at all
+      {"ab\n", true, 3, 2, true},              // a line break takes two units
+      {"ab\r\n", false, 4, 4, false},
+      {"\xE2\x82\xAC\xE2\x82\xAC", true, 1, 1, true},
+      {"\xF0\x9F\x98\x80", true, 1, 0, true},  // a surrogate pair
+      {"\x80\x81", false, 1, 1, true},
+      {"a\xFF", true, 1, 1, false},  // invalid UTF-8 stops it first
+  };
+  for (const Case& c : cases) {
+    std::u16string room(c.room + 4, u'#');
+    const DecodedBlock block =
+        DecodeBlock(c.bytes, c.bytes.size(), false, c.utf8, room.data(), c.room);
+    EXPECT_EQ(block.units, c.units) << c.bytes;
+    EXPECT_EQ(block.overran, c.overran) << c.bytes;
+    EXPECT_EQ(room.substr(c.room), u"####") << c.bytes;
   }
 }
 
