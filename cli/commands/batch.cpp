@@ -115,6 +115,10 @@ int Batch::Run() {
                       [this](std::string_view bytes) { reportFile_->Write(bytes); });
     }
     if (options_.outputDirectory) folders_.Make(*options_.outputDirectory);
+    // A tree's files go to the same folders below it as below their own.
+    if (options_.outputDirectory && options_.recursive)
+      for (const Job& job : options_.jobs)
+        if (job.target) folders_.Make(fs::path(*job.target).parent_path().string());
   } catch (...) {
     diagnostics_ << DescribeCaughtException("");
     return 1;

@@ -1,7 +1,9 @@
 #include "cli/commands/job_plan.h"
 
+#include <algorithm>
 #include <filesystem>
 
+#include "cli/files/file_failure.h"
 #include "cli/files/file_identity.h"
 #include "cli/files/standard_stream.h"
 
@@ -33,13 +35,88 @@ bool SameFile(const std::string& a, const std::string& b, bool regularOnly) {
   return a == b || WherePathLeads(a) == WherePathLeads(b);
 }
 
+// The tool's names are UTF-8, on Windows too, where a path made from a
+// plain string would read it in the ANSI code page.
+fs::path PathOf(const std::string& name) {
+  return fs::path(std::u8string(name.begin(), name.end()));
+}
+std::string NameOf(const fs::path& path) {
+  const std::u8string name = path.u8string();
+  return std::string(name.begin(), name.end());
+}
+
+// `base`, a separator unless it ends in one, and `below`, whose parts '/'
+// separates, with the system's own separator.
+std::string Joined(const std::string& base, std::string below) {
+  constexpr char kSeparator = static_cast<char>(fs::path::preferred_separator);
+  std::ranges::replace(below, '/', kSeparator);
+  if (base.empty() || base.ends_with('/') || base.ends_with(kSeparator)) return base + below;
+  return base + kSeparator + below;
+}
+
+[[noreturn]] void CannotRead(const fs::path& folder, const std::error_code& error) {
+  throw Failure("cannot read '" + NameOf(folder) + "': " + error.message());
+}
+
+// Adds to `found` the paths below `top` of the regular files in `folder`
+// and its subfolders, as "sub/name".  `skipped` is a folder not to enter,
+// the output folder where it lies inside.
+void Walk(const fs::path& folder, const std::string& below, const fs::path& skipped,
+          std::vector<std::string>& found) {
+  std::error_code error;
+  fs::directory_iterator entries(folder, error);
+  if (error) CannotRead(folder, error);
+  for (; entries != fs::directory_iterator(); entries.increment(error)) {
+    if (error) CannotRead(folder, error);
+    const fs::directory_entry& entry = *entries;
+    const std::string name = NameOf(entry.path().filename());
+    if (name.starts_with('.')) continue;
+    const std::string path = below.empty() ? name : below + '/' + name;
+    std::error_code ignored;
+    // A link counts as what it leads to, but a link to a folder is not
+    // followed: it could lead out of the tree, or round in a loop.
+    const bool link = entry.is_symlink(ignored);
+    if (entry.is_regular_file(ignored)) {
+      found.push_back(path);
+    } else if (!link && entry.is_directory(ignored) &&
+               (skipped.empty() || !fs::equivalent(entry.path(), skipped, ignored))) {
+      Walk(entry.path(), path, skipped, found);
+    }
+  }
+  if (error) CannotRead(folder, error);
+}
+
 }  // namespace
+
+bool IsFolder(const std::string& name) {
+  std::error_code error;
+  return fs::is_directory(PathOf(name), error);
+}
 
 std::vector<Job> PlanJobs(const Options& options) {
   std::vector<std::string> inputs = options.inputs;
   if (inputs.empty()) inputs.emplace_back(kStandardStream);
   std::vector<Job> jobs;
   for (const std::string& input : inputs) {
+    if (options.recursive && input != kStandardStream && IsFolder(input)) {
+      std::vector<std::string> found;
+      std::error_code error;
+      fs::path skipped;
+      if (options.outputDirectory && fs::is_directory(PathOf(*options.outputDirectory), error))
+        skipped = PathOf(*options.outputDirectory);
+      Walk(PathOf(input), "", skipped, found);
+      std::ranges::sort(found);
+      for (const std::string& below : found) {
+        const std::string path = Joined(input, below);
+        Job job{path, path, std::nullopt};
+        if (options.inPlace)
+          job.target = path;
+        else if (options.outputDirectory)
+          job.target = Joined(*options.outputDirectory, below);
+        jobs.push_back(std::move(job));
+      }
+      continue;
+    }
     Job job{input, input == kStandardStream ? kStandardInputName : input, std::nullopt};
     if (options.inPlace)
       job.target = input;

@@ -30,6 +30,7 @@ enum class OptionId {
   Help,
   Version,
   Files,
+  Recursive,
   Encoding,
   Threads,
   Output,

@@ -155,16 +155,15 @@ TEST_F(PipelineTest, NamesThatMeetAreAUsageError) {
        "-o takes exactly one FILE; several need --in-place or --output-dir"},
       {{"compress", "a.txt", "-", "--output-dir", "out"},
        "--output-dir needs a FILE to name each output after"},
-      {{"compress", "a.txt", "--threads", "0"}, "--threads: Value 0 not in range 1 to 1024"},
+      {{"compress", "a.txt", "--threads", "0"}, "--threads: '0' is not a number from 1 to 1024"},
       {{"compress", "a.txt", "--stats=xml"}, "--stats: only json can follow --stats="},
-      {{"table", "--format", "csv"}, "--format: csv not in {json,tbl,tsv}"},
+      {{"table", "--format", "csv"}, "--format: unknown format 'csv'; use tbl, tsv or json"},
   };
   for (const auto& c : cases) {
     const Outcome misused = Run(c.args);
     EXPECT_EQ(misused.status, 2) << c.message;
     EXPECT_EQ(misused.out, "");
-    EXPECT_EQ(misused.err.substr(0, misused.err.find('\n')), "morvane-cli: " + c.message);
-    EXPECT_NE(misused.err.find(kUsageLine), std::string::npos);
+    EXPECT_EQ(misused.err, UsageError(c.message, c.args[0]));
     ExpectScriptsAsTheyWere();
     EXPECT_EQ(Files(), (std::set<std::string>{"a.txt", "b.txt", "c.txt", "sub", "sub/a.txt",
                                               "link.txt", "link.csv"}));
