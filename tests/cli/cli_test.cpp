@@ -151,6 +151,46 @@ TEST_F(CliTest, RefusedInputLeavesEveryFileAsItWas) {
   }
 }
 
+// What a Windows editor saves as "Unicode", and a program: loose matching
+// would take their NULs for blanks, so they are refused in either encoding,
+// read from a file or from a pipe.
+TEST_F(CliTest, Utf16AndBinaryFilesAreRefusedInEitherEncoding) {
+  auto utf16le = [](std::string_view ascii) {
+    std::string bytes;
+    for (const char c : ascii) bytes.append({c, '\0'});
+    return bytes;
+  };
+  const std::string nul = "NUL character: this looks like UTF-16 or a binary file\n";
+  const std::string mark =
+      "UTF-16 byte order mark: convert the file to UTF-8 first, e.g. iconv -f UTF-16 -t UTF-8\n";
+  const struct {
+    std::string bytes;
+    std::string message;  // after "morvane-cli: NAME:"
+  } cases[] = {
+      {utf16le("while here\r\nthere"), "1:2: " + nul},
+      {"\xFF\xFE" + utf16le("while here"), "1:1: " + mark},
+      {"\xFE\xFF" + utf16le("while here").substr(1) + '\0', "1:1: " + mark},
+      {std::string("\x7F"
+                   "ELF\x02\x01\x01\0\0\0",
+                   10),
+       "1:8: " + nul},
+      {"while\nhere there " + std::string(1, '\0') + " end\n", "2:12: " + nul},
+  };
+  for (const auto& c : cases)
+    for (const std::vector<std::string>& encoding :
+         {std::vector<std::string>{}, {"--encoding", "windows-1252"}}) {
+      std::vector<std::string> args = {"compress", "bad.txt", "-o", "out.txt"};
+      args.insert(args.end(), encoding.begin(), encoding.end());
+      ExpectRefused(args, c.bytes, "morvane-cli: bad.txt:" + c.message);
+      std::vector<std::string> piped = {"decompress"};
+      piped.insert(piped.end(), encoding.begin(), encoding.end());
+      const Outcome fromPipe = Run(Launch{piped, c.bytes, "|"});
+      EXPECT_EQ(fromPipe.status, 1);
+      EXPECT_EQ(fromPipe.out, "");
+      EXPECT_EQ(fromPipe.err, "morvane-cli: <stdin>:" + c.message);
+    }
+}
+
 TEST_F(CliTest, LosslessCompressGivesTheTextBackAsWritten) {
   // The default pass ignores letter case: "MAN" and "Man" come back "man".
   const std::string plain = "MAN\nman\r\nMan";
@@ -226,7 +266,8 @@ TEST_F(CliTest, UsageErrorsExitTwoWithOneLineAndWhereTheHelpIsAndTouchNothing) {
        "'squeeze' is not a subcommand; the subcommands are compress, decompress, check and "
        "table"},
       {{"-q"}, "unknown option '-q'"},
-      {{"--threads", "2", "check"}, "--threads goes after a subcommand (compress, decompress or check)"},
+      {{"--threads", "2", "check"},
+       "--threads goes after a subcommand (compress, decompress or check)"},
       {{"compress", "-q", "script.txt"}, "unknown option '-q'"},
       {{"compress", "--fast", "script.txt"}, "unknown option '--fast'"},
       {{"compress", "-rq", "script.txt"}, "unknown option '-q'"},
@@ -263,7 +304,8 @@ TEST_F(CliTest, UsageErrorsExitTwoWithOneLineAndWhereTheHelpIsAndTouchNothing) {
       {{"compress", "--stats=xml", "script.txt"}, "--stats: only json can follow --stats="},
       {{"decompress", "script.txt", "more.txt"}, "several FILEs need --in-place or --output-dir"},
       {{"compress", "folder"}, "'folder' is a folder; -r takes the files in it"},
-      {{"compress", "-r", "folder"}, "the files of the folder 'folder' need --in-place or --output-dir"},
+      {{"compress", "-r", "folder"},
+       "the files of the folder 'folder' need --in-place or --output-dir"},
       {{"compress", "-r", "folder", "-o", "out.txt"},
        "the files of the folder 'folder' need --in-place or --output-dir"},
       {{"check", "folder"}, "'folder' is a folder; -r takes the files in it"},
