@@ -32,6 +32,7 @@ Examples:
   morvane-cli compress --lossless script.txt -o script.cmp.txt
   morvane-cli decompress --in-place script.txt
   morvane-cli compress --output-dir packed/ scripts/*.txt --report lines.csv
+  morvane-cli compress -r scripts/ --output-dir packed/
   morvane-cli compress --encoding windows-1252 < old.txt > old.cmp.txt
   cat script.txt | morvane-cli compress --stats > /dev/null
   morvane-cli check scripts/*.txt

@@ -43,8 +43,8 @@ and
 in a
 .I FILE
 are matched by the tool itself, in any part of its path, case-insensitively,
-the names sorted as below; names that start with a dot are matched only by a
-pattern that starts with one.
+the names sorted in the byte order of their UTF-8; names that start with a dot
+are matched only by a pattern that starts with one.
 A pattern that matches nothing is refused, exit status 1, as a missing
 file is.)"},
     {OptionId::Recursive, "-r", "--recursive", ValueKind::None, "", "", kReaders,
