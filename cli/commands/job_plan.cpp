@@ -25,14 +25,25 @@ fs::path WherePathLeads(const std::string& name) {
   return error ? fs::path(name).lexically_normal() : path;
 }
 
+// Where a name leads: to a file, or, where there is none, to a place.
+struct Place {
+  std::optional<FileIdentity> file;
+  fs::path where;  // where there is no file
+};
+
+Place PlaceOf(const std::string& name) {
+  Place place{IdentifyFile(name), {}};
+  if (!place.file) place.where = WherePathLeads(name);
+  return place;
+}
+
 // Whether the two names lead to one file, or, where neither leads to a
 // file, to one place.  With `regularOnly`, only a regular file counts:
 // standard input and output can be one terminal without any clash.
-bool SameFile(const std::string& a, const std::string& b, bool regularOnly) {
-  const std::optional<FileIdentity> first = IdentifyFile(a), second = IdentifyFile(b);
-  if (first && second) return *first == *second && (first->regular || !regularOnly);
-  if (first || second) return false;
-  return a == b || WherePathLeads(a) == WherePathLeads(b);
+bool SameFile(const Place& a, const Place& b, bool regularOnly) {
+  if (a.file && b.file) return *a.file == *b.file && (a.file->regular || !regularOnly);
+  if (a.file || b.file) return false;
+  return a.where == b.where;
 }
 
 // The tool's names are UTF-8, on Windows too, where a path made from a
@@ -131,30 +142,39 @@ std::vector<Job> PlanJobs(const Options& options) {
 
 std::optional<std::string> FindNameClash(const Options& options) {
   const std::vector<Job>& jobs = options.jobs;
-  for (std::size_t i = 0; i < jobs.size(); ++i)
-    for (std::size_t j = i + 1; j < jobs.size(); ++j)
-      if (SameFile(jobs[i].input, jobs[j].input, false))
-        return Quote(jobs[i].input) + " and " + Quote(jobs[j].input) + " are the same file";
-
+  // Each name is looked up once: a tree of thousands of files would
+  // otherwise take a look-up for every pair of them.
+  std::vector<Place> inputs, targets;
   for (const Job& job : jobs) {
-    if (!job.target) continue;
-    for (const Job& other : jobs)
-      if ((&other != &job || !options.inPlace) && SameFile(*job.target, other.input, true))
-        return Quote(*job.target) + " is also an input; --in-place rewrites a file itself";
+    inputs.push_back(PlaceOf(job.input));
+    targets.push_back(job.target ? PlaceOf(*job.target) : Place{});
   }
   for (std::size_t i = 0; i < jobs.size(); ++i)
     for (std::size_t j = i + 1; j < jobs.size(); ++j)
-      if (jobs[i].target && jobs[j].target && SameFile(*jobs[i].target, *jobs[j].target, true))
+      if (SameFile(inputs[i], inputs[j], false))
+        return Quote(jobs[i].input) + " and " + Quote(jobs[j].input) + " are the same file";
+
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    if (!jobs[i].target) continue;
+    for (std::size_t j = 0; j < jobs.size(); ++j)
+      if ((j != i || !options.inPlace) && SameFile(targets[i], inputs[j], true))
+        return Quote(*jobs[i].target) + " is also an input; --in-place rewrites a file itself";
+  }
+  for (std::size_t i = 0; i < jobs.size(); ++i)
+    for (std::size_t j = i + 1; j < jobs.size(); ++j)
+      if (jobs[i].target && jobs[j].target && SameFile(targets[i], targets[j], true))
         return Quote(jobs[i].input) + " and " + Quote(jobs[j].input) +
                " would both be written to " + Quote(*jobs[j].target);
 
-  if (options.report)
-    for (const Job& job : jobs) {
-      if (SameFile(*options.report, job.input, true))
+  if (options.report) {
+    const Place report = PlaceOf(*options.report);
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+      if (SameFile(report, inputs[i], true))
         return "the report " + Quote(*options.report) + " is also an input";
-      if (job.target && SameFile(*options.report, *job.target, true))
+      if (jobs[i].target && SameFile(report, targets[i], true))
         return "the report " + Quote(*options.report) + " is also an output";
     }
+  }
   return std::nullopt;
 }
 
