@@ -291,12 +291,13 @@ std::optional<Misuse> ReadWords(int argc, const char* const* argv) {
   std::vector<std::string_view> words(argv + 1, argv + argc);
   for (const std::string_view word : words) {
     if (word == "--") break;
-    if (word == "-h" || word == "--help" || word == "--version") return std::nullopt;
+    if (word == "-h" || word == "--help") return std::nullopt;
   }
   unsigned scope = kProgram;
   std::string_view subcommand;
   bool operandsOnly = false;
   std::map<OptionId, std::string> given;  // by the name given
+  bool versionAsked = false;
   auto operand = [&](std::string_view word) -> std::optional<Misuse> {
     if (scope == kProgram) {
       for (const SubcommandEntry& entry : SubcommandTable())
@@ -323,6 +324,7 @@ std::optional<Misuse> ReadWords(int argc, const char* const* argv) {
     if (entry == nullptr) return Misuse{"unknown option '" + name + "'", subcommand};
     if (!(entry->scopes & scope)) {
       const unsigned scopes = entry->scopes & ~unsigned{kProgram};
+      if (scopes == 0) return Misuse{name + " goes before any subcommand", subcommand};
       if (scope == kProgram)
         return Misuse{name + " goes after a subcommand (" + SubcommandNames(scopes, "or") + ")",
                       {}};
@@ -356,6 +358,7 @@ std::optional<Misuse> ReadWords(int argc, const char* const* argv) {
         if (auto misuse = ValueMisuse(*entry, name, *joined)) return Misuse{*misuse, subcommand};
       }
     }
+    if (entry->id == OptionId::Version) versionAsked = true;
     given.emplace(entry->id, name);
     return std::nullopt;
   };
@@ -389,6 +392,7 @@ std::optional<Misuse> ReadWords(int argc, const char* const* argv) {
       }
     }
     if (misuse) return misuse;
+    if (versionAsked) return std::nullopt;
   }
   if (scope == kProgram) return Misuse{"a subcommand is needed: " + SubcommandNames(~0u, "or"), {}};
   return std::nullopt;

@@ -134,7 +134,7 @@ std::vector<Job> PlanJobs(const Options& options) {
     else if (options.output)
       job.target = options.output;
     else if (options.outputDirectory)
-      job.target = (fs::path(*options.outputDirectory) / fs::path(input).filename()).string();
+      job.target = NameOf(PathOf(*options.outputDirectory) / PathOf(input).filename());
     jobs.push_back(std::move(job));
   }
   return jobs;

@@ -276,6 +276,7 @@ TEST_F(CliTest, UsageErrorsExitTwoWithOneLineAndWhereTheHelpIsAndTouchNothing) {
       {{"check", "--stats", "script.txt"}, "--stats is for compress and decompress only"},
       {{"table", "--threads", "2"}, "--threads is for compress, decompress and check only"},
       {{"compress", "--format", "tsv"}, "--format is for table only"},
+      {{"compress", "--version"}, "--version goes before any subcommand"},
       {{"table", "script.txt"}, "table reads no FILE: 'script.txt'"},
       {{"compress", "--in-place=.bak", "script.txt"}, "--in-place takes no value"},
       {{"compress", "script.txt", "-o"}, "-o needs a value: OUT"},

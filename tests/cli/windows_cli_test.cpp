@@ -265,6 +265,33 @@ TEST_F(WindowsCliTest, WildcardsInFilesAreMatchedByTheTool) {
     }
 }
 
+// A tree below --output-dir, its folders named in full Unicode, the paths
+// written with Windows' separator.
+TEST_F(WindowsCliTest, RecursiveKeepsTheTreeBelowTheOutputFolder) {
+  const std::wstring folder = L"sc\u00E8nes";  // scènes
+  fs::create_directories(work() / L"scripts" / folder);
+  WriteFile(L"scripts/b.txt", "here\n");
+  WriteFile(fs::path(L"scripts") / folder / L"\u00F1and\u00FA.txt", "while\n");
+  const Outcome run =
+      Run({L"compress", L"-r", L"scripts", L"--output-dir", L"packed", L"--report", L"lines.csv"});
+  EXPECT_EQ(run.status, 0u) << run.err;
+  EXPECT_EQ(ReadFile("packed/b.txt"), "[16 CA]\n");
+  EXPECT_EQ(ReadFile(fs::path(L"packed") / folder / L"\u00F1and\u00FA.txt"), "[16 BE]\n");
+  EXPECT_EQ(Files("packed"), (std::set<std::wstring>{L"b.txt", folder}));
+  EXPECT_NE(ReadFile("lines.csv")
+                .find("scripts\\sc\xC3\xA8"
+                      "nes\\\xC3\xB1"
+                      "and\xC3\xBA.txt,"),
+            std::string::npos)
+      << ReadFile("lines.csv");
+
+  // A file named in full on its own goes under its last name.
+  const fs::path script = fs::path(L"scripts") / folder / L"\u00F1and\u00FA.txt";
+  const Outcome flat = Run({L"compress", script.wstring(), L"--output-dir", L"flat"});
+  EXPECT_EQ(flat.status, 0u) << flat.err;
+  EXPECT_EQ(Files("flat"), (std::set<std::wstring>{L"\u00F1and\u00FA.txt"}));
+}
+
 // A program that holds the file open and lets nobody delete it, as most
 // editors do, and a file marked read-only: the system's reason, and
 // nothing changed.
