@@ -44,8 +44,8 @@ Exit status: 0 done, 1 input refused or a file could not be read or written,
 2 usage error; for check: 0 every text comes back as written, 1 some text
 would change, 2 trouble.)";
 
-// The encodings by every name taken for them, in lower case; iconv and
-// Python know the others too.
+// The encodings by every name taken for them, in lower case: their own,
+// and the others that iconv and Python know them by.
 const std::map<std::string, Encoding> kEncodings = {{"utf-8", Encoding::Utf8},
                                                     {"utf8", Encoding::Utf8},
                                                     {"windows-1252", Encoding::Windows1252},
@@ -83,10 +83,9 @@ std::string ValueText(const OptionEntry& entry) {
   }
 }
 
-bool IsChoice(std::string_view choices, std::string_view value) {
-  for (const auto& choice : std::views::split(choices, '|'))
-    if (std::string_view(choice.begin(), choice.end()) == value) return true;
-  return false;
+bool IsChoice(const OptionEntry& entry, std::string_view value) {
+  const std::vector<std::string_view> choices = ChoicesOf(entry);
+  return std::ranges::find(choices, value) != choices.end();
 }
 
 // Adds one entry of the option table to a command, bound to what it sets.
@@ -135,8 +134,8 @@ CLI::Option* AddOption(CLI::App& command, const OptionEntry& entry, Settings& se
       const std::string refusal =
           "only " + std::string(choices) + " can follow " + std::string(entry.longName) + "=";
       option = command.add_flag(names, settings.stats, help)
-                   ->check([choices, refusal](const std::string& value) {
-                     return value == "true" || IsChoice(choices, value) ? std::string() : refusal;
+                   ->check([&entry, refusal](const std::string& value) {
+                     return value == "true" || IsChoice(entry, value) ? std::string() : refusal;
                    });
       break;
     }
@@ -265,14 +264,10 @@ std::optional<std::string> ValueMisuse(const OptionEntry& entry, const std::stri
 // What the table's options make of `value`: "a, b or c".
 std::string ValueName(const OptionEntry& entry) {
   if (entry.choices.empty()) return std::string(entry.argument);
+  const std::vector<std::string_view> choices = ChoicesOf(entry);
   std::string names;
-  std::size_t k = 0;
-  const auto count = std::ranges::count(entry.choices, '|') + 1;
-  for (const auto& choice : std::views::split(entry.choices, '|')) {
-    if (k > 0) names += static_cast<long>(k) + 1 == count ? " or " : ", ";
-    names.append(std::string_view(choice.begin(), choice.end()));
-    ++k;
-  }
+  for (std::size_t k = 0; k < choices.size(); ++k)
+    names.append(k == 0 ? "" : k + 1 == choices.size() ? " or " : ", ").append(choices[k]);
   return names;
 }
 
@@ -338,7 +333,7 @@ std::optional<Misuse> ReadWords(int argc, const char* const* argv) {
         if (joined) return Misuse{name + " takes no value", subcommand};
         break;
       case ValueKind::JoinedChoice:
-        if (joined && !IsChoice(entry->choices, *joined))
+        if (joined && !IsChoice(*entry, *joined))
           return Misuse{name + ": only " + std::string(entry->choices) + " can follow " +
                             std::string(entry->longName) + "=",
                         subcommand};

@@ -39,8 +39,8 @@ std::string NamesOf(const OptionEntry& entry) {
   if (!names.empty()) names += ' ';
   names += entry.longName;
   if (entry.value == ValueKind::JoinedChoice)
-    for (const auto& choice : std::views::split(entry.choices, '|'))
-      names.append(" ").append(entry.longName).append("=").append(choice.begin(), choice.end());
+    for (const std::string_view choice : ChoicesOf(entry))
+      names.append(" ").append(entry.longName).append("=").append(choice);
   return names;
 }
 

@@ -40,9 +40,9 @@ std::string Italic(std::string_view text) {
 // at a line's end.
 std::string ValueOf(const OptionEntry& entry) {
   std::string value;
-  for (const auto& choice : std::views::split(entry.choices, '|')) {
+  for (const std::string_view choice : ChoicesOf(entry)) {
     if (!value.empty()) value += '|';
-    value += Bold(std::string_view(choice.begin(), choice.end()));
+    value += Bold(choice);
   }
   switch (entry.value) {
     case ValueKind::Choice:

@@ -1,5 +1,7 @@
 #include "cli/options/option_table.h"
 
+#include <algorithm>
+
 namespace morvane::cli {
 namespace {
 
@@ -192,6 +194,17 @@ std::span<const SubcommandEntry> SubcommandTable() {
 
 std::span<const OptionEntry> OptionTable() {
   return kOptionTable;
+}
+
+std::vector<std::string_view> ChoicesOf(const OptionEntry& entry) {
+  std::vector<std::string_view> choices;
+  if (entry.choices.empty()) return choices;
+  for (std::size_t from = 0; from <= entry.choices.size();) {
+    const std::size_t bar = std::min(entry.choices.find('|', from), entry.choices.size());
+    choices.push_back(entry.choices.substr(from, bar - from));
+    from = bar + 1;
+  }
+  return choices;
 }
 
 }  // namespace morvane::cli

@@ -6,6 +6,7 @@
 
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace morvane::cli {
 
@@ -76,5 +77,10 @@ std::span<const SubcommandEntry> SubcommandTable();
 
 // In the order --help, the manual and the completion list them.
 std::span<const OptionEntry> OptionTable();
+
+// The choices of an option, which "|" separates in the table.  (Split by
+// hand: clang 14 cannot build libstdc++ 12's std::views::split over a
+// string_view.)
+std::vector<std::string_view> ChoicesOf(const OptionEntry& entry);
 
 }  // namespace morvane::cli
