@@ -6,14 +6,16 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <string_view>
 
 #include "cli/commands/job_plan.h"
 #include "cli/commands/report.h"
+#include "cli/files/file_failure.h"
 #include "cli/files/output_target.h"
 #include "cli/files/standard_stream.h"
-#include "cli/options/option_synopsis.h"
+#include "cli/files/wildcards.h"
 #include "cli/options/option_table.h"
 
 namespace morvane::cli {
@@ -29,6 +31,7 @@ Examples:
   morvane-cli compress --lossless script.txt -o script.cmp.txt
   morvane-cli decompress --in-place script.txt
   morvane-cli compress --output-dir packed/ scripts/*.txt --report lines.csv
+  morvane-cli compress -r scripts/ --output-dir packed/
   morvane-cli compress --encoding windows-1252 < old.txt > old.cmp.txt
   cat script.txt | morvane-cli compress --stats > /dev/null
   morvane-cli check scripts/*.txt
@@ -42,8 +45,16 @@ Exit status: 0 done, 1 input refused, over its budget, or a file could not be
 read or written, 2 usage error; for check: 0 every text comes back as written
 and fits, 1 some text would change or is over its budget, 2 trouble.)";
 
+// The encodings by every name taken for them, in lower case: their own,
+// and the others that iconv and Python know them by.
 const std::map<std::string, Encoding> kEncodings = {{"utf-8", Encoding::Utf8},
-                                                    {"windows-1252", Encoding::Windows1252}};
+                                                    {"utf8", Encoding::Utf8},
+                                                    {"windows-1252", Encoding::Windows1252},
+                                                    {"windows1252", Encoding::Windows1252},
+                                                    {"cp1252", Encoding::Windows1252}};
+// Names often taken for Windows-1252, which they are not.
+constexpr std::string_view kLatin1Names[] = {"latin1",    "latin-1",    "l1",       "iso-8859-1",
+                                             "iso8859-1", "iso_8859-1", "iso88591", "8859-1"};
 const std::map<std::string, TableFormat> kTableFormats = {
     {"tbl", TableFormat::Tbl}, {"tsv", TableFormat::Tsv}, {"json", TableFormat::Json}};
 const std::map<std::string, ReportFormat> kReportFormats = {{"csv", ReportFormat::Csv},
@@ -78,42 +89,6 @@ std::string ValueText(const OptionEntry& entry) {
   }
 }
 
-// An option as the usage lists it: by its shortest name.
-std::string UsageForm(const OptionEntry& entry) {
-  if (entry.value == ValueKind::Files) return std::string(entry.longName) + "...";
-  std::string form(entry.shortName.empty() ? entry.longName : entry.shortName);
-  const std::string value = ValueText(entry);
-  if (value.empty() || entry.value == ValueKind::JoinedChoice) return form + value;
-  return form + " " + value;
-}
-
-// Each subcommand's synopsis, its items wrapped to lines of 80 columns.
-std::string Usage() {
-  constexpr std::size_t kWidth = 80;
-  constexpr std::string_view kStart = "Usage: ";
-  const std::string program = "morvane-cli ";
-  const std::string continued(kStart.size() + program.size(), ' ');
-  std::string usage;
-  for (const SubcommandEntry& subcommand : SubcommandTable()) {
-    std::string line = std::string(usage.empty() ? kStart : "       ") + program;
-    line += subcommand.name;
-    for (const SynopsisItem& item : SynopsisOf(subcommand.scope)) {
-      std::string text = "[";
-      for (const OptionEntry* entry : item)
-        text.append(entry == item.front() ? "" : " | ").append(UsageForm(*entry));
-      text += ']';
-      if (line.size() + 1 + text.size() > kWidth) {
-        usage += line + '\n';
-        line = continued + text;
-      } else {
-        line += ' ' + text;
-      }
-    }
-    usage += line + '\n';
-  }
-  return usage;
-}
-
 bool IsChoice(const OptionEntry& entry, std::string_view value) {
   const std::vector<std::string_view> choices = ChoicesOf(entry);
   return std::ranges::find(choices, value) != choices.end();
@@ -134,6 +109,9 @@ CLI::Option* AddOption(CLI::App& command, const OptionEntry& entry, Settings& se
       break;
     case OptionId::Files:
       option = command.add_option(names, options.inputs, help);
+      break;
+    case OptionId::Recursive:
+      option = command.add_flag(names, options.recursive, help);
       break;
     case OptionId::Encoding:
       option =
@@ -228,12 +206,222 @@ void AddOptions(CLI::App& command, Scope scope, Settings& settings) {
   }
 }
 
-CommandLine UsageError(const std::string& message) {
+const SubcommandEntry& SubcommandEntryOf(Scope scope) {
+  for (const SubcommandEntry& entry : SubcommandTable())
+    if (entry.scope == scope) return entry;
+  return SubcommandTable().front();
+}
+
+// A failure before any work, such as a folder that cannot be read: not a
+// usage error.
+CommandLine Failed(const Failure& failure) {
+  CommandLine result;
+  result.exitStatus = 1;
+  result.standardError = "morvane-cli: " + std::string(failure.what()) + "\n";
+  return result;
+}
+
+// A usage error, in the tool's words, and where to look for the right use:
+// the subcommand's help, or the program's without one.
+CommandLine UsageError(const std::string& message, std::string_view subcommand) {
   CommandLine result;
   result.exitStatus = kUsageError;
-  result.standardError = "morvane-cli: " + message + "\n" + Usage() +
-                         "Try 'morvane-cli --help' for more information.\n";
+  std::string help = "morvane-cli ";
+  if (!subcommand.empty()) help.append(subcommand).append(" ");
+  result.standardError = "morvane-cli: " + message + "\nTry '" + help + "--help'.\n";
   return result;
+}
+
+std::string Lowered(std::string_view text) {
+  std::string lowered(text);
+  for (char& c : lowered)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return lowered;
+}
+
+// The subcommands of `scopes`, as a sentence lists them: "a, b and c".
+std::string SubcommandNames(unsigned scopes, std::string_view last) {
+  std::vector<std::string_view> names;
+  for (const SubcommandEntry& subcommand : SubcommandTable())
+    if (scopes & subcommand.scope) names.push_back(subcommand.name);
+  std::string listed;
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    if (k > 0) listed += k + 1 == names.size() ? std::string(" ") + std::string(last) + " " : ", ";
+    listed += names[k];
+  }
+  return listed;
+}
+
+const OptionEntry* EntryNamed(std::string_view name) {
+  for (const OptionEntry& entry : OptionTable())
+    if (entry.value != ValueKind::Files && (entry.shortName == name || entry.longName == name))
+      return &entry;
+  return nullptr;
+}
+
+// What is wrong with `value` given to `entry`, or nothing.
+std::optional<std::string> ValueMisuse(const OptionEntry& entry, const std::string& name,
+                                       const std::string& value) {
+  const std::string lowered = Lowered(value);
+  switch (entry.id) {
+    case OptionId::Encoding:
+      if (kEncodings.contains(lowered)) return std::nullopt;
+      if (std::ranges::find(kLatin1Names, lowered) != std::end(kLatin1Names))
+        return name + ": ISO-8859-1 differs from Windows-1252 in 0x80-0x9F; use windows-1252";
+      if (lowered.starts_with("utf-16") || lowered.starts_with("utf16") ||
+          lowered.starts_with("ucs-2"))
+        return name +
+               ": UTF-16 is not read here; convert the file to UTF-8 first, e.g. iconv -f "
+               "UTF-16 -t UTF-8";
+      return name + ": unknown encoding '" + value + "'; use utf-8 or windows-1252";
+    case OptionId::Format:
+      if (kTableFormats.contains(lowered)) return std::nullopt;
+      return name + ": unknown format '" + value + "'; use tbl, tsv or json";
+    case OptionId::Threads: {
+      unsigned number = 0;
+      bool digits = !value.empty() && value.size() <= 5;
+      for (const char c : value) {
+        digits = digits && c >= '0' && c <= '9';
+        if (digits) number = number * 10 + static_cast<unsigned>(c - '0');
+      }
+      if (digits && number >= 1 && number <= kMaxThreads) return std::nullopt;
+      return name + ": '" + value + "' is not a number from 1 to " + std::to_string(kMaxThreads);
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+// What the table's options make of `value`: "a, b or c".
+std::string ValueName(const OptionEntry& entry) {
+  if (entry.choices.empty()) return std::string(entry.argument);
+  const std::vector<std::string_view> choices = ChoicesOf(entry);
+  std::string names;
+  for (std::size_t k = 0; k < choices.size(); ++k)
+    names.append(k == 0 ? "" : k + 1 == choices.size() ? " or " : ", ").append(choices[k]);
+  return names;
+}
+
+// A usage error's message and the subcommand it is in.
+struct Misuse {
+  std::string message;
+  std::string_view subcommand;
+};
+
+// The words of a command line read the way the parser reads them, for what
+// it would refuse in words of its own: an unknown subcommand or option, one
+// that belongs to another subcommand, a value missing, unknown or given to
+// a flag, an option given twice or with one it excludes.  Nothing where
+// the line asks for help, which the parser gives whatever else is wrong.
+std::optional<Misuse> ReadWords(int argc, const char* const* argv) {
+  std::vector<std::string_view> words(argv + 1, argv + argc);
+  for (const std::string_view word : words) {
+    if (word == "--") break;
+    if (word == "-h" || word == "--help") return std::nullopt;
+  }
+  unsigned scope = kProgram;
+  std::string_view subcommand;
+  bool operandsOnly = false;
+  std::map<OptionId, std::string> given;  // by the name given
+  bool versionAsked = false;
+  auto operand = [&](std::string_view word) -> std::optional<Misuse> {
+    if (scope == kProgram) {
+      for (const SubcommandEntry& entry : SubcommandTable())
+        if (entry.name == word) {
+          scope = entry.scope;
+          subcommand = entry.name;
+          return std::nullopt;
+        }
+      return Misuse{"'" + std::string(word) + "' is not a subcommand; the subcommands are " +
+                        SubcommandNames(~0u, "and"),
+                    {}};
+    }
+    bool files = false;
+    for (const OptionEntry& entry : OptionTable())
+      files = files || (entry.value == ValueKind::Files && (entry.scopes & scope));
+    if (files) return std::nullopt;
+    return Misuse{std::string(subcommand) + " reads no FILE: '" + std::string(word) + "'",
+                  subcommand};
+  };
+  // One option, `name` as given, with the value joined to it, if any.
+  auto option = [&](const std::string& name, std::optional<std::string> joined,
+                    std::size_t& next) -> std::optional<Misuse> {
+    const OptionEntry* entry = EntryNamed(name);
+    if (entry == nullptr) return Misuse{"unknown option '" + name + "'", subcommand};
+    if (!(entry->scopes & scope)) {
+      const unsigned scopes = entry->scopes & ~unsigned{kProgram};
+      if (scopes == 0) return Misuse{name + " goes before any subcommand", subcommand};
+      if (scope == kProgram)
+        return Misuse{name + " goes after a subcommand (" + SubcommandNames(scopes, "or") + ")",
+                      {}};
+      return Misuse{name + " is for " + SubcommandNames(scopes, "and") + " only", subcommand};
+    }
+    for (const auto& [id, other] : given)
+      if ((entry->excludes & Bit(id)) || (EntryNamed(other)->excludes & Bit(entry->id)))
+        return Misuse{other + " and " + name + " cannot be given together", subcommand};
+    switch (entry->value) {
+      case ValueKind::None:
+        if (joined) return Misuse{name + " takes no value", subcommand};
+        break;
+      case ValueKind::JoinedChoice:
+        if (joined && !IsChoice(*entry, *joined))
+          return Misuse{name + ": only " + std::string(entry->choices) + " can follow " +
+                            std::string(entry->longName) + "=",
+                        subcommand};
+        break;
+      default: {
+        if (!joined) {
+          // A word that starts with "-" is an option, unless it is "-"
+          // itself or a negative number.
+          const bool value =
+              next < words.size() &&
+              (!words[next].starts_with('-') || words[next] == "-" ||
+               (words[next].size() > 1 && words[next][1] >= '0' && words[next][1] <= '9'));
+          if (!value) return Misuse{name + " needs a value: " + ValueName(*entry), subcommand};
+          joined = std::string(words[next++]);
+        }
+        if (given.contains(entry->id)) return Misuse{name + " is given twice", subcommand};
+        if (auto misuse = ValueMisuse(*entry, name, *joined)) return Misuse{*misuse, subcommand};
+      }
+    }
+    if (entry->id == OptionId::Version) versionAsked = true;
+    given.emplace(entry->id, name);
+    return std::nullopt;
+  };
+
+  for (std::size_t next = 0; next < words.size();) {
+    const std::string_view word = words[next++];
+    std::optional<Misuse> misuse;
+    if (operandsOnly || word == "-" || !word.starts_with('-')) {
+      misuse = operand(word);
+    } else if (word == "--") {
+      operandsOnly = true;
+    } else if (word.starts_with("--")) {
+      const std::size_t equals = word.find('=');
+      misuse = option(std::string(word.substr(0, equals)),
+                      equals == std::string_view::npos
+                          ? std::nullopt
+                          : std::optional<std::string>(word.substr(equals + 1)),
+                      next);
+    } else {
+      // Short options run together: flags, then at most one that takes
+      // the rest of the word, or the next word, as its value.
+      for (std::size_t at = 1; at < word.size() && !misuse; ++at) {
+        const std::string name = std::string("-") + word[at];
+        const OptionEntry* entry = EntryNamed(name);
+        const bool takesValue = entry != nullptr && entry->value != ValueKind::None &&
+                                entry->value != ValueKind::JoinedChoice;
+        std::optional<std::string> joined;
+        if (takesValue && at + 1 < word.size()) joined = std::string(word.substr(at + 1));
+        misuse = option(name, joined, next);
+        if (takesValue) break;
+      }
+    }
+    if (misuse) return misuse;
+    if (versionAsked) return std::nullopt;
+  }
+  if (scope == kProgram) return Misuse{"a subcommand is needed: " + SubcommandNames(~0u, "or"), {}};
+  return std::nullopt;
 }
 
 // What the parser cannot tell by itself, as a usage error's message.
@@ -245,7 +433,7 @@ std::optional<std::string> FindMisuse(const Options& options) {
   if (options.outputDirectory) {
     if (standardInput) return "--output-dir needs a FILE to name each output after";
     for (const std::string& input : options.inputs)
-      if (std::filesystem::path(input).filename().empty())
+      if (std::filesystem::path(input).filename().empty() && !IsFolder(input))
         return "'" + input + "' names no file for --output-dir to write";
   }
   if (options.command == Command::Pass && options.inputs.size() > 1 && !options.inPlace &&
@@ -321,6 +509,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     subcommands[entry.scope] = subcommand;
   }
 
+  if (const std::optional<Misuse> misuse = ReadWords(argc, argv))
+    return UsageError(misuse->message, misuse->subcommand);
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& done) {  // --help or --version
@@ -331,7 +521,13 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     result.standardOutput = out.str();
     return result;
   } catch (const CLI::ParseError& error) {
-    return UsageError(error.what());
+    // What the words above did not foresee, in the parser's words.
+    std::string message = error.what();
+    if (!message.empty()) message[0] = Lowered(message.substr(0, 1))[0];
+    std::string_view parsed;
+    for (const auto& [scope, command] : subcommands)
+      if (command->parsed()) parsed = SubcommandEntryOf(scope).name;
+    return UsageError(message, parsed);
   }
 
   Options& options = settings.options;
@@ -348,8 +544,33 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
                         : settings.quiet ? CheckOutput::Quiet
                                          : CheckOutput::Lines;
   if (options.output == kStandardStream) options.output.reset();
-  if (options.command != Command::Table) options.jobs = PlanJobs(options);
-  if (const std::optional<std::string> misuse = FindMisuse(options)) return UsageError(*misuse);
+  std::string_view subcommand;
+  for (const auto& [scope, command] : subcommands)
+    if (command->parsed()) subcommand = SubcommandEntryOf(scope).name;
+
+  try {
+    std::vector<std::string> inputs;
+    for (const std::string& input : options.inputs)
+      std::ranges::move(ExpandOperand(input), std::back_inserter(inputs));
+    options.inputs = std::move(inputs);
+  } catch (const Failure& failure) {
+    return Failed(failure);
+  }
+  for (const std::string& input : options.inputs) {
+    if (input == kStandardStream || !IsFolder(input)) continue;
+    if (!options.recursive)
+      return UsageError("'" + input + "' is a folder; -r takes the files in it", subcommand);
+    if (options.command == Command::Pass && !options.inPlace && !options.outputDirectory)
+      return UsageError("the files of the folder '" + input + "' need --in-place or --output-dir",
+                        subcommand);
+  }
+  try {
+    if (options.command != Command::Table) options.jobs = PlanJobs(options);
+  } catch (const Failure& failure) {
+    return Failed(failure);
+  }
+  if (const std::optional<std::string> misuse = FindMisuse(options))
+    return UsageError(*misuse, subcommand);
 
   CommandLine result;
   result.options = std::move(options);

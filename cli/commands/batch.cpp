@@ -51,6 +51,16 @@ FileText ReadText(const std::string& path, Encoding encoding, unsigned threads) 
   return std::move(*text);
 }
 
+// The tool's names are UTF-8, on Windows too, where a path made from a
+// plain string would read it in the ANSI code page.
+fs::path PathOf(const std::string& name) {
+  return fs::path(std::u8string(name.begin(), name.end()));
+}
+std::string NameOf(const fs::path& path) {
+  const std::u8string name = path.u8string();
+  return std::string(name.begin(), name.end());
+}
+
 // The folders of a path that were missing and have been made, removed
 // again, innermost first and only while empty, unless kept.
 class MadeFolders {
@@ -67,13 +77,13 @@ class MadeFolders {
   // Throws Failure when a folder cannot be made.
   void Make(const std::string& path) {
     fs::path folder;
-    for (const fs::path& part : fs::path(path)) {
+    for (const fs::path& part : PathOf(path)) {
       folder /= part;
       std::error_code error;
       if (fs::create_directory(folder, error))
         made_.push_back(folder);
       else if (error)
-        throw Failure("cannot make '" + folder.string() + "': " + error.message());
+        throw Failure("cannot make '" + NameOf(folder) + "': " + error.message());
     }
   }
   void Keep() { made_.clear(); }
@@ -130,6 +140,10 @@ int Batch::Run() {
       }
     }
     if (options_.outputDirectory) folders_.Make(*options_.outputDirectory);
+    // A tree's files go to the same folders below it as below their own.
+    if (options_.outputDirectory && options_.recursive)
+      for (const Job& job : options_.jobs)
+        if (job.target) folders_.Make(NameOf(PathOf(*job.target).parent_path()));
   } catch (...) {
     diagnostics_ << DescribeCaughtException("");
     return 1;

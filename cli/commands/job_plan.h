@@ -12,8 +12,15 @@
 
 namespace morvane::cli {
 
+// Whether `name` leads to a folder, through a symbolic link too.
+bool IsFolder(const std::string& name);
+
 // The jobs of `options`: its inputs (standard input where none is named),
-// each with the target that -o, --in-place or --output-dir gives it.
+// each with the target that -o, --in-place or --output-dir gives it.  With
+// -r, a folder stands for the regular files below it, sorted by their paths
+// below it, byte by byte; names that start with a dot and links to folders
+// are left out.  Their targets below --output-dir keep those paths.  Throws
+// Failure for a folder that cannot be read.
 std::vector<Job> PlanJobs(const Options& options);
 
 // The first clash between the names of `options.jobs` and `options.report`,

@@ -38,6 +38,7 @@ struct Options {
   Command command = Command::Pass;
   Pass pass = Pass::Compress;
   std::vector<std::string> inputs;    // none: standard input
+  bool recursive = false;             // -r: a folder stands for the files below it
   std::optional<std::string> output;  // -o; unset: standard output
   bool inPlace = false;
   std::optional<std::string> outputDirectory;

@@ -1,5 +1,7 @@
 #include "cli/options/option_table.h"
 
+#include <algorithm>
+
 namespace morvane::cli {
 namespace {
 
@@ -35,14 +37,60 @@ need
 .B \-\-in\-place
 or
 .BR \-\-output\-dir ;
-naming one file twice is a usage error.)"},
+naming one file twice is a usage error.
+A folder needs
+.BR \-r .
+On Windows, where the command interpreter leaves wildcards to the program,
+.B *
+and
+.B ?
+in a
+.I FILE
+are matched by the tool itself, in any part of its path, case-insensitively,
+the names sorted in the byte order of their UTF-8; names that start with a dot
+are matched only by a pattern that starts with one.
+A pattern that matches nothing is refused, exit status 1, as a missing
+file is.)"},
+    {OptionId::Recursive, "-r", "--recursive", ValueKind::None, "", "", kReaders,
+     "Take each FILE that is a folder as the files in it and in its subfolders",
+     R"(Take each
+.I FILE
+that is a folder as every regular file in it and in its subfolders, at any
+depth, in the byte order of their paths below it (as
+.B LC_ALL=C sort
+orders them).
+Names that start with a dot, files and folders alike, are left out, and so
+are symbolic links to folders, which are not followed (a folder named on the
+command line is read even if it is a link); a symbolic link to a file is taken
+as that file; anything else, such as a pipe or a broken link, is left out.
+Every regular file is taken, whatever its name ends in: a file that is not
+text is refused, and with it the whole run.
+With
+.BR \-\-output\-dir ,
+each result goes to the same path below
+.I DIR
+as its input below the folder, its subfolders made as needed and removed
+again if the run fails; with
+.BR \-\-in\-place ,
+each file is rewritten.
+A folder's files need one of the two, but for
+.BR check .
+A folder that holds no file gives no work, and no error.)"},
     {OptionId::Encoding, "", "--encoding", ValueKind::Choice, "", "utf-8|windows-1252", kReaders,
      "Encoding of input and output: utf-8 (default) or windows-1252",
      R"(The encoding of input and output:
 .B utf\-8
-(the default) or
+(the default; also
+.BR utf8 )
+or
 .B windows\-1252
-(every byte one character).
+(every byte one character; also
+.B windows1252
+and
+.BR cp1252 ),
+in any case.
+ISO-8859-1 (latin1) is refused: it differs from Windows-1252 in 0x80 to 0x9F,
+where Windows-1252 has the curly quotes and the dashes.
 A UTF-8 file must hold only characters that Windows-1252 has, because the
 passes work on Windows-1252 text.)"},
     {OptionId::Threads, "", "--threads", ValueKind::Number, "N", "", kReaders,

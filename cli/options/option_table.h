@@ -31,6 +31,7 @@ enum class OptionId {
   Help,
   Version,
   Files,
+  Recursive,
   Encoding,
   Threads,
   Output,

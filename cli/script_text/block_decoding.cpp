@@ -80,6 +80,10 @@ std::size_t PrintableAsciiEnd(const unsigned char* bytes, std::size_t from, std:
 
 }  // namespace
 
+bool IsUtf16Mark(std::string_view bytes) {
+  return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
+}
+
 std::size_t BlockCut(const unsigned char* bytes, std::size_t size, bool utf8) {
   if (size > 0 && bytes[size - 1] == '\r') return size - 1;
   if (!utf8) return size;
@@ -110,6 +114,16 @@ DecodedBlock DecodeBlock(std::string_view bytes, std::size_t end, bool fileStart
     return false;
   };
   std::size_t i = 0;
+  auto stop = [&](Unreadable what) {
+    block.invalidAt = static_cast<std::size_t>(next - out);
+    block.invalid = what;
+    block.invalidBytes = bytes.substr(i, kQuotedBytes);
+  };
+  // The bytes past `end` count: the mark may be all the file has.
+  if (fileStart && IsUtf16Mark(bytes)) {
+    stop(Unreadable::Utf16Mark);
+    return block;
+  }
   if (utf8 && fileStart && bytes.substr(0, end).starts_with(kByteOrderMark)) {
     block.byteOrderMark = true;
     i = kByteOrderMark.size();
@@ -131,6 +145,11 @@ DecodedBlock DecodeBlock(std::string_view bytes, std::size_t end, bool fileStart
       lineBreak(pair ? text::LineEnding::CrLf : text::LineEnding::Cr);
       i += pair ? 2 : 1;
     } else if (byte < 0x80 || !utf8) {
+      // Off the path of printable text, so the test costs nothing there.
+      if (byte == 0) {
+        stop(Unreadable::Nul);
+        break;
+      }
       if (!fits(1)) break;
       *next++ = text::Windows1252ToUnit(byte);
       ++i;
@@ -138,8 +157,7 @@ DecodedBlock DecodeBlock(std::string_view bytes, std::size_t end, bool fileStart
       char32_t point = 0;
       std::size_t length = 0;
       if (DecodeSequence(at + i, size - i, point, length) != Sequence::Complete) {
-        block.invalidAt = static_cast<std::size_t>(next - out);
-        block.invalidBytes = bytes.substr(i, kQuotedBytes);
+        stop(Unreadable::InvalidUtf8);
         break;
       }
       if (!fits(point >= 0x10000 ? 2 : 1)) break;
@@ -240,18 +258,25 @@ void JoinedBlocks::Join(const DecodedBlock& block, std::size_t at, std::string_v
   }
   format_.lineEndings.Append(block.lineEndings);
   if (block.byteOrderMark) format_.byteOrderMark = true;
-  if (block.outside && !outside_) outside_.emplace(at + block.outside->first, block.outside->second);
-  if (block.invalidAt) invalid_ = Invalid{at + *block.invalidAt, block.invalidBytes};
+  if (block.outside && !outside_)
+    outside_.emplace(at + block.outside->first, block.outside->second);
+  if (block.invalidAt) invalid_ = Invalid{at + *block.invalidAt, block.invalid, block.invalidBytes};
 }
 
 void JoinedBlocks::ThrowIfRefused(const char16_t* text) const {
   if (invalid_) {
+    const text::LineColumn where = text::LineColumnInUtf16({text, invalid_->at}, invalid_->at);
+    if (invalid_->what == Unreadable::Nul)
+      throw RefusedText(where, "NUL character: this looks like UTF-16 or a binary file");
+    if (invalid_->what == Unreadable::Utf16Mark)
+      throw RefusedText(where,
+                        "UTF-16 byte order mark: convert the file to UTF-8 first, "
+                        "e.g. iconv -f UTF-16 -t UTF-8");
     std::size_t quoted = 1;
     while (quoted < invalid_->bytes.size() &&
            IsContinuation(static_cast<unsigned char>(invalid_->bytes[quoted])))
       ++quoted;
-    throw RefusedText(text::LineColumnInUtf16({text, invalid_->at}, invalid_->at),
-                      "invalid UTF-8: bytes " + HexBytes(invalid_->bytes.substr(0, quoted)));
+    throw RefusedText(where, "invalid UTF-8: bytes " + HexBytes(invalid_->bytes.substr(0, quoted)));
   }
   if (outside_) {
     char name[16];

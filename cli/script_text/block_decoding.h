@@ -27,12 +27,23 @@ inline bool IsContinuation(unsigned char byte) {
   return (byte & 0xC0) == 0x80;
 }
 
+// A UTF-16 byte order mark, FF FE or FE FF, which Windows tools write at
+// the start of a UTF-16 file.  The first block of a file is read at least
+// this long, so that the mark is seen whole whatever the blocks' size.
+inline constexpr std::size_t kUtf16MarkBytes = 2;
+bool IsUtf16Mark(std::string_view bytes);
+
 // Where the decoding of `size` bytes, not the file's last, stops, so that
 // the next block starts where a character or a line break does: before a
 // CR at their end, which a line feed after them may join, or before a
 // sequence whose lead byte stands too near their end to be complete.  Only
 // the last kCarriedBytes bytes are looked at.
 std::size_t BlockCut(const unsigned char* bytes, std::size_t size, bool utf8);
+
+// What stops the decoding: bytes that are not UTF-8, a NUL character,
+// which no script holds but UTF-16 and binary files are full of, or a
+// UTF-16 byte order mark at the file's start.
+enum class Unreadable { InvalidUtf8, Nul, Utf16Mark };
 
 // A block's bytes decoded: its units, their line endings, and the first
 // of each trouble in it, at the unit where it starts.
@@ -41,6 +52,7 @@ struct DecodedBlock {
   text::LineEndings lineEndings;
   bool byteOrderMark = false;
   std::optional<std::size_t> invalidAt;
+  Unreadable invalid = Unreadable::InvalidUtf8;
   std::string invalidBytes;  // from the invalid byte on, as far as the block goes
   std::optional<std::pair<std::size_t, char32_t>> outside;  // the first non-Windows-1252
   // The bytes decode into more units than `room`: they are not those that
@@ -52,9 +64,10 @@ struct DecodedBlock {
 // units, those CountUnits gave for the same bytes.  The bytes past `end`
 // are looked at only to end a sequence or a CR LF that starts before it;
 // BlockCut leaves none that needs more, but at the file's end, where what
-// is cut short is invalid.  Decoding stops at invalid UTF-8, and before a
-// character that would pass the room (`overran`): bytes read again from a
-// file may not be those counted, and nothing is written past the room.
+// is cut short is invalid.  Decoding stops at invalid UTF-8, at a NUL and
+// at a UTF-16 byte order mark, in either encoding, and before a character
+// that would pass the room (`overran`): bytes read again from a file may
+// not be those counted, and nothing is written past the room.
 DecodedBlock DecodeBlock(std::string_view bytes, std::size_t end, bool fileStart, bool utf8,
                          char16_t* out, std::size_t room);
 
@@ -102,9 +115,9 @@ class JoinedBlocks {
   // quote, which an earlier block may have cut short.
   void Join(const DecodedBlock& block, std::size_t at, std::string_view head = {});
 
-  // Throws RefusedText for the first trouble, invalid UTF-8 anywhere before
-  // a character outside Windows-1252, at its line and column in `text`,
-  // which is decoded that far.
+  // Throws RefusedText for the first trouble, invalid UTF-8 or a NUL
+  // anywhere before a character outside Windows-1252, at its line and
+  // column in `text`, which is decoded that far.
   void ThrowIfRefused(const char16_t* text) const;
 
   FileFormat TakeFormat() { return std::move(format_); }
@@ -112,6 +125,7 @@ class JoinedBlocks {
  private:
   struct Invalid {
     std::size_t at = 0;  // in the text
+    Unreadable what = Unreadable::InvalidUtf8;
     std::string bytes;
   };
 

@@ -116,13 +116,18 @@ class BlockReader {
       if (abandoned_) return nullptr;
       slot.state = Slot::kTaken;
     }
-    if (!slot.bytes) slot.bytes = std::make_unique_for_overwrite<char[]>(kCarriedBytes + blockBytes_);
+    if (!slot.bytes)
+      slot.bytes = std::make_unique_for_overwrite<char[]>(kCarriedBytes + blockBytes_);
     char* const buffer = slot.bytes.get();
     const std::size_t carried = carried_.size();
     std::memcpy(buffer, carried_.data(), carried);
     std::size_t size = carried;
-    while (size < carried + blockBytes_) {
-      const std::size_t got = more_(buffer + size, carried + blockBytes_ - size);
+    // Room for kCarriedBytes more than a block holds the first block's
+    // UTF-16 mark, which is read whole.
+    const std::size_t wanted =
+        carried + std::max(blockBytes_, offset_ == 0 ? kUtf16MarkBytes : std::size_t{0});
+    while (size < wanted) {
+      const std::size_t got = more_(buffer + size, wanted - size);
       if (got == 0) {
         atEnd_ = true;
         break;
@@ -257,7 +262,6 @@ class BlockReader {
       slotFreed_.notify_one();
     });
   }
-
 
   const ReadMore& more_;
   const bool utf8_;

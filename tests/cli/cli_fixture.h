@@ -23,8 +23,12 @@ namespace morvane::cli::testing {
 
 namespace fs = std::filesystem;
 
-inline constexpr const char* kUsageLine =
-    "Usage: morvane-cli compress [FILE...] [--encoding utf-8|windows-1252]\n";
+// What a usage error prints: its message and where to look for help.
+inline std::string UsageError(const std::string& message,
+                              const std::string& subcommand = "compress") {
+  return "morvane-cli: " + message + "\nTry 'morvane-cli " +
+         (subcommand.empty() ? "" : subcommand + " ") + "--help'.\n";
+}
 
 struct Outcome {
   int status = -1;  // the exit status, or -1 when a signal ended the run

@@ -152,6 +152,46 @@ TEST_F(CliTest, RefusedInputLeavesEveryFileAsItWas) {
   }
 }
 
+// What a Windows editor saves as "Unicode", and a program: loose matching
+// would take their NULs for blanks, so they are refused in either encoding,
+// read from a file or from a pipe.
+TEST_F(CliTest, Utf16AndBinaryFilesAreRefusedInEitherEncoding) {
+  auto utf16le = [](std::string_view ascii) {
+    std::string bytes;
+    for (const char c : ascii) bytes.append({c, '\0'});
+    return bytes;
+  };
+  const std::string nul = "NUL character: this looks like UTF-16 or a binary file\n";
+  const std::string mark =
+      "UTF-16 byte order mark: convert the file to UTF-8 first, e.g. iconv -f UTF-16 -t UTF-8\n";
+  const struct {
+    std::string bytes;
+    std::string message;  // after "morvane-cli: NAME:"
+  } cases[] = {
+      {utf16le("while here\r\nthere"), "1:2: " + nul},
+      {"\xFF\xFE" + utf16le("while here"), "1:1: " + mark},
+      {"\xFE\xFF" + utf16le("while here").substr(1) + '\0', "1:1: " + mark},
+      {std::string("\x7F"
+                   "ELF\x02\x01\x01\0\0\0",
+                   10),
+       "1:8: " + nul},
+      {"while\nhere there " + std::string(1, '\0') + " end\n", "2:12: " + nul},
+  };
+  for (const auto& c : cases)
+    for (const std::vector<std::string>& encoding :
+         {std::vector<std::string>{}, {"--encoding", "windows-1252"}}) {
+      std::vector<std::string> args = {"compress", "bad.txt", "-o", "out.txt"};
+      args.insert(args.end(), encoding.begin(), encoding.end());
+      ExpectRefused(args, c.bytes, "morvane-cli: bad.txt:" + c.message);
+      std::vector<std::string> piped = {"decompress"};
+      piped.insert(piped.end(), encoding.begin(), encoding.end());
+      const Outcome fromPipe = Run(Launch{piped, c.bytes, "|"});
+      EXPECT_EQ(fromPipe.status, 1);
+      EXPECT_EQ(fromPipe.out, "");
+      EXPECT_EQ(fromPipe.err, "morvane-cli: <stdin>:" + c.message);
+    }
+}
+
 TEST_F(CliTest, LosslessCompressGivesTheTextBackAsWritten) {
   // The default pass ignores letter case: "MAN" and "Man" come back "man".
   const std::string plain = "MAN\nman\r\nMan";
@@ -195,7 +235,6 @@ TEST_F(CliTest, UnreadableInputOrUnwritableOutputGivesTheSystemsReason) {
   } cases[] = {
       {{"compress", "missing.txt", "-o", "out.txt"},
        "cannot read 'missing.txt': No such file or directory"},
-      {{"compress", "folder"}, "cannot read 'folder': Is a directory"},
       {{"compress", "script.txt", "-o", "nowhere/out.txt"},
        "cannot write 'nowhere/out.txt': No such file or directory"},
       {{"compress", "script.txt", "-o", "folder"}, "cannot write 'folder': Is a directory"},
@@ -214,33 +253,89 @@ TEST_F(CliTest, UnreadableInputOrUnwritableOutputGivesTheSystemsReason) {
   }
 }
 
-TEST_F(CliTest, UsageErrorsExitTwoWithAUsageLineAndTouchNothing) {
+// Every usage error in the tool's own words, on one line, then where its
+// help is: the subcommand's, or the program's before one.
+TEST_F(CliTest, UsageErrorsExitTwoWithOneLineAndWhereTheHelpIsAndTouchNothing) {
   WriteFile("script.txt", kPlain);
+  fs::create_directory(work() / "folder");
   const struct {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {{}, "A subcommand is required"},
-      {{"squeeze", "script.txt"}, "A subcommand is required"},
+      {{}, "a subcommand is needed: compress, decompress, check or table"},
+      {{"squeeze", "script.txt"},
+       "'squeeze' is not a subcommand; the subcommands are compress, decompress, check and "
+       "table"},
+      {{"-q"}, "-q goes after a subcommand (check)"},
+      {{"-z"}, "unknown option '-z'"},
+      {{"--threads", "2", "check"},
+       "--threads goes after a subcommand (compress, decompress or check)"},
+      {{"compress", "-q", "script.txt"}, "-q is for check only"},
+      {{"compress", "--fast", "script.txt"}, "unknown option '--fast'"},
+      {{"compress", "-rq", "script.txt"}, "-q is for check only"},
+      {{"compress", "-rz", "script.txt"}, "unknown option '-z'"},
+      {{"decompress", "--lossless", "script.txt"}, "--lossless is for compress only"},
+      {{"check", "script.txt", "-o", "out.txt"}, "-o is for compress, decompress and table only"},
+      {{"check", "--stats", "script.txt"}, "--stats is for compress and decompress only"},
+      {{"table", "--threads", "2"}, "--threads is for compress, decompress and check only"},
+      {{"compress", "--format", "tsv"}, "--format is for table only"},
+      {{"compress", "--version"}, "--version goes before any subcommand"},
+      {{"table", "script.txt"}, "table reads no FILE: 'script.txt'"},
+      {{"compress", "--in-place=.bak", "script.txt"}, "--in-place takes no value"},
+      {{"compress", "script.txt", "-o"}, "-o needs a value: OUT"},
+      {{"compress", "script.txt", "--output-dir", "--in-place"}, "--output-dir needs a value: DIR"},
+      {{"compress", "--encoding"}, "--encoding needs a value: utf-8 or windows-1252"},
+      {{"compress", "script.txt", "-o", "a.txt", "--output", "b.txt"}, "--output is given twice"},
       {{"compress", "--in-place"}, "--in-place needs a FILE to rewrite"},
       {{"compress", "-", "--in-place"}, "--in-place needs a FILE to rewrite"},
-      {{"compress", "script.txt", "--in-place", "-o", "out.txt"}, "--output excludes --in-place"},
+      {{"compress", "script.txt", "--in-place", "-o", "out.txt"},
+       "--in-place and -o cannot be given together"},
+      {{"compress", "script.txt", "--output-dir", "out", "--in-place"},
+       "--output-dir and --in-place cannot be given together"},
       {{"compress", "--encoding", "latin-1", "script.txt"},
-       "--encoding: latin-1 not in {utf-8,windows-1252}"},
+       "--encoding: ISO-8859-1 differs from Windows-1252 in 0x80-0x9F; use windows-1252"},
+      {{"compress", "--encoding=ISO-8859-1", "script.txt"},
+       "--encoding: ISO-8859-1 differs from Windows-1252 in 0x80-0x9F; use windows-1252"},
+      {{"compress", "--encoding", "utf-16le", "script.txt"},
+       "--encoding: UTF-16 is not read here; convert the file to UTF-8 first, e.g. iconv -f "
+       "UTF-16 -t UTF-8"},
+      {{"compress", "--encoding", "koi8-r", "script.txt"},
+       "--encoding: unknown encoding 'koi8-r'; use utf-8 or windows-1252"},
+      {{"compress", "--threads", "many", "script.txt"},
+       "--threads: 'many' is not a number from 1 to 1024"},
+      {{"compress", "--threads", "-1", "script.txt"},
+       "--threads: '-1' is not a number from 1 to 1024"},
+      {{"compress", "--stats=xml", "script.txt"}, "--stats: only json can follow --stats="},
       {{"decompress", "script.txt", "more.txt"}, "several FILEs need --in-place or --output-dir"},
-      {{"decompress", "--fast", "script.txt"}, "The following argument was not expected: --fast"},
-      {{"decompress", "--lossless", "script.txt"},
-       "The following argument was not expected: --lossless"},
+      {{"compress", "folder"}, "'folder' is a folder; -r takes the files in it"},
+      {{"compress", "-r", "folder"},
+       "the files of the folder 'folder' need --in-place or --output-dir"},
+      {{"compress", "-r", "folder", "-o", "out.txt"},
+       "the files of the folder 'folder' need --in-place or --output-dir"},
+      {{"check", "folder"}, "'folder' is a folder; -r takes the files in it"},
   };
   for (const auto& c : cases) {
     const Outcome misused = Run(c.args);
     EXPECT_EQ(misused.status, 2) << c.message;
     EXPECT_EQ(misused.out, "");
-    EXPECT_EQ(misused.err.substr(0, misused.err.find('\n')), "morvane-cli: " + c.message);
-    EXPECT_NE(misused.err.find(kUsageLine), std::string::npos) << misused.err;
+    const std::string subcommand =
+        !c.args.empty() && !c.args[0].starts_with('-') && c.args[0] != "squeeze" ? c.args[0] : "";
+    EXPECT_EQ(misused.err, UsageError(c.message, subcommand));
     EXPECT_EQ(ReadFile("script.txt"), kPlain);
-    EXPECT_EQ(Files(), (std::set<std::string>{"script.txt"}));
+    EXPECT_EQ(Files(), (std::set<std::string>{"script.txt", "folder"}));
   }
+  // The other names of the encodings, in any case, and a help asked for
+  // among mistakes.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"compress", "--encoding", "CP1252", "script.txt"},
+        {"compress", "--encoding=Windows1252", "script.txt"},
+        {"compress", "--encoding", "utf8", "script.txt"},
+        {"compress", "--fast", "--help"}}) {
+    const Outcome run = Run(args);
+    EXPECT_EQ(run.status, 0) << args[2] << run.err;
+    EXPECT_EQ(run.err, "");
+  }
+  EXPECT_EQ(Run({"compress", "--encoding", "cp1252"}, "caf\xE9").out, "caf\xE9");
 }
 
 TEST_F(CliTest, HelpAndVersion) {
@@ -328,19 +423,7 @@ void Write(const fs::path& path, const std::string& bytes, mode_t mode) {
 }
 
 std::string Usage(const std::string& message) {
-  return "morvane-cli: " + message + "\n" + kUsageLine +
-         "                   [--threads N] [-o OUT | --in-place | --output-dir DIR]\n"
-         "                   [--stats[=json]] [--report FILE]\n"
-         "                   [--report-format csv|json|jsonl] [--lossless] [--max-bytes N]\n"
-         "                   [--max-total-bytes N]\n"
-         "       morvane-cli decompress [FILE...] [--encoding utf-8|windows-1252]\n"
-         "                   [--threads N] [-o OUT | --in-place | --output-dir DIR]\n"
-         "                   [--stats[=json]] [--report FILE]\n"
-         "                   [--report-format csv|json|jsonl]\n"
-         "       morvane-cli check [FILE...] [--encoding utf-8|windows-1252] [--threads N]\n"
-         "                   [--max-bytes N] [--max-total-bytes N] [--json | -q]\n"
-         "       morvane-cli table [-o OUT] [--format tbl|tsv|json]\n"
-         "Try 'morvane-cli --help' for more information.\n";
+  return UsageError(message);
 }
 
 // A file of /sys that tells a size other than its length (4096 for a few

@@ -153,6 +153,48 @@ TEST(FileTextTest, RefusesInvalidUtf8AndCharactersOutsideWindows1252WithWhere) {
   }
 }
 
+// UTF-16 and binary files, which NULs fill and only loose matching would
+// pass as text, are refused in either encoding, at the first trouble in
+// the file; a UTF-16 byte order mark with a word on what to do.
+TEST(FileTextTest, RefusesNulsAndUtf16ByteOrderMarksInEitherEncoding) {
+  const std::string nul = "NUL character: this looks like UTF-16 or a binary file";
+  const std::string mark =
+      "UTF-16 byte order mark: convert the file to UTF-8 first, e.g. iconv -f UTF-16 -t UTF-8";
+  struct Case {
+    std::string file;
+    text::LineColumn utf8Where;
+    std::string utf8Reason;
+    text::LineColumn windows1252Where;
+    std::string windows1252Reason;
+  };
+  const Case cases[] = {
+      {std::string("H\0i\0 \0", 6), {1, 2}, nul, {1, 2}, nul},            // UTF-16LE
+      {std::string("\0H\0i", 4), {1, 1}, nul, {1, 1}, nul},                // UTF-16BE
+      {std::string("\xFF\xFEH\0", 4), {1, 1}, mark, {1, 1}, mark},        // with the mark
+      {std::string("\xFE\xFF\0H", 4), {1, 1}, mark, {1, 1}, mark},
+      {"\xFF\xFE", {1, 1}, mark, {1, 1}, mark},
+      {std::string("\x7F" "ELF\x02\x01\x01\0", 8), {1, 8}, nul, {1, 8}, nul},
+      {std::string("ok\r\nab\0", 7), {2, 3}, nul, {2, 3}, nul},
+      {std::string("\xEF\xBB\xBF\0", 4), {1, 1}, nul, {1, 4}, nul},
+      {std::string("\xFF\0", 2), {1, 1}, "invalid UTF-8: bytes FF", {1, 2}, nul},
+      {std::string("\xE2\x86\x92\0", 4), {1, 2}, nul, {1, 4}, nul},
+      // The mark only counts at the start.
+      {"a\xFF\xFE", {1, 2}, "invalid UTF-8: bytes FF", {}, ""},
+  };
+  for (const Case& c : cases)
+    for (const Encoding encoding : {Encoding::Utf8, Encoding::Windows1252}) {
+      const bool utf8 = encoding == Encoding::Utf8;
+      const std::string& reason = utf8 ? c.utf8Reason : c.windows1252Reason;
+      try {
+        ReadFileText(c.file, encoding);
+        EXPECT_EQ(reason, "") << "accepted " << c.file << " " << utf8;
+      } catch (const RefusedText& refused) {
+        EXPECT_EQ(refused.where, utf8 ? c.utf8Where : c.windows1252Where) << c.file << " " << utf8;
+        EXPECT_EQ(std::string(refused.what()), reason) << c.file << " " << utf8;
+      }
+    }
+}
+
 // How a read ends: the text and its format, written back and unit by
 // unit, or the refusal with its place.
 template <class Read>
@@ -207,6 +249,10 @@ TEST(FileTextTest, BlocksOfAnySizeReadAsTheWholeFile) {
       "\xF0\x9F\x98\x80\n\xED\xA0\x80",
       "ab\xE0\x80\r\n\xC0\xAF\xF5",
       "x\x80\x80\x80\x80\x80\x80y",
+      "\xFF\xFE",
+      std::string("\xFE\xFF\0a", 4),
+      std::string("ab\r\0\nc", 6),
+      std::string("\xEF\xBB\xBF\xC3\0\xA9", 6),
   };
   for (const std::string& file : files) {
     for (const Encoding encoding : {Encoding::Utf8, Encoding::Windows1252}) {

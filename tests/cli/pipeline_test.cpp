@@ -124,6 +124,135 @@ TEST_F(PipelineTest, EveryFileOfABatchIsWrittenWhenAllCanBe) {
                                    "packed/deep/a.txt", "packed/deep/b.txt"}));
 }
 
+// A tree of scripts for -r: nested folders, an empty one, names that
+// start with a dot, a link to a folder (not followed) and one to a file
+// (taken), and files whose names sort apart from their folders ("a.txt"
+// before "a/z.txt", as LC_ALL=C sort has them).
+void WriteTree(const fs::path& work) {
+  for (const char* folder : {"s/a", "s/ch/deep", "s/empty", "s/.git"})
+    fs::create_directories(work / folder);
+  for (const auto& [name, bytes] : std::map<std::string, std::string>{{"s/b.txt", "while\n"},
+                                                                      {"s/a.txt", "here\n"},
+                                                                      {"s/a/z.txt", "there\n"},
+                                                                      {"s/ch/deep/c.txt", "end\n"},
+                                                                      {"s/.hidden.txt", "here\n"},
+                                                                      {"s/.git/x.txt", "here\n"},
+                                                                      {"outside.txt", "while\n"}})
+    std::ofstream(work / name, std::ios::binary) << bytes;
+  fs::create_directory_symlink("..", work / "s/ch/up");
+  fs::create_symlink("../../outside.txt", work / "s/ch/linked.txt");
+}
+
+const std::set<std::string> kTree = {"s",
+                                     "s/a",
+                                     "s/a.txt",
+                                     "s/a/z.txt",
+                                     "s/b.txt",
+                                     "s/ch",
+                                     "s/ch/deep",
+                                     "s/ch/up",
+                                     "s/empty",
+                                     "s/ch/deep/c.txt",
+                                     "s/ch/linked.txt",
+                                     "s/.git",
+                                     "s/.git/x.txt",
+                                     "s/.hidden.txt",
+                                     "outside.txt"};
+
+// The files a report names, in its order.
+std::vector<std::string> ReportedFiles(const std::string& csv) {
+  std::vector<std::string> files;
+  std::istringstream lines(csv);
+  std::string line;
+  std::getline(lines, line);  // the header
+  while (std::getline(lines, line)) files.push_back(line.substr(0, line.find(',')));
+  return files;
+}
+
+TEST_F(PipelineTest, RecursiveTakesTheRegularFilesOfATreeInPathOrder) {
+  const std::vector<std::string> walked = {"s/a.txt", "s/a/z.txt", "s/b.txt", "s/ch/deep/c.txt",
+                                           "s/ch/linked.txt"};
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> reported;           // the files read, in order
+    std::map<std::string, std::string> written;  // what the run leaves
+    std::set<std::string> made;                  // besides the tree and the report
+  } cases[] = {
+      {{"compress", "-r", "s", "--output-dir", "out"},
+       walked,
+       {{"out/a.txt", "[16 CA]\n"},
+        {"out/a/z.txt", "[15 BE]e\n"},
+        {"out/b.txt", "[16 BE]\n"},
+        {"out/ch/deep/c.txt", "[16 74]\n"},
+        {"out/ch/linked.txt", "[16 BE]\n"},
+        {"outside.txt", "while\n"}},
+       // No folder for the empty one, nor for the hidden one.
+       {"out", "out/a", "out/a.txt", "out/a/z.txt", "out/b.txt", "out/ch", "out/ch/deep",
+        "out/ch/deep/c.txt", "out/ch/linked.txt"}},
+      {{"compress", "--recursive", "--in-place", "s/"},
+       {"s/a.txt", "s/a/z.txt", "s/b.txt", "s/ch/deep/c.txt", "s/ch/linked.txt"},
+       {{"s/a.txt", "[16 CA]\n"},
+        {"s/a/z.txt", "[15 BE]e\n"},
+        {"s/.hidden.txt", "here\n"},
+        {"s/.git/x.txt", "here\n"},
+        {"outside.txt", "[16 BE]\n"}},
+       {}},
+      // A folder and a file, with the output folder inside the tree: what
+      // is in it already is not taken as input.
+      {{"compress", "-r", "s/ch", "s/a.txt", "--output-dir", "s/ch/out"},
+       {"s/ch/deep/c.txt", "s/ch/linked.txt", "s/a.txt"},
+       {{"s/ch/out/deep/c.txt", "[16 74]\n"}, {"s/ch/out/a.txt", "[16 CA]\n"}},
+       {"s/ch/out", "s/ch/out/old.txt", "s/ch/out/deep", "s/ch/out/deep/c.txt",
+        "s/ch/out/linked.txt", "s/ch/out/a.txt"}},
+      // An empty folder is no work; its output folder is made all the same.
+      {{"compress", "-r", "s/empty", "--output-dir", "out"}, {}, {}, {"out"}},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(work());
+    fs::create_directory(work());
+    WriteTree(work());
+    if (c.args.back() == "s/ch/out") {
+      fs::create_directory(work() / "s/ch/out");
+      WriteFile("s/ch/out/old.txt", "while\n");
+    }
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--report", "lines.csv"});
+    const Outcome run = Run(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(ReportedFiles(ReadFile("lines.csv")), c.reported) << c.args[2];
+    for (const auto& [name, bytes] : c.written) EXPECT_EQ(ReadFile(name), bytes) << name;
+    std::set<std::string> files = kTree;
+    files.insert("lines.csv");
+    files.insert(c.made.begin(), c.made.end());
+    EXPECT_EQ(Files(), files) << c.args[2];
+  }
+
+  // check reads the same files; a link to a folder named on the command
+  // line is read as that folder.
+  fs::remove_all(work());
+  fs::create_directory(work());
+  WriteTree(work());
+  const Outcome checked = Run({"check", "-r", "s/ch/up/a"});
+  EXPECT_EQ(checked.status, 0) << checked.err;
+  EXPECT_EQ(checked.out, "0 places: compress, then decompress, gives every text back as written\n");
+}
+
+// One file of a tree that is refused stops the whole batch: no target is
+// written, and the folders made for it go again.
+TEST_F(PipelineTest, ATreeWithARefusedFileWritesNothing) {
+  WriteTree(work());
+  WriteFile("s/a/bad.txt", std::string("H\0i\0", 4));
+  const Outcome run = Run({"compress", "-r", "s", "--output-dir", "new/out"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "morvane-cli: s/a/bad.txt:1:2: NUL character: this looks like UTF-16 or a binary "
+            "file\n");
+  std::set<std::string> files = kTree;
+  files.insert("s/a/bad.txt");
+  EXPECT_EQ(Files(), files);
+}
+
 TEST_F(PipelineTest, NamesThatMeetAreAUsageError) {
   WriteScripts();
   fs::create_directory(work() / "sub");
@@ -156,16 +285,15 @@ TEST_F(PipelineTest, NamesThatMeetAreAUsageError) {
        "-o takes exactly one FILE; several need --in-place or --output-dir"},
       {{"compress", "a.txt", "-", "--output-dir", "out"},
        "--output-dir needs a FILE to name each output after"},
-      {{"compress", "a.txt", "--threads", "0"}, "--threads: Value 0 not in range 1 to 1024"},
+      {{"compress", "a.txt", "--threads", "0"}, "--threads: '0' is not a number from 1 to 1024"},
       {{"compress", "a.txt", "--stats=xml"}, "--stats: only json can follow --stats="},
-      {{"table", "--format", "csv"}, "--format: csv not in {json,tbl,tsv}"},
+      {{"table", "--format", "csv"}, "--format: unknown format 'csv'; use tbl, tsv or json"},
   };
   for (const auto& c : cases) {
     const Outcome misused = Run(c.args);
     EXPECT_EQ(misused.status, 2) << c.message;
     EXPECT_EQ(misused.out, "");
-    EXPECT_EQ(misused.err.substr(0, misused.err.find('\n')), "morvane-cli: " + c.message);
-    EXPECT_NE(misused.err.find(kUsageLine), std::string::npos);
+    EXPECT_EQ(misused.err, UsageError(c.message, c.args[0]));
     ExpectScriptsAsTheyWere();
     EXPECT_EQ(Files(), (std::set<std::string>{"a.txt", "b.txt", "c.txt", "sub", "sub/a.txt",
                                               "link.txt", "link.csv"}));

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -56,16 +57,19 @@ class WindowsCliTest : public ::testing::Test {
     std::ifstream in(work() / name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
   }
-  std::set<std::wstring> Files() const {
+  std::set<std::wstring> Files(const fs::path& folder = {}) const {
     std::set<std::wstring> names;
-    for (const auto& entry : fs::directory_iterator(work()))
+    for (const auto& entry : fs::directory_iterator(work() / folder))
       names.insert(entry.path().filename().wstring());
     return names;
   }
 
   // Runs the tool in the work folder with standard input, output and error
   // in files of the test's, read back byte for byte.
-  Outcome Run(const std::vector<std::wstring>& arguments, const std::string& input = "") const {
+  // Through cmd.exe when `throughCmd`, as a build script runs it, the
+  // arguments unquoted.
+  Outcome Run(const std::vector<std::wstring>& arguments, const std::string& input = "",
+              bool throughCmd = false) const {
     const fs::path in = root_ / "stdin";
     const fs::path out = root_ / "stdout";
     const fs::path err = root_ / "stderr";
@@ -86,11 +90,14 @@ class WindowsCliTest : public ::testing::Test {
 
     const std::wstring tool = ToolPath().wstring();
     std::wstring commandLine = L"\"" + tool + L"\"";
-    for (const std::wstring& argument : arguments) commandLine += L" \"" + argument + L"\"";
+    for (const std::wstring& argument : arguments)
+      commandLine += throughCmd ? L" " + argument : L" \"" + argument + L"\"";
+    // cmd /s /c takes what is inside the outer quotes as the command.
+    if (throughCmd) commandLine = L"cmd.exe /s /c \"" + commandLine + L"\"";
     PROCESS_INFORMATION process{};
     Outcome outcome;
-    if (CreateProcessW(tool.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                       work().c_str(), &startup, &process)) {
+    if (CreateProcessW(throughCmd ? nullptr : tool.c_str(), commandLine.data(), nullptr, nullptr,
+                       TRUE, 0, nullptr, work().c_str(), &startup, &process)) {
       WaitForSingleObject(process.hProcess, INFINITE);
       GetExitCodeProcess(process.hProcess, &outcome.status);
       CloseHandle(process.hThread);
@@ -194,6 +201,95 @@ TEST_F(WindowsCliTest, RefusedInputLeavesTheFileAsItWas) {
     EXPECT_EQ(ReadFile(L"\u00F1and\u00FA.txt"), bad);
     EXPECT_EQ(Files(), (std::set<std::wstring>{L"\u00F1and\u00FA.txt"}));
   }
+}
+
+// cmd.exe passes wildcards on as they are written: the tool matches them,
+// in FILEs only, in any part of the path, case-insensitively, leaving out
+// names that start with a dot, sorted as a POSIX shell sorts them.  A
+// pattern that matches nothing is refused as a missing file is.
+TEST_F(WindowsCliTest, WildcardsInFilesAreMatchedByTheTool) {
+  fs::create_directories(work() / "scripts");
+  WriteFile("scripts/b.txt", "here\n");
+  WriteFile("scripts/a.txt", "while\n");
+  WriteFile("scripts/C.TXT", "there\n");
+  WriteFile("scripts/d.dat", "end\n");
+  WriteFile("scripts/.e.txt", "while\n");
+  const struct {
+    std::vector<std::wstring> arguments;
+    DWORD status;
+    std::string reported;  // the files the report names, in order; or the message
+    std::set<std::wstring> written;
+  } cases[] = {
+      {{L"compress", L"scripts\\*.txt", L"--output-dir", L"packed", L"--report", L"lines.csv"},
+       0,
+       "scripts\\C.TXT scripts\\a.txt scripts\\b.txt ",
+       {L"C.TXT", L"a.txt", L"b.txt"}},
+      {{L"compress", L"scr?pts/?.*", L"--output-dir", L"packed", L"--report", L"lines.csv"},
+       0,
+       "scripts/C.TXT scripts/a.txt scripts/b.txt scripts/d.dat ",
+       {L"C.TXT", L"a.txt", L"b.txt", L"d.dat"}},
+      {{L"compress", L"s*\\*.DAT", L"-o", L"packed\\one.txt", L"--report", L"lines.csv"},
+       0,
+       "scripts\\d.dat ",
+       {L"one.txt"}},
+      {{L"compress", L"scripts\\a.txt", L"scripts\\*.doc", L"--output-dir", L"packed"},
+       1,
+       "morvane-cli: 'scripts\\*.doc' matches no file\n",
+       {}},
+  };
+  for (const bool throughCmd : {false, true})
+    for (const auto& c : cases) {
+      fs::remove_all(work() / "packed");
+      fs::remove(work() / "lines.csv");
+      if (c.arguments[2] == L"-o") fs::create_directory(work() / "packed");
+      const Outcome run = Run(c.arguments, "", throughCmd);
+      EXPECT_EQ(run.status, c.status) << run.err << throughCmd;
+      if (c.status != 0) {
+        EXPECT_EQ(run.err, c.reported);
+        EXPECT_FALSE(fs::exists(work() / "packed"));
+        continue;
+      }
+      EXPECT_EQ(run.err, "");
+      std::string reported;
+      std::istringstream lines(ReadFile("lines.csv"));
+      std::string line;
+      for (std::getline(lines, line); std::getline(lines, line);) {
+        const std::string file = line.substr(0, line.find(','));
+        if (!reported.ends_with(file + " ")) reported += file + " ";
+      }
+      EXPECT_EQ(reported, c.reported) << throughCmd;
+      EXPECT_EQ(Files("packed"), c.written);
+      if (c.written.contains(L"one.txt")) {
+        EXPECT_EQ(ReadFile("packed/one.txt"), "[16 74]\n");
+      }
+    }
+}
+
+// A tree below --output-dir, its folders named in full Unicode, the paths
+// written with Windows' separator.
+TEST_F(WindowsCliTest, RecursiveKeepsTheTreeBelowTheOutputFolder) {
+  const std::wstring folder = L"sc\u00E8nes";  // scènes
+  fs::create_directories(work() / L"scripts" / folder);
+  WriteFile(L"scripts/b.txt", "here\n");
+  WriteFile(fs::path(L"scripts") / folder / L"\u00F1and\u00FA.txt", "while\n");
+  const Outcome run =
+      Run({L"compress", L"-r", L"scripts", L"--output-dir", L"packed", L"--report", L"lines.csv"});
+  EXPECT_EQ(run.status, 0u) << run.err;
+  EXPECT_EQ(ReadFile("packed/b.txt"), "[16 CA]\n");
+  EXPECT_EQ(ReadFile(fs::path(L"packed") / folder / L"\u00F1and\u00FA.txt"), "[16 BE]\n");
+  EXPECT_EQ(Files("packed"), (std::set<std::wstring>{L"b.txt", folder}));
+  EXPECT_NE(ReadFile("lines.csv")
+                .find("scripts\\sc\xC3\xA8"
+                      "nes\\\xC3\xB1"
+                      "and\xC3\xBA.txt,"),
+            std::string::npos)
+      << ReadFile("lines.csv");
+
+  // A file named in full on its own goes under its last name.
+  const fs::path script = fs::path(L"scripts") / folder / L"\u00F1and\u00FA.txt";
+  const Outcome flat = Run({L"compress", script.wstring(), L"--output-dir", L"flat"});
+  EXPECT_EQ(flat.status, 0u) << flat.err;
+  EXPECT_EQ(Files("flat"), (std::set<std::wstring>{L"\u00F1and\u00FA.txt"}));
 }
 
 // A program that holds the file open and lets nobody delete it, as most

@@ -2,8 +2,10 @@
 // file's bytes in either encoding, read whole and in blocks of a few bytes
 // on several threads, from positions and in order: a file the tool reads comes back byte for byte
 // through decoding, unified line breaks, restored ones and encoding, the
-// passes seeing what a simple model of the file says; a file it refuses is
-// refused for the reason and at the line and column that model gives.
+// passes seeing what a simple model of the file says; a file it refuses (a
+// NUL, a UTF-16 byte order mark, invalid UTF-8, a character outside
+// Windows-1252) is refused for the reason and at the line and column that
+// model gives.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -114,9 +116,20 @@ std::size_t SequenceAt(std::string_view bytes, std::size_t at, char32_t& point) 
   return length;
 }
 
+constexpr const char* kNul = "NUL character: this looks like UTF-16 or a binary file";
+
+// A UTF-16 byte order mark at the start refuses the file in either encoding.
+bool RefusedAsUtf16(std::string_view bytes, Reading& reading) {
+  if (!bytes.starts_with("\xFF\xFE") && !bytes.starts_with("\xFE\xFF")) return false;
+  reading.refusal =
+      "UTF-16 byte order mark: convert the file to UTF-8 first, e.g. iconv -f UTF-16 -t UTF-8";
+  return true;
+}
+
 Reading ReadUtf8(std::string_view bytes) {
-  if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
   Reading reading;
+  if (RefusedAsUtf16(bytes, reading)) return reading;
+  if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
   Position position;
   // Invalid UTF-8 anywhere is reported before a character outside
   // Windows-1252, wherever that one stands.
@@ -130,6 +143,12 @@ Reading ReadUtf8(std::string_view bytes) {
              IsContinuation(static_cast<unsigned char>(bytes[at + shown])))
         ++shown;
       reading.refusal = "invalid UTF-8: bytes " + Hex(bytes.substr(at, shown));
+      reading.where = position.where;
+      return reading;
+    }
+    // A NUL, like invalid UTF-8, before any character outside Windows-1252.
+    if (point == 0) {
+      reading.refusal = kNul;
       reading.where = position.where;
       return reading;
     }
@@ -151,15 +170,23 @@ Reading ReadUtf8(std::string_view bytes) {
   return reading;
 }
 
-std::u16string ReadWindows1252(std::string_view bytes) {
-  std::u16string text;
+Reading ReadWindows1252(std::string_view bytes) {
+  Reading reading;
+  if (RefusedAsUtf16(bytes, reading)) return reading;
+  Position position;
   for (std::size_t at = 0; at < bytes.size(); ++at) {
     const long next = at + 1 < bytes.size() ? static_cast<unsigned char>(bytes[at + 1]) : -1;
-    AppendUnified(
-        text, morvane::oracle::LiteralWindows1252Character(static_cast<unsigned char>(bytes[at])),
-        next);
+    if (bytes[at] == '\0') {
+      reading.refusal = kNul;
+      reading.where = position.where;
+      return reading;
+    }
+    const char16_t unit =
+        morvane::oracle::LiteralWindows1252Character(static_cast<unsigned char>(bytes[at]));
+    AppendUnified(reading.text, unit, next);
+    position.Pass(unit, next);
   }
-  return text;
+  return reading;
 }
 
 // Read from positions, or in order as from a pipe.
@@ -180,11 +207,7 @@ morvane::cli::FileText Read(std::string_view bytes, Encoding encoding,
 
 void Check(std::string_view bytes, Encoding encoding, const morvane::cli::TextReading& reading,
            Source source) {
-  Reading expected;
-  if (encoding == Encoding::Utf8)
-    expected = ReadUtf8(bytes);
-  else
-    expected.text = ReadWindows1252(bytes);
+  const Reading expected = encoding == Encoding::Utf8 ? ReadUtf8(bytes) : ReadWindows1252(bytes);
   try {
     const morvane::cli::FileText file = Read(bytes, encoding, reading, source);
     if (expected.refusal) Finding("read, though the model refuses it: " + *expected.refusal, bytes);

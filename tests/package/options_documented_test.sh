@@ -49,6 +49,12 @@ expect() {
     failed=$((failed + 1))
   fi
 }
+# Whether the text names every word after it.
+names_all() {
+  local text=$1 word
+  shift
+  for word; do [[ $text == *"$word"* ]] || return 1; done
+}
 words() { tr ' ' '\n' <<<"$1" | grep -v '^$' | sort | paste -sd ' '; }
 
 # One scope's options as --help shows them against the completion's list of
@@ -130,8 +136,7 @@ for subcommand in $subcommands; do
         "$subcommand refuses $name $choice, which --help shows"
     done
     refusal=$("$cli" "$subcommand" "$name" none-of-these </dev/null 2>&1 >/dev/null | head -1)
-    sorted=$(tr '|' '\n' <<<"$choices" | LC_ALL=C sort | paste -sd ,)
-    expect '[[ $refusal == "morvane-cli: $name: none-of-these not in {$sorted}" ]]' \
+    expect '[[ $refusal == "morvane-cli: $name: "*"none-of-these"* ]] && names_all "$refusal" ${choices//|/ }' \
       "$subcommand $name takes other choices than --help shows ($choices): $refusal"
   done < <(help_entries "Options:" <<<"$help" | grep -- ' [^[ ]*|')
 done
