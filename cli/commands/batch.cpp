@@ -18,6 +18,8 @@
 #include "cli/files/atomic_file.h"
 #include "cli/files/file_descriptor_io.h"
 #include "cli/files/file_failure.h"
+#include "cli/files/signals.h"
+#include "cli/files/utf8_path.h"
 #include "cli/script_text/file_text.h"
 #include "cli/script_text/positional_reading.h"
 #include "cli/script_text/result_writer.h"
@@ -64,13 +66,13 @@ class MadeFolders {
   // Throws Failure when a folder cannot be made.
   void Make(const std::string& path) {
     fs::path folder;
-    for (const fs::path& part : fs::path(path)) {
+    for (const fs::path& part : PathOf(path)) {
       folder /= part;
       std::error_code error;
       if (fs::create_directory(folder, error))
         made_.push_back(folder);
       else if (error)
-        throw Failure("cannot make '" + folder.string() + "': " + error.message());
+        throw Failure("cannot make '" + NameOf(folder) + "': " + error.message());
     }
   }
   void Keep() { made_.clear(); }
@@ -129,6 +131,10 @@ int Batch::Run() {
     if (report_) report_->Finish();
     for (const std::unique_ptr<AtomicFile>& file : written_) file->Seal();
     if (reportFile_) reportFile_->Seal();
+    // A signal meanwhile waits until every target is replaced: a batch
+    // stopped half way would have its first files passed twice by a run
+    // again.
+    const SignalHold hold;
     for (const std::unique_ptr<AtomicFile>& file : written_) file->Commit();
     if (reportFile_) reportFile_->Commit();
   } catch (...) {
