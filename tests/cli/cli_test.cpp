@@ -795,37 +795,38 @@ TEST_F(CliTest, ASignalLeavesTheTargetAndNoTemporaryFile) {
   while (script.size() < 2'000'000) script += "while here there, the world goes on\n";
   WriteFile("script.txt", script);
   const std::string written = Run({"compress", "script.txt"}).out;
-  for (const std::string standardInput : {"", "closed"})
-  for (const int signal :
-       {SIGHUP, SIGINT, SIGQUIT, SIGALRM, SIGTERM, SIGUSR1, SIGUSR2, SIGPIPE, SIGKILL, SIGXFSZ}) {
-    SCOPED_TRACE(standardInput);
-    WriteFile("out.txt", "old");
-    const pid_t pid = Start({{"compress", "script.txt", "-o", "out.txt"}, "", standardInput});
-    // Once the tool has a file open in the work folder other than the
-    // script, it is writing the output.
-    bool writing = false;
-    // A bound for a tool that never gets there, far beyond what one needs.
-    for (int wait = 0; wait < 60'000 && !writing; ++wait) {
-      std::error_code ignored;
-      for (const auto& fd :
-           fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
-        const std::string file = fs::read_symlink(fd, ignored).string();
-        writing = writing || (file.starts_with(work().string()) && !file.ends_with("script.txt"));
+  for (const std::string standardInput : {"", "closed"}) {
+    for (const int signal :
+         {SIGHUP, SIGINT, SIGQUIT, SIGALRM, SIGTERM, SIGUSR1, SIGUSR2, SIGPIPE, SIGKILL, SIGXFSZ}) {
+      SCOPED_TRACE(standardInput);
+      WriteFile("out.txt", "old");
+      const pid_t pid = Start({{"compress", "script.txt", "-o", "out.txt"}, "", standardInput});
+      // Once the tool has a file open in the work folder other than the
+      // script, it is writing the output.
+      bool writing = false;
+      // A bound for a tool that never gets there, far beyond what one needs.
+      for (int wait = 0; wait < 60'000 && !writing; ++wait) {
+        std::error_code ignored;
+        for (const auto& fd :
+             fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
+          const std::string file = fs::read_symlink(fd, ignored).string();
+          writing = writing || (file.starts_with(work().string()) && !file.ends_with("script.txt"));
+        }
+        if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
-      if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      EXPECT_TRUE(writing) << strsignal(signal);
+      kill(pid, signal);
+      int ended = 0;
+      const Outcome run = Wait(pid, &ended);
+      if (signal == SIGXFSZ) {
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(ReadFile("out.txt"), written);
+      } else {
+        EXPECT_EQ(ended, signal) << strsignal(signal);
+        EXPECT_EQ(ReadFile("out.txt"), "old") << strsignal(signal);
+      }
+      EXPECT_EQ(Files(), (std::set<std::string>{"script.txt", "out.txt"})) << strsignal(signal);
     }
-    EXPECT_TRUE(writing) << strsignal(signal);
-    kill(pid, signal);
-    int ended = 0;
-    const Outcome run = Wait(pid, &ended);
-    if (signal == SIGXFSZ) {
-      EXPECT_EQ(run.status, 0) << run.err;
-      EXPECT_EQ(ReadFile("out.txt"), written);
-    } else {
-      EXPECT_EQ(ended, signal) << strsignal(signal);
-      EXPECT_EQ(ReadFile("out.txt"), "old") << strsignal(signal);
-    }
-    EXPECT_EQ(Files(), (std::set<std::string>{"script.txt", "out.txt"})) << strsignal(signal);
   }
 }
 

@@ -159,8 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
     Signals, CommitStepTest,
     ::testing::Values(
         // Every file sealed and unnamed, none yet linked in.
-        StepCase{"InterruptedBeforeTheFirstTarget", Targets::InPlace, "sealed", kFiles, SIGINT,
-                 0},
+        StepCase{"InterruptedBeforeTheFirstTarget", Targets::InPlace, "sealed", kFiles, SIGINT, 0},
         StepCase{"KilledBeforeTheFirstTarget", Targets::InPlace, "sealed", kFiles, SIGKILL, 0},
         StepCase{"KilledBeforeTheReport", Targets::OutputDirWithReport, "sealed", kFiles + 1,
                  SIGKILL, 0},
@@ -169,8 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"TerminatedAtTheFirstLink", Targets::InPlace, "linked", 1, SIGTERM, kFiles},
         StepCase{"InterruptedAtTheFirstTarget", Targets::InPlace, "committed", 1, SIGINT, kFiles},
         StepCase{"HungUpHalfWay", Targets::InPlace, "committed", kFiles / 2, SIGHUP, kFiles},
-        StepCase{"TerminatedHalfWayThroughNewTargets", Targets::OutputDir, "committed",
-                 kFiles / 2, SIGTERM, kFiles},
+        StepCase{"TerminatedHalfWayThroughNewTargets", Targets::OutputDir, "committed", kFiles / 2,
+                 SIGTERM, kFiles},
         StepCase{"TerminatedBeforeTheReport", Targets::OutputDirWithReport, "committed", kFiles,
                  SIGTERM, kFiles},
         // Nothing holds off SIGKILL: the targets replaced so far stay, and

@@ -170,8 +170,10 @@ TEST_F(WindowsCliTest, OutputDirKeepsUnicodeNames) {
       {{L"compress", L"--output-dir", L"\u00F3", script, L"sub\u20AC/" + script},
        fs::path(L"\u00F3"),
        2,
-       "morvane-cli: '\xC3\xB1" "and\xC3\xBA.txt' and 'sub\xE2\x82\xAC/\xC3\xB1"
-       "and\xC3\xBA.txt' would both be written to '\xC3\xB3\\\xC3\xB1" "and\xC3\xBA.txt'\n"},
+       "morvane-cli: '\xC3\xB1"
+       "and\xC3\xBA.txt' and 'sub\xE2\x82\xAC/\xC3\xB1"
+       "and\xC3\xBA.txt' would both be written to '\xC3\xB3\\\xC3\xB1"
+       "and\xC3\xBA.txt'\n"},
   };
   for (const auto& c : cases) {
     const Outcome run = Run(c.arguments);
