@@ -139,7 +139,9 @@ TEST_P(CommitStepTest, LeavesTheBatchWholeOrUntouched) {
   int replaced = 0;
   for (int k = 0; k < kFiles; ++k) {
     const fs::path target = c.targets == Targets::InPlace ? FileName(k) : "out/" + FileName(k);
-    if (c.targets != Targets::InPlace) EXPECT_EQ(Read(FileName(k)), kPlain);
+    if (c.targets != Targets::InPlace) {
+      EXPECT_EQ(Read(FileName(k)), kPlain);
+    }
     if (!fs::exists(work_ / target)) continue;
     const std::string bytes = Read(target);
     if (bytes == kCompressed) {
