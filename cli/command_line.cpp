@@ -5,7 +5,6 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <filesystem>
 #include <iterator>
 #include <map>
 #include <string_view>
@@ -15,6 +14,7 @@
 #include "cli/files/file_failure.h"
 #include "cli/files/output_target.h"
 #include "cli/files/standard_stream.h"
+#include "cli/files/utf8_path.h"
 #include "cli/files/wildcards.h"
 #include "cli/options/option_table.h"
 
@@ -426,6 +426,14 @@ std::optional<Misuse> ReadWords(int argc, const char* const* argv) {
 
 // What the parser cannot tell by itself, as a usage error's message.
 std::optional<std::string> FindMisuse(const Options& options) {
+  // An empty name, most often a variable that was never set, would lead
+  // to the current folder.
+  if (options.output && options.output->empty()) return "-o: the name is empty";
+  if (options.outputDirectory && options.outputDirectory->empty())
+    return "--output-dir: the name is empty";
+  if (options.report && options.report->empty()) return "--report: the name is empty";
+  if (std::find(options.inputs.begin(), options.inputs.end(), "") != options.inputs.end())
+    return "FILE: a name is empty";
   const bool standardInput =
       options.inputs.empty() || std::find(options.inputs.begin(), options.inputs.end(),
                                           kStandardStream) != options.inputs.end();
@@ -433,7 +441,7 @@ std::optional<std::string> FindMisuse(const Options& options) {
   if (options.outputDirectory) {
     if (standardInput) return "--output-dir needs a FILE to name each output after";
     for (const std::string& input : options.inputs)
-      if (std::filesystem::path(input).filename().empty() && !IsFolder(input))
+      if (PathOf(input).filename().empty() && !IsFolder(input))
         return "'" + input + "' names no file for --output-dir to write";
   }
   if (options.command == Command::Pass && options.inputs.size() > 1 && !options.inPlace &&

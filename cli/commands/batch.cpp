@@ -20,6 +20,8 @@
 #include "cli/files/file_descriptor_io.h"
 #include "cli/files/file_failure.h"
 #include "cli/files/standard_stream.h"
+#include "cli/files/signals.h"
+#include "cli/files/utf8_path.h"
 #include "cli/script_text/file_text.h"
 #include "cli/script_text/positional_reading.h"
 #include "cli/script_text/result_writer.h"
@@ -49,16 +51,6 @@ FileText ReadText(const std::string& path, Encoding encoding, unsigned threads) 
   malloc_trim(0);
 #endif
   return std::move(*text);
-}
-
-// The tool's names are UTF-8, on Windows too, where a path made from a
-// plain string would read it in the ANSI code page.
-fs::path PathOf(const std::string& name) {
-  return fs::path(std::u8string(name.begin(), name.end()));
-}
-std::string NameOf(const fs::path& path) {
-  const std::u8string name = path.u8string();
-  return std::string(name.begin(), name.end());
 }
 
 // The folders of a path that were missing and have been made, removed
@@ -158,6 +150,10 @@ int Batch::Run() {
     if (report_) report_->Finish();
     for (const std::unique_ptr<AtomicFile>& file : written_) file->Seal();
     if (reportFile_) reportFile_->Seal();
+    // A signal meanwhile waits until every target is replaced: a batch
+    // stopped half way would have its first files passed twice by a run
+    // again.
+    const SignalHold hold;
     for (const std::unique_ptr<AtomicFile>& file : written_) file->Commit();
     if (reportFile_) reportFile_->Commit();
     WriteStandardOutput(reportHeld_);

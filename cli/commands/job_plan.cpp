@@ -1,11 +1,15 @@
 #include "cli/commands/job_plan.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <unordered_map>
+#include <utility>
 
 #include "cli/files/file_failure.h"
 #include "cli/files/file_identity.h"
 #include "cli/files/standard_stream.h"
+#include "cli/files/utf8_path.h"
 
 namespace morvane::cli {
 namespace {
@@ -21,39 +25,63 @@ std::string Quote(const std::string& name) {
 // The path a name would be created at, for names where no file is yet.
 fs::path WherePathLeads(const std::string& name) {
   std::error_code error;
-  fs::path path = fs::weakly_canonical(fs::absolute(name, error), error);
-  return error ? fs::path(name).lexically_normal() : path;
+  fs::path path = fs::weakly_canonical(fs::absolute(PathOf(name), error), error);
+  return error ? PathOf(name).lexically_normal() : path;
 }
 
-// Where a name leads: to a file, or, where there is none, to a place.
-struct Place {
-  std::optional<FileIdentity> file;
-  fs::path where;  // where there is no file
+// What a name is known by when names are compared: the file it leads to,
+// or, where it leads to none, the place where one would be made.
+struct NameKey {
+  bool file = false;
+  std::uint64_t device = 0, inode = 0;
+  fs::path::string_type place;
+  friend bool operator==(const NameKey&, const NameKey&) = default;
 };
 
-Place PlaceOf(const std::string& name) {
-  Place place{IdentifyFile(name), {}};
-  if (!place.file) place.where = WherePathLeads(name);
-  return place;
+struct NameKeyHash {
+  std::size_t operator()(const NameKey& key) const {
+    const std::size_t place = std::hash<fs::path::string_type>()(key.place);
+    return place ^ (std::hash<std::uint64_t>()(key.device) * 31 + key.inode) ^ key.file;
+  }
+};
+
+// The key of each name, each found once: a name's file is looked up, and
+// its path made whole, once however many names it is compared with.  With
+// `regularOnly`, a file that is not a regular one has no key, as standard
+// input and output can be one terminal without any clash.
+struct Named {
+  std::optional<NameKey> key;
+  std::optional<NameKey> regularKey;
+};
+
+Named KeyOf(const std::string& name) {
+  Named named;
+  if (const std::optional<FileIdentity> identity = IdentifyFile(name)) {
+    named.key = NameKey{true, identity->device, identity->file, {}};
+    if (identity->regular) named.regularKey = named.key;
+  } else {
+    named.key = NameKey{false, 0, 0, WherePathLeads(name).native()};
+    named.regularKey = named.key;
+  }
+  return named;
 }
 
-// Whether the two names lead to one file, or, where neither leads to a
-// file, to one place.  With `regularOnly`, only a regular file counts:
-// standard input and output can be one terminal without any clash.
-bool SameFile(const Place& a, const Place& b, bool regularOnly) {
-  if (a.file && b.file) return *a.file == *b.file && (a.file->regular || !regularOnly);
-  if (a.file || b.file) return false;
-  return a.where == b.where;
-}
+using KeyIndex = std::unordered_map<NameKey, std::size_t, NameKeyHash>;
 
-// The tool's names are UTF-8, on Windows too, where a path made from a
-// plain string would read it in the ANSI code page.
-fs::path PathOf(const std::string& name) {
-  return fs::path(std::u8string(name.begin(), name.end()));
-}
-std::string NameOf(const fs::path& path) {
-  const std::u8string name = path.u8string();
-  return std::string(name.begin(), name.end());
+// Of the keys given, in order, the first pair that is one name: the pair
+// whose first comes first, and of its pairs the one whose second does.
+// Positions without a key take no part.
+std::optional<std::pair<std::size_t, std::size_t>> FirstPairOfOne(
+    const std::vector<const std::optional<NameKey>*>& keys) {
+  KeyIndex first;
+  std::optional<std::pair<std::size_t, std::size_t>> found;
+  for (std::size_t at = 0; at < keys.size(); ++at) {
+    if (!*keys[at]) continue;
+    const auto [seen, added] = first.try_emplace(**keys[at], at);
+    // A later pair of the same first is never the one chosen.
+    if (!added && (!found || seen->second < found->first)) found = {seen->second, at};
+  }
+  return found;
 }
 
 // `base`, a separator unless it ends in one, and `below`, whose parts '/'
@@ -140,40 +168,51 @@ std::vector<Job> PlanJobs(const Options& options) {
   return jobs;
 }
 
+// Each name's file is found once, and the names are met through a hash
+// set, so that a batch of thousands of files takes no longer to check than
+// to list.
 std::optional<std::string> FindNameClash(const Options& options) {
   const std::vector<Job>& jobs = options.jobs;
-  // Each name is looked up once: a tree of thousands of files would
-  // otherwise take a look-up for every pair of them.
-  std::vector<Place> inputs, targets;
+  // Each name is looked up once, and met through a hash: a tree of
+  // thousands of files would otherwise take a look-up for every pair.
+  std::vector<Named> inputs, targets;
   for (const Job& job : jobs) {
-    inputs.push_back(PlaceOf(job.input));
-    targets.push_back(job.target ? PlaceOf(*job.target) : Place{});
+    inputs.push_back(KeyOf(job.input));
+    targets.push_back(job.target ? KeyOf(*job.target) : Named{});
   }
-  for (std::size_t i = 0; i < jobs.size(); ++i)
-    for (std::size_t j = i + 1; j < jobs.size(); ++j)
-      if (SameFile(inputs[i], inputs[j], false))
-        return Quote(jobs[i].input) + " and " + Quote(jobs[j].input) + " are the same file";
 
-  for (std::size_t i = 0; i < jobs.size(); ++i) {
-    if (!jobs[i].target) continue;
-    for (std::size_t j = 0; j < jobs.size(); ++j)
-      if ((j != i || !options.inPlace) && SameFile(targets[i], inputs[j], true))
-        return Quote(*jobs[i].target) + " is also an input; --in-place rewrites a file itself";
+  std::vector<const std::optional<NameKey>*> keys;
+  for (const Named& input : inputs) keys.push_back(&input.key);
+  if (const auto pair = FirstPairOfOne(keys))
+    return Quote(jobs[pair->first].input) + " and " + Quote(jobs[pair->second].input) +
+           " are the same file";
+
+  // No two inputs are one file now, so each key leads to one input.
+  KeyIndex inputAt;
+  for (std::size_t at = 0; at < jobs.size(); ++at)
+    if (inputs[at].regularKey) inputAt.emplace(*inputs[at].regularKey, at);
+  for (std::size_t at = 0; at < jobs.size(); ++at) {
+    if (!targets[at].regularKey) continue;
+    const auto input = inputAt.find(*targets[at].regularKey);
+    if (input != inputAt.end() && (input->second != at || !options.inPlace))
+      return Quote(*jobs[at].target) + " is also an input; --in-place rewrites a file itself";
   }
-  for (std::size_t i = 0; i < jobs.size(); ++i)
-    for (std::size_t j = i + 1; j < jobs.size(); ++j)
-      if (jobs[i].target && jobs[j].target && SameFile(targets[i], targets[j], true))
-        return Quote(jobs[i].input) + " and " + Quote(jobs[j].input) +
-               " would both be written to " + Quote(*jobs[j].target);
+
+  keys.clear();
+  for (const Named& target : targets) keys.push_back(&target.regularKey);
+  if (const auto pair = FirstPairOfOne(keys))
+    return Quote(jobs[pair->first].input) + " and " + Quote(jobs[pair->second].input) +
+           " would both be written to " + Quote(*jobs[pair->second].target);
 
   if (options.report && *options.report != kStandardStream) {
-    const Place report = PlaceOf(*options.report);
-    for (std::size_t i = 0; i < jobs.size(); ++i) {
-      if (SameFile(report, inputs[i], true))
-        return "the report " + Quote(*options.report) + " is also an input";
-      if (jobs[i].target && SameFile(report, targets[i], true))
-        return "the report " + Quote(*options.report) + " is also an output";
-    }
+    const std::optional<NameKey> report = KeyOf(*options.report).regularKey;
+    if (report)
+      for (std::size_t at = 0; at < jobs.size(); ++at) {
+        if (inputs[at].regularKey == report)
+          return "the report " + Quote(*options.report) + " is also an input";
+        if (targets[at].regularKey == report)
+          return "the report " + Quote(*options.report) + " is also an output";
+      }
   }
   return std::nullopt;
 }

@@ -5,7 +5,11 @@
 // was; a file never committed is removed, also when a signal stops the
 // tool (signals.h).  Where Linux allows it the temporary file has no name
 // until Commit() links it in, so not even SIGKILL or a power cut can leave
-// it behind; elsewhere it is a hidden file with a short name of its own.
+// it behind: a new target is linked in under its own name, and a file that
+// replaces another has a temporary name only between the link and the
+// rename that follows it, two calls made while signals are held off.
+// Elsewhere the temporary file is a hidden file with a short name of its
+// own from the start.
 //
 // Which names are replaced and which are written through is told in
 // output_target.h.  A replaced file keeps its metadata (file_metadata.h); a
@@ -48,16 +52,19 @@ class AtomicFile {
   // Writes `bytes` at `offset`, safe beside other calls of it on other
   // threads.  Throws Failure.
   void WriteAt(std::string_view bytes, std::uint64_t offset);
-  // Does all that Commit() does but the last step, which puts the file in
-  // the target's place and cannot fail for want of space or rights.  A
-  // batch seals every target before it commits any.  Throws Failure.
+  // Does all that Commit() does but the last steps, which put the file in
+  // the target's place.  A batch seals every target before it commits
+  // any.  An unnamed file stays open and unnamed.  Throws Failure.
   void Seal();
-  // Puts the written bytes in the target's place.  Throws Failure.
+  // Puts the written bytes in the target's place, signals held off
+  // meanwhile.  Throws Failure.
   void Commit();
 
  private:
   // Gives the unnamed temporary file a name, for the rename.
   void Name();
+  // Links the unnamed file in under the target's name, where none is yet.
+  bool LinkAsTarget();
 
   std::string what_;  // the target as the user named it, for messages
   OutputTarget target_;
@@ -67,5 +74,11 @@ class AtomicFile {
   bool sealed_ = false;
   int fd_ = -1;
 };
+
+// For tests: `hook` is called with the name of each step a file takes
+// toward its target: "sealed" (Seal() done), "linked" (an unnamed file has
+// its temporary name), "committed" (the file is in the target's place).
+// Nothing is called where it is unset, as it is in the tool.
+void SetCommitStepHook(void (*hook)(const char* step));
 
 }  // namespace morvane::cli

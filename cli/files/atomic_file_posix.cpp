@@ -61,6 +61,12 @@ void StartWriteBack(int fd, std::size_t written) {
   if (to > from) sync_file_range(fd, from, to - from, SYNC_FILE_RANGE_WRITE);
 }
 
+void (*stepHook)(const char* step) = nullptr;
+
+void ReachStep(const char* step) {
+  if (stepHook != nullptr) stepHook(step);
+}
+
 }  // namespace
 
 AtomicFile::AtomicFile(const std::string& target, Unnamed unnamed, Flush flush)
@@ -78,11 +84,18 @@ AtomicFile::AtomicFile(const std::string& target, Unnamed unnamed, Flush flush)
   // until Commit() gives it the old one's permissions.
   const mode_t mode = target_.existing ? 0600 : 0666;
   const std::string directory = DirectoryOf(target_.path);
-  if (unnamed == Unnamed::WherePossible && access(DescriptorPath(0).c_str(), F_OK) == 0) {
+  if (unnamed == Unnamed::WherePossible) {
     fd_ = open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    // Without /proc, the file could never be linked in.
+    if (fd_ >= 0 && access(DescriptorPath(fd_).c_str(), F_OK) != 0) {
+      close(fd_);
+      fd_ = -1;
+    }
     unnamed_ = fd_ >= 0;
   }
   if (fd_ < 0) {
+    // No signal comes between the file's making and its registration.
+    const SignalHold hold;
     temporary_ = MakeUniquelyNamed(
         directory,
         [&](const std::string& path) {
@@ -128,37 +141,75 @@ void AtomicFile::Seal() {
   if (target_.replaced) {
     if (target_.existing) CopyMetadata(target_.path, *target_.existing, fd_, what_);
     if (flushed_ && fsync(fd_) != 0) ThrowSystemFailure("write", what_, errno);
-    if (unnamed_) Name();
   }
-  const int fd = fd_;
-  fd_ = -1;
-  if (close(fd) != 0) ThrowSystemFailure("write", what_, errno);
+  // An unnamed file is lost with its descriptor: it stays open until
+  // Commit() has linked it in.
+  if (!unnamed_) {
+    const int fd = fd_;
+    fd_ = -1;
+    if (close(fd) != 0) ThrowSystemFailure("write", what_, errno);
+  }
   sealed_ = true;
+  if (target_.replaced) ReachStep("sealed");
 }
 
 void AtomicFile::Commit() {
   Seal();
   if (!target_.replaced) return;
-  if (rename(temporary_.c_str(), target_.path.c_str()) != 0)
-    ThrowSystemFailure("write", what_, errno);
-  WithdrawPendingTemporary(temporary_.c_str());
-  temporary_.clear();
+  const SignalHold hold;
+  if (!unnamed_ || !LinkAsTarget()) {
+    if (unnamed_) Name();
+    if (rename(temporary_.c_str(), target_.path.c_str()) != 0)
+      ThrowSystemFailure("write", what_, errno);
+    WithdrawPendingTemporary(temporary_.c_str());
+    temporary_.clear();
+  }
+  ReachStep("committed");
+  if (fd_ >= 0) {
+    const int fd = fd_;
+    fd_ = -1;
+    if (close(fd) != 0) ThrowSystemFailure("write", what_, errno);
+  }
+}
+
+// A target that was not there is linked in under its own name, so that the
+// file never has another.  Should one have been made there since, it is
+// replaced through a temporary name, as a file that was there is.
+bool AtomicFile::LinkAsTarget() {
+  if (target_.existing) return false;
+  if (linkat(AT_FDCWD, DescriptorPath(fd_).c_str(), AT_FDCWD, target_.path.c_str(),
+             AT_SYMLINK_FOLLOW) == 0) {
+    unnamed_ = false;
+    return true;
+  }
+  if (errno != EEXIST) ThrowSystemFailure("write", what_, errno);
+  return false;
 }
 
 // Links the unnamed file in under a temporary name: a link cannot replace
-// a file, but the rename that follows can, in one step.
+// a file, but the rename that follows can, in one step.  The name is
+// pending before the link makes it, so that no moment leaves it unknown to
+// the signal handler; signals are held, so none removes a name that the
+// link then finds taken by another file.
 void AtomicFile::Name() {
   const std::string descriptor = DescriptorPath(fd_);
-  temporary_ = MakeUniquelyNamed(
-      DirectoryOf(target_.path),
-      [&](const std::string& path) {
-        return linkat(AT_FDCWD, descriptor.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0
-                   ? 0
-                   : errno;
-      },
-      what_);
+  const std::string directory = DirectoryOf(target_.path);
+  for (int attempt = 0;; ++attempt) {
+    temporary_ = directory + kTemporaryPrefix + RandomSuffix();
+    AddPendingTemporary(temporary_.c_str());
+    if (linkat(AT_FDCWD, descriptor.c_str(), AT_FDCWD, temporary_.c_str(), AT_SYMLINK_FOLLOW) == 0)
+      break;
+    const int error = errno;
+    WithdrawPendingTemporary(temporary_.c_str());
+    temporary_.clear();
+    if (error != EEXIST || attempt + 1 == kNameAttempts) ThrowSystemFailure("write", what_, error);
+  }
   unnamed_ = false;
-  AddPendingTemporary(temporary_.c_str());
+  ReachStep("linked");
+}
+
+void SetCommitStepHook(void (*hook)(const char* step)) {
+  stepHook = hook;
 }
 
 }  // namespace morvane::cli

@@ -79,6 +79,12 @@ std::wstring FullPath(const std::string& path, const std::string& what) {
   }
 }
 
+void (*stepHook)(const char* step) = nullptr;
+
+void ReachStep(const char* step) {
+  if (stepHook != nullptr) stepHook(step);
+}
+
 }  // namespace
 
 // There are no unnamed files on Windows: the temporary file is always named.
@@ -95,6 +101,8 @@ AtomicFile::AtomicFile(const std::string& target, Unnamed, Flush flush)
     return;
   }
   if (target_.existing) CheckReplaceable(target_.path, *target_.existing, what_);
+  // No console event comes between the file's making and its registration.
+  const SignalHold hold;
   std::string temporary;
   const HANDLE file = CreateTemporary(target_.path, temporary, what_);
   temporary_ = std::move(temporary);
@@ -137,11 +145,13 @@ void AtomicFile::Seal() {
   fd_ = -1;
   if (_close(fd) != 0) ThrowSystemFailure("write", what_, errno);
   sealed_ = true;
+  if (target_.replaced) ReachStep("sealed");
 }
 
 void AtomicFile::Commit() {
   Seal();
   if (!target_.replaced) return;
+  const SignalHold hold;
   const std::wstring from = FullPath(temporary_, what_);
   const std::wstring to = FullPath(target_.path, what_);
   const bool done = target_.existing
@@ -152,6 +162,11 @@ void AtomicFile::Commit() {
   if (!done) ThrowWindowsFailure("write", what_, GetLastError());
   WithdrawPendingTemporary(temporary_.c_str());
   temporary_.clear();
+  ReachStep("committed");
+}
+
+void SetCommitStepHook(void (*hook)(const char* step)) {
+  stepHook = hook;
 }
 
 }  // namespace morvane::cli

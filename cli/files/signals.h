@@ -18,4 +18,18 @@ void HandleSignals();
 void AddPendingTemporary(const char* path);
 void WithdrawPendingTemporary(const char* path);
 
+// While one of these lives, a signal that would end the tool (other than
+// one the tool's own fault raises, such as SIGSEGV) waits, whichever
+// thread it comes to: it takes effect, as above, once the last hold ends.
+// A batch holds signals while its files take their targets' places, so
+// that a signal leaves either all of them replaced or none.  Holds nest;
+// made and ended on one thread.
+class SignalHold {
+ public:
+  SignalHold();
+  ~SignalHold();
+  SignalHold(const SignalHold&) = delete;
+  SignalHold& operator=(const SignalHold&) = delete;
+};
+
 }  // namespace morvane::cli

@@ -17,11 +17,42 @@ struct Slot {
 };
 std::atomic<Slot*> slots{nullptr};
 
-extern "C" void RemovePendingAndReraise(int signal) {
+// How many holds live, and the first signal that came during them.
+std::atomic<int> holds{0};
+std::atomic<int> heldSignal{0};
+
+// The signals that the tool's own work raises: held, they would come back
+// at once from the instruction that raised them.
+bool IsOwnFault(int signal) {
+  return signal == SIGILL || signal == SIGTRAP || signal == SIGABRT || signal == SIGBUS ||
+         signal == SIGFPE || signal == SIGSEGV || signal == SIGSYS;
+}
+
+void RemovePendingAndEnd(int signal) {
   for (Slot* slot = slots.load(); slot != nullptr; slot = slot->next)
     if (const char* path = slot->path.load()) unlink(path);
-  // SA_RESETHAND restored the default action: end as the signal would.
+  // The default action ends the process as the signal would have.
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(signal, &fallback, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
   raise(signal);
+  // A signal blocked in this thread (it came to another) ends the process
+  // once it is let through here.
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+}
+
+extern "C" void OnTerminatingSignal(int signal) {
+  if (holds.load() > 0 && !IsOwnFault(signal)) {
+    int none = 0;
+    heldSignal.compare_exchange_strong(none, signal);
+    // The last hold may have ended meanwhile, too soon to see the signal.
+    if (holds.load() > 0 || heldSignal.exchange(0) == 0) return;
+  }
+  RemovePendingAndEnd(signal);
 }
 
 // Every signal whose default action ends the process and that a handler can
@@ -48,9 +79,11 @@ void HandleSignals() {
     for (const int signal : TerminatingSignals()) {
       if (!keepsDefault(signal)) continue;
       struct sigaction removal {};
-      removal.sa_handler = RemovePendingAndReraise;
-      removal.sa_flags = static_cast<int>(SA_RESETHAND);
-      sigemptyset(&removal.sa_mask);
+      removal.sa_handler = OnTerminatingSignal;
+      // A held signal returns from the handler: the call it broke goes on.
+      removal.sa_flags = SA_RESTART;
+      // While the handler removes the files, no other signal breaks in.
+      sigfillset(&removal.sa_mask);
       sigaction(signal, &removal, nullptr);
     }
     if (keepsDefault(SIGXFSZ)) std::signal(SIGXFSZ, SIG_IGN);
@@ -75,6 +108,15 @@ void WithdrawPendingTemporary(const char* path) {
     const char* pending = path;
     if (slot->path.compare_exchange_strong(pending, nullptr)) return;
   }
+}
+
+SignalHold::SignalHold() {
+  holds.fetch_add(1);
+}
+
+SignalHold::~SignalHold() {
+  if (holds.fetch_sub(1) != 1) return;
+  if (const int signal = heldSignal.exchange(0); signal != 0) RemovePendingAndEnd(signal);
 }
 
 }  // namespace morvane::cli

@@ -48,7 +48,8 @@ struct Launch {
   std::string input = "";  // what standard input holds
   // Empty: a file that holds `input`; "|": a pipe that the test writes
   // `input` into; "terminal": a terminal of the test's, which gives the
-  // tool no input; else the path, in the work folder, of a file to read.
+  // tool no input; "closed": no standard input at all; else the path, in
+  // the work folder, of a file to read.
   std::string standardInput = "";
   // Empty: a file of the test's that Outcome::out reads; ">>NAME": NAME in
   // the work folder, opened to append; "closed": no standard output at
@@ -121,7 +122,8 @@ class CliTest : public ::testing::Test {
     // All the child needs is made before fork: it may only make system calls.
     std::ofstream(root_ / "stdin", std::ios::binary) << launch.input;
     const bool piped = launch.standardInput == "|";
-    const std::string in = launch.standardInput.empty() || piped ? (root_ / "stdin").string()
+    const bool unread = launch.standardInput.empty() || launch.standardInput == "closed";
+    const std::string in = unread || piped ? (root_ / "stdin").string()
                            : launch.standardInput == "terminal"
                                ? Terminal()
                                : (work() / launch.standardInput).string();
@@ -152,6 +154,7 @@ class CliTest : public ::testing::Test {
       const int input = piped ? pipe[0] : open(in.c_str(), O_RDONLY | O_CLOEXEC);
       const int error = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
       ready = ready && input >= 0 && error >= 0 && dup2(input, 0) >= 0 && dup2(error, 2) >= 0;
+      if (launch.standardInput == "closed") close(0);
       if (closed) {
         close(1);
       } else {

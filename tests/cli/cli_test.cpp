@@ -21,6 +21,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "cli_fixture.h"
@@ -745,6 +746,69 @@ std::vector<EdgeCase> EdgeCases() {
        justTheScript},
   };
 
+  // A closed standard stream: no file of the tool's takes its number, so
+  // what goes to standard output fails there, and never lands in a file.
+  cases.push_back({"AReportWithStandardOutputClosed",
+                   script(kPlain),
+                   {{"compress", "script.txt", "--report", "lines.csv"}, "", "", "closed"},
+                   1,
+                   "morvane-cli: cannot write standard output: Bad file descriptor\n",
+                   "lines.csv",
+                   std::nullopt,
+                   0,
+                   justTheScript});
+  cases.push_back({"AnOutputFileWithStandardInputClosed",
+                   script(kPlain),
+                   {{"compress", "script.txt", "-o", "out.txt"}, "", "closed"},
+                   0,
+                   "",
+                   "out.txt",
+                   kCompressed,
+                   fresh,
+                   {"script.txt", "out.txt"}});
+  cases.push_back({"ReadingAClosedStandardInput",
+                   script(kPlain),
+                   {{"compress", "-o", "out.txt"}, "", "closed"},
+                   1,
+                   "morvane-cli: cannot read standard input: Bad file descriptor\n",
+                   "out.txt",
+                   std::nullopt,
+                   0,
+                   justTheScript});
+
+  // An empty name, as an unset variable gives, names no file: the current
+  // folder's script.txt is not the target of --output-dir "".
+  for (const auto& [label, args, message] :
+       {std::tuple<std::string, std::vector<std::string>, std::string>{
+            "Output", {"compress", "sub/script.txt", "-o", ""}, "-o: the name is empty"},
+        {"OutputDir",
+         {"compress", "sub/script.txt", "--output-dir", ""},
+         "--output-dir: the name is empty"},
+        {"Report",
+         {"compress", "sub/script.txt", "--report", ""},
+         "--report: the name is empty"},
+        {"File", {"decompress", "--in-place", "sub/script.txt", ""}, "FILE: a name is empty"},
+        {"CheckedFile", {"check", ""}, "FILE: a name is empty"},
+        {"Table", {"table", "-o", ""}, "-o: the name is empty"}})
+    cases.push_back({"AnEmptyNameFor" + label,
+                     [](const fs::path& work) {
+                       Write(work / "script.txt", "here", 0640);
+                       fs::create_directory(work / "sub");
+                       Write(work / "sub/script.txt", kPlain, 0640);
+                       return std::string();
+                     },
+                     {args},
+                     2,
+                     UsageError(message, args.front()),
+                     "script.txt",
+                     "here",
+                     0640,
+                     {"script.txt", "sub", "sub/script.txt"},
+                     [](const fs::path& work) {
+                       std::ifstream in(work / "sub/script.txt", std::ios::binary);
+                       EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), kPlain);
+                     }});
+
   // Every name of standard input: a pipe cannot take the output, nor can a
   // file redirected in.
   for (const auto& [label, name] : {std::pair{"DevStdin", "/dev/stdin"},
@@ -846,40 +910,45 @@ TEST_F(CliTest, LosslessCompressOfALongScriptKeepsItsLineEndings) {
 // left even by SIGKILL; the signals that a handler can catch end the tool
 // as they would have.  SIGXFSZ is ignored, so that a write past the file
 // size limit fails with a message.
+// With standard input closed as well, which once kept the unnamed file from
+// being tried.
 TEST_F(CliTest, ASignalLeavesTheTargetAndNoTemporaryFile) {
   std::string script;
   while (script.size() < 2'000'000) script += "while here there, the world goes on\n";
   WriteFile("script.txt", script);
   const std::string written = Run({"compress", "script.txt"}).out;
-  for (const int signal :
-       {SIGHUP, SIGINT, SIGQUIT, SIGALRM, SIGTERM, SIGUSR1, SIGUSR2, SIGPIPE, SIGKILL, SIGXFSZ}) {
-    WriteFile("out.txt", "old");
-    const pid_t pid = Start({{"compress", "script.txt", "-o", "out.txt"}, ""});
-    // Once the tool has a file open in the work folder other than the
-    // script, it is writing the output.
-    bool writing = false;
-    // A bound for a tool that never gets there, far beyond what one needs.
-    for (int wait = 0; wait < 60'000 && !writing; ++wait) {
-      std::error_code ignored;
-      for (const auto& fd :
-           fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
-        const std::string file = fs::read_symlink(fd, ignored).string();
-        writing = writing || (file.starts_with(work().string()) && !file.ends_with("script.txt"));
+  for (const std::string standardInput : {"", "closed"}) {
+    for (const int signal :
+         {SIGHUP, SIGINT, SIGQUIT, SIGALRM, SIGTERM, SIGUSR1, SIGUSR2, SIGPIPE, SIGKILL, SIGXFSZ}) {
+      SCOPED_TRACE(standardInput);
+      WriteFile("out.txt", "old");
+      const pid_t pid = Start({{"compress", "script.txt", "-o", "out.txt"}, "", standardInput});
+      // Once the tool has a file open in the work folder other than the
+      // script, it is writing the output.
+      bool writing = false;
+      // A bound for a tool that never gets there, far beyond what one needs.
+      for (int wait = 0; wait < 60'000 && !writing; ++wait) {
+        std::error_code ignored;
+        for (const auto& fd :
+             fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
+          const std::string file = fs::read_symlink(fd, ignored).string();
+          writing = writing || (file.starts_with(work().string()) && !file.ends_with("script.txt"));
+        }
+        if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
-      if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      EXPECT_TRUE(writing) << strsignal(signal);
+      kill(pid, signal);
+      int ended = 0;
+      const Outcome run = Wait(pid, &ended);
+      if (signal == SIGXFSZ) {
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(ReadFile("out.txt"), written);
+      } else {
+        EXPECT_EQ(ended, signal) << strsignal(signal);
+        EXPECT_EQ(ReadFile("out.txt"), "old") << strsignal(signal);
+      }
+      EXPECT_EQ(Files(), (std::set<std::string>{"script.txt", "out.txt"})) << strsignal(signal);
     }
-    EXPECT_TRUE(writing) << strsignal(signal);
-    kill(pid, signal);
-    int ended = 0;
-    const Outcome run = Wait(pid, &ended);
-    if (signal == SIGXFSZ) {
-      EXPECT_EQ(run.status, 0) << run.err;
-      EXPECT_EQ(ReadFile("out.txt"), written);
-    } else {
-      EXPECT_EQ(ended, signal) << strsignal(signal);
-      EXPECT_EQ(ReadFile("out.txt"), "old") << strsignal(signal);
-    }
-    EXPECT_EQ(Files(), (std::set<std::string>{"script.txt", "out.txt"})) << strsignal(signal);
   }
 }
 

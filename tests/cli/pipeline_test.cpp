@@ -267,6 +267,11 @@ TEST_F(PipelineTest, NamesThatMeetAreAUsageError) {
       {{"compress", "--in-place", "link.txt", "b.txt", "a.txt"},
        "'link.txt' and 'a.txt' are the same file"},
       {{"check", "a.txt", "a.txt"}, "'a.txt' and 'a.txt' are the same file"},
+      // Of several clashes, the first name's: b.txt's clash is found first.
+      {{"check", "a.txt", "b.txt", "./b.txt", "link.txt", "./a.txt"},
+       "'a.txt' and 'link.txt' are the same file"},
+      {{"compress", "--output-dir", "out", "a.txt", "b.txt", "sub/b.txt", "sub/a.txt"},
+       "'a.txt' and 'sub/a.txt' would both be written to 'out/a.txt'"},
       {{"compress", "a.txt", "-o", "link.txt"},
        "'link.txt' is also an input; --in-place rewrites a file itself"},
       {{"compress", "--output-dir", ".", "a.txt"},

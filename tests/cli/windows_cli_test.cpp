@@ -155,6 +155,48 @@ TEST_F(WindowsCliTest, UnicodeNamesAreReadWrittenAndNamedInMessages) {
                              SystemMessage(ERROR_FILE_NOT_FOUND) + "\n");
 }
 
+// --output-dir joins the folder and the input's name as UTF-16: through
+// the ANSI code page ñandú.txt in dír would land in dÃ­r as Ã±andÃº.txt.
+TEST_F(WindowsCliTest, OutputDirKeepsUnicodeNames) {
+  const std::wstring script = L"\u00F1and\u00FA.txt";  // ñandú.txt
+  fs::create_directory(work() / L"sub\u20AC");
+  WriteFile(script, kPlain);
+  WriteFile(fs::path(L"sub\u20AC") / script, kPlain);
+  const struct {
+    std::vector<std::wstring> arguments;
+    fs::path target;  // where the output must be
+    DWORD status;
+    std::string err;
+  } cases[] = {
+      {{L"compress", L"--output-dir", L"d\u00EDr", script}, fs::path(L"d\u00EDr") / script, 0, ""},
+      {{L"compress", L"--output-dir", L"d\u00EDr/m\u00E1s", L"sub\u20AC\\" + script},
+       fs::path(L"d\u00EDr") / L"m\u00E1s" / script,
+       0,
+       ""},
+      // The two outputs clash by their whole names, named in UTF-8.
+      {{L"compress", L"--output-dir", L"\u00F3", script, L"sub\u20AC/" + script},
+       fs::path(L"\u00F3"),
+       2,
+       "morvane-cli: '\xC3\xB1"
+       "and\xC3\xBA.txt' and 'sub\xE2\x82\xAC/\xC3\xB1"
+       "and\xC3\xBA.txt' would both be written to '\xC3\xB3\\\xC3\xB1"
+       "and\xC3\xBA.txt'\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome run = Run(c.arguments);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (c.status == 0) {
+      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(ReadFile(c.target), kCompressed);
+    } else {
+      EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1), c.err);
+      EXPECT_FALSE(fs::exists(work() / c.target));
+    }
+  }
+  EXPECT_EQ(Files(), (std::set<std::wstring>{script, L"sub\u20AC", L"d\u00EDr"}));
+  EXPECT_EQ(ReadFile(script), kPlain);
+}
+
 TEST_F(WindowsCliTest, InPlaceKeepsTheAttributesAndSetsArchive) {
   const fs::path script = work() / "script.txt";
   WriteFile("script.txt", kPlain);
