@@ -44,6 +44,24 @@ std::string Summary(const Findings& found) {
   return summary + "\n";
 }
 
+// Takes a result and keeps nothing of it: check wants only the pass's
+// verdict.
+class Discarded final : public ResultSink {
+ public:
+  void Append(std::u16string_view, std::size_t) override {}
+};
+
+// Whether compress --lossless refuses `text`: the verdict of its own
+// search, which may find a form that comes back although the text as
+// written holds a stretch that decompress reads as a code.
+bool LosslessRefuses(InString& search, std::u16string_view text,
+                     const EngineSettings& settings) {
+  if (text.size() > kLosslessMaxUnits) return true;
+  Discarded nothing;
+  return RunPass(Pass::LosslessCompress, settings, search, text, nothing)
+      .expandableCode.has_value();
+}
+
 // Lists the places of one input on standard output.
 void CheckText(const Job& job, std::u16string_view text, const EngineSettings& settings,
                Findings& found) {
@@ -52,8 +70,7 @@ void CheckText(const Job& job, std::u16string_view text, const EngineSettings& s
                                       RunPass(Pass::Compress, settings, search, text).text)
                                   .text;
   if (back == text) return;
-  if (text.size() > kLosslessMaxUnits || FindExpandableCode(search, text))
-    ++found.withoutLosslessForm;
+  if (LosslessRefuses(search, text, settings)) ++found.withoutLosslessForm;
 
   std::string listing;
   LineCursor lines(text), backs(back);

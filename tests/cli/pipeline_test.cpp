@@ -209,6 +209,14 @@ TEST_F(PipelineTest, CheckListsEveryPlaceThatComesBackDifferent) {
        "script.txt:1:17: \"[16 be]\" comes back as \"while\"\n"
        "2 places in 1 line would come back different; compress --lossless keeps a text as "
        "written, but refuses 1 text that holds a code, as above\n"},
+      // Decompress would read "when {17 04]" as "when @If", yet --lossless
+      // writes "wh[17 46]{17 04]", which comes back: no refusal.
+      {{"check", "script.txt"},
+       "MAN\r\nwhen {17 04]",
+       1,
+       "script.txt:1:1: \"MAN\" comes back as \"man\"\n"
+       "1 place in 1 line would come back different; compress --lossless keeps a text as "
+       "written\n"},
   };
   for (const auto& c : cases) {
     WriteFile("script.txt", c.bytes);
