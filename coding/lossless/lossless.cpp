@@ -137,6 +137,7 @@ PassSummary CompressLosslessInto(const EngineSettings& settings, InString& searc
   if (const std::optional<CodeLookalike> last = LastCodeLookalike(str)) {
     headEnd = BehindCutUnit(str, last->stretch.end);
     RoundTripCodes head = ParseForRoundTrip(search, str, headEnd);
+    summary.fewestKnown = head.fewest;
     if (head.expandableCode) {
       summary.expandableCode = head.expandableCode;
       return summary;
