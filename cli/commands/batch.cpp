@@ -92,6 +92,10 @@ class Batch {
     diagnostics_ << message;
     failed_ = true;
   }
+  // Told, but not a problem: the form written comes back all the same.
+  void Note(const std::string& inputName) {
+    diagnostics_ << "morvane-cli: " << inputName << ": " << kBestFoundNote << '\n';
+  }
 
   const Options& options_;
   std::ostream& diagnostics_;
@@ -173,7 +177,10 @@ void Batch::Pass(const Job& job) {
     // the report needs it whole or a problem has already stopped the batch.
     if (!report_ && !failed_) {
       ResultWriter result(input->format, file.get(), counted);
-      PassText(options_.pass, input->text, figures.codes, result, settings_);
+      bool fewestKnown = true;
+      PassText(options_.pass, input->text, figures.codes, result, settings_, kLosslessMaxUnits,
+               &fewestKnown);
+      if (!fewestKnown) Note(job.name);
       input->text = TextUnits();
       result.Finish();
       if (counted) figures.out = result.figures();
@@ -181,7 +188,10 @@ void Batch::Pass(const Job& job) {
       if (file) written_.push_back(std::move(file));
       return;
     }
-    const std::u16string result = PassText(options_.pass, input->text, figures.codes, settings_);
+    bool fewestKnown = true;
+    const std::u16string result = PassText(options_.pass, input->text, figures.codes, settings_,
+                                           kLosslessMaxUnits, &fewestKnown);
+    if (!fewestKnown) Note(job.name);
     if (counted) figures.out = Measure(result, input->format.lineEndings, settings_.threads);
     totals_ += figures;
     // Once a problem has stopped the batch, the passes go on only to find
