@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <queue>
 #include <string>
 
@@ -20,6 +21,8 @@ namespace {
 // (each parse it tries is the whole head).
 constexpr std::size_t kMostNodes = std::size_t{1} << 15;
 constexpr std::size_t kMostCheckedUnits = std::size_t{1} << 18;
+// And the places where it follows every row's scans (kMeetingUnits each).
+constexpr std::size_t kMostMeetings = 256;
 
 constexpr std::size_t kCodeBytes = 2;
 constexpr std::int16_t kPlain = -1;
@@ -66,7 +69,94 @@ std::size_t FreeBytes(std::u16string_view str, const std::vector<Stretch>& group
   return GameByteSize(WithCodes(str, ParseExactly(str, groups)));
 }
 
+// How far before a look-alike's end the rows' scans are followed, to see
+// whether they have met.
+constexpr std::size_t kMeetingUnits = 64;
+
+// Whether, for every row, its scan over `str` (the head up to a look-alike's
+// end) enters the end alike from wherever it entered at `from`, given
+// `codes` (those that reach past `from`, in text order).
+//
+// In a parse that comes back, no row's scan takes a window it visits but
+// its own codes, and past one it goes on as over the phrase (lookalikes_
+// taken.h): so it reads the text with the codes of later rows only, and
+// moves from each window end by the skip of the unit there, or by one.
+// From `from` it first visits one of the next kCodeLength window ends
+// (any, where the parse before differs); where those walks meet before the
+// end, the parse before `from` does not change where the scan enters it.
+bool ScansMeet(InString& search, std::u16string_view str, const std::vector<WrittenCode>& codes,
+               std::size_t from) {
+  // A code that reaches past `from` moves the walks' start to its own.
+  const std::size_t start = codes.empty() ? from : std::min(from, codes.front().begin);
+  if (start == 0) return true;  // one entry, the first window's end
+  std::u16string read;
+  std::vector<std::size_t> entries;
+  for (std::size_t row = 0; row < kRowCount; ++row) {
+    // The text from `start` as the row reads it.
+    read.clear();
+    std::size_t copied = start;
+    for (const WrittenCode& code : codes) {
+      if (code.row <= row) continue;
+      read.append(str.substr(copied, code.begin - copied));
+      read.append(kDictionary[code.row].code);
+      copied = code.begin + kDictionary[code.row].phrase.size();
+    }
+    read.append(str.substr(copied));
+    search.Prepare(kDictionary[row].code);
+    entries.clear();
+    for (std::size_t e = 0; e < kCodeLength && e < read.size(); ++e) entries.push_back(e);
+    // The walk furthest behind moves; walks that land on one end merge.
+    while (entries.size() > 1) {
+      std::size_t& behind = *std::min_element(entries.begin(), entries.end());
+      if (behind >= read.size()) return false;  // apart to the end
+      const std::int32_t skip = search.Skip(read[behind]);
+      behind += skip == 0 ? 1 : static_cast<std::size_t>(skip);
+      std::sort(entries.begin(), entries.end());
+      entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+    }
+  }
+  return true;
+}
+
 }  // namespace
+
+bool NoParseKeepsItsRowOff(InString& search, std::u16string_view head,
+                           const std::vector<Stretch>& groups, const CodeLookalike& taken) {
+  const Stretch& at = taken.stretch;
+  // Where the last code of a later row that any parse may write before it
+  // ends: past that its row reads the text as given.
+  std::size_t last = 0;
+  for (std::size_t begin = 0; begin < at.end && begin < head.size(); ++begin) {
+    if (head[begin] >= 128) continue;
+    for (const std::uint16_t row : RowsByFirstUnit()[head[begin]]) {
+      if (row <= taken.row) continue;
+      const std::u16string_view phrase = kDictionary[row].phrase;
+      const std::size_t end = begin + phrase.size();
+      if (end > at.end || !head.substr(begin).starts_with(phrase)) continue;
+      if (std::any_of(groups.begin(), groups.end(),
+                      [&](const Stretch& g) { return g.begin < end && begin < g.end; }))
+        continue;
+      if (end > at.begin) return false;  // inside it: not looked into here
+      last = std::max(last, end);
+    }
+  }
+  // In a parse that comes back, the row's scan moves from each window end
+  // by the skip of the unit there, or by one, and enters the text past
+  // `last` at one of the next kCodeLength window ends (or the first
+  // window's end): from every one it must miss the look-alike.
+  search.Prepare(kDictionary[taken.row].code);
+  const std::size_t target = at.end - 1;
+  for (std::size_t e = std::max(last, kCodeLength - 1); e < last + kCodeLength; ++e) {
+    std::size_t end = e;
+    while (end < target) {
+      const std::int32_t skip = search.Skip(head[end]);
+      end += skip == 0 ? 1 : static_cast<std::size_t>(skip);
+    }
+    if (end != target) return false;
+    if (last < kCodeLength - 1) break;  // the one entry
+  }
+  return true;
+}
 
 FewestSearch SearchFewest(InString& search, std::u16string_view head,
                           const std::vector<Stretch>& groups,
@@ -82,7 +172,15 @@ FewestSearch SearchFewest(InString& search, std::u16string_view head,
   // place), so the rest is parsed freely, and the search needs only the
   // place: what it finds does not depend on how far the head goes.  Each
   // parse tried is decompressed up to the first cut unit behind it.
+  // Nothing has fewer bytes than the free parse.
+  if (bytes && *bytes <= FreeBytes(head, groups)) {
+    result.complete = true;
+    return result;
+  }
   const std::size_t last = lookalikes.back().stretch.end;
+  // A head whose every parse tried would cost more than the bound is not
+  // searched: the answer at hand is the best found.
+  if (last > kMostCheckedUnits) return result;
   const std::size_t checkedEnd = BehindCutUnit(head, last);
   const std::u16string_view rest = head.substr(last);
   std::vector<WrittenCode> restCodes;
@@ -166,6 +264,7 @@ FewestSearch SearchFewest(InString& search, std::u16string_view head,
              static_cast<std::size_t>(nodes[k].row)});
     std::reverse(codes.begin(), codes.end());
   };
+  std::map<std::vector<std::size_t>, bool> seen;  // whether the scans meet
   std::vector<bool> endsLookalike(n + 1, false);
   for (const CodeLookalike& lookalike : lookalikes) endsLookalike[lookalike.stretch.end] = true;
   while (!open.empty()) {
@@ -185,6 +284,22 @@ FewestSearch SearchFewest(InString& search, std::u16string_view head,
       if (checked + before.size() > kMostCheckedUnits) return result;
       checked += before.size();
       if (Decompressed(search, WithCodes(before, codes)) != before) continue;
+      // Parses alike over the units before here whose rows' scans all
+      // enter here alike have the same futures: the first, the fewest
+      // bytes, stands for the others.
+      std::vector<WrittenCode> recent;
+      const std::size_t from = node.end - std::min<std::size_t>(node.end, kMeetingUnits);
+      for (const WrittenCode& code : codes)
+        if (code.begin + kDictionary[code.row].phrase.size() > from) recent.push_back(code);
+      std::vector<std::size_t> key{node.end};
+      for (const WrittenCode& code : recent) key.insert(key.end(), {code.begin, code.row});
+      const auto [place, fresh] = seen.emplace(std::move(key), false);
+      if (!fresh) {
+        if (place->second) continue;
+      } else {
+        if (seen.size() > kMostMeetings) return result;
+        place->second = ScansMeet(search, head.substr(0, node.end), recent, from);
+      }
     }
     if (node.end == n) {
       codes.clear();

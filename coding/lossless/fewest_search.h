@@ -34,4 +34,10 @@ FewestSearch SearchFewest(InString& search, std::u16string_view head,
                           const std::vector<CodeLookalike>& lookalikes,
                           std::optional<std::size_t> bytes);
 
+// Whether no parse of `head` can keep the row of `taken`, a look-alike
+// that the decompress pass takes in the text as given, off it: then the
+// text is refused for certain.  False where that is not shown.
+bool NoParseKeepsItsRowOff(InString& search, std::u16string_view head,
+                           const std::vector<Stretch>& groups, const CodeLookalike& taken);
+
 }  // namespace morvane

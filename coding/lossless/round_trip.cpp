@@ -215,6 +215,10 @@ RoundTripCodes ParseForRoundTrip(InString& search, std::u16string_view str, std:
       result.expandableCode = expandable;
       return result;
     }
+    if (!codes && NoParseKeepsItsRowOff(search, head.str, head.groups, *taken)) {
+      result.expandableCode = expandable;
+      return result;
+    }
     if (!codes) {
       const FewestSearch found =
           SearchFewest(search, head.str, head.groups, lookalikes, std::nullopt);
