@@ -438,6 +438,23 @@ TEST(LosslessTest, DeliversTheResultPieceByPiece) {
   EXPECT_EQ(consumed, text.size());
   EXPECT_EQ(joined, expected.text);
 
+  // A stretch without a cut unit, however long, is one piece; it comes in
+  // stretches too.
+  std::u16string uncut;
+  for (int k = 0; uncut.size() < 300000; ++k)
+    uncut += std::u16string(static_cast<std::size_t>(1000 + k % 37), k % 2 == 0 ? u' ' : u'.') +
+             u"man you are";
+  for (const EngineSettings& settings : {EngineSettings{.threads = 1}, EngineSettings{.threads = 4}}) {
+    Recorded line;
+    const PassSummary lineSummary = RunPass(Pass::LosslessCompress, settings, search, uncut, line);
+    const PassResult lineExpected = AtOnce(search, uncut);
+    EXPECT_EQ(lineSummary.codes, lineExpected.codes);
+    EXPECT_GT(line.stretches.size(), 4u);
+    std::u16string lineJoined;
+    for (const std::u16string& stretch : line.stretches) lineJoined += stretch;
+    EXPECT_EQ(lineJoined, lineExpected.text);
+  }
+
   Recorded refused;
   const std::u16string holdingACode = text + u"[15 1E]" + text;
   EXPECT_EQ(RunPass(Pass::LosslessCompress, {}, search, holdingACode, refused).expandableCode,
