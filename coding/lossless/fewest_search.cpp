@@ -240,7 +240,7 @@ FewestSearch SearchFewest(InString& search, std::u16string_view head,
   std::vector<Node> nodes;
   nodes.reserve(1024);
   using Entry = std::pair<std::uint64_t, std::uint32_t>;  // key, node
-  auto key = [&](const Node& node) {
+  auto orderOf = [&](const Node& node) {
     const std::uint64_t bound = node.bytes + fewest[node.end];
     return bound << 32 | (std::uint32_t{0xFFFFFFFFu} - node.end);
   };
@@ -249,7 +249,7 @@ FewestSearch SearchFewest(InString& search, std::u16string_view head,
     const std::uint32_t before = parent == kNoParent ? 0 : nodes[parent].bytes;
     nodes.push_back(
         {parent, static_cast<std::uint32_t>(end), row, before + static_cast<std::uint32_t>(added)});
-    open.emplace(key(nodes.back()), static_cast<std::uint32_t>(nodes.size() - 1));
+    open.emplace(orderOf(nodes.back()), static_cast<std::uint32_t>(nodes.size() - 1));
   };
   push(kNoParent, 0, kPlain, 0);
   std::size_t checked = 0;
