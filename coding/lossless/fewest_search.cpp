@@ -142,18 +142,20 @@ bool NoParseKeepsItsRowOff(InString& search, std::u16string_view head,
   }
   // In a parse that comes back, the row's scan moves from each window end
   // by the skip of the unit there, or by one, and enters the text past
-  // `last` at one of the next kCodeLength window ends (or the first
-  // window's end): from every one it must miss the look-alike.
+  // `last` at one of the next kCodeLength window ends (a code there may
+  // stand for a shorter phrase), or, without such a phrase, at the first
+  // window's end: from every one it must land on the look-alike.
   search.Prepare(kDictionary[taken.row].code);
   const std::size_t target = at.end - 1;
-  for (std::size_t e = std::max(last, kCodeLength - 1); e < last + kCodeLength; ++e) {
+  const std::size_t first = last == 0 ? kCodeLength - 1 : last;
+  const std::size_t entries = last == 0 ? 1 : kCodeLength;
+  for (std::size_t e = first; e < first + entries; ++e) {
     std::size_t end = e;
     while (end < target) {
       const std::int32_t skip = search.Skip(head[end]);
       end += skip == 0 ? 1 : static_cast<std::size_t>(skip);
     }
     if (end != target) return false;
-    if (last < kCodeLength - 1) break;  // the one entry
   }
   return true;
 }
