@@ -10,6 +10,7 @@
 
 #include "coding/dictionary.h"
 #include "coding/lossless/parse_pieces.h"
+#include "coding/one_scan/pass_rows.h"
 #include "coding/one_scan/one_scan.h"
 #include "coding/string_sink.h"
 
@@ -21,6 +22,9 @@ namespace {
 // (each parse it tries is the whole head).
 constexpr std::size_t kMostNodes = std::size_t{1} << 15;
 constexpr std::size_t kMostCheckedUnits = std::size_t{1} << 18;
+// A unit that the decompress pass may confuse with a code's counts as
+// this many.
+constexpr std::size_t kConfusableCost = 256;
 // And the places where it follows every row's scans (kMeetingUnits each).
 constexpr std::size_t kMostMeetings = 256;
 
@@ -254,6 +258,12 @@ FewestSearch SearchFewest(InString& search, std::u16string_view head,
     open.emplace(orderOf(nodes.back()), static_cast<std::uint32_t>(nodes.size() - 1));
   };
   push(kNoParent, 0, kPlain, 0);
+  // What handing a start of the head to the decompress pass costs, in
+  // units: a unit it may confuse with a code's costs it a look at the rows
+  // around it (loose windows), so counts as many units.
+  std::vector<std::size_t> cost(checkedEnd + 1, 0);
+  for (std::size_t i = 0; i < checkedEnd; ++i)
+    cost[i + 1] = cost[i] + (PassRows::Decompress().IsConfusable(head[i]) ? kConfusableCost : 1);
   std::size_t checked = 0;
   std::vector<WrittenCode> codes;
   const std::u16string_view checkedHead = head.substr(0, checkedEnd);
@@ -283,8 +293,8 @@ FewestSearch SearchFewest(InString& search, std::u16string_view head,
       codes.clear();
       CodesOf(at);
       const std::u16string_view before = head.substr(0, node.end);
-      if (checked + before.size() > kMostCheckedUnits) return result;
-      checked += before.size();
+      if (checked + cost[before.size()] > kMostCheckedUnits) return result;
+      checked += cost[before.size()];
       if (Decompressed(search, WithCodes(before, codes)) != before) continue;
       // Parses alike over the units before here whose rows' scans all
       // enter here alike have the same futures: the first, the fewest
@@ -307,8 +317,8 @@ FewestSearch SearchFewest(InString& search, std::u16string_view head,
       codes.clear();
       CodesOf(at);
       codes.insert(codes.end(), restCodes.begin(), restCodes.end());
-      if (checked + checkedEnd > kMostCheckedUnits) return result;
-      checked += checkedEnd;
+      if (checked + cost[checkedEnd] > kMostCheckedUnits) return result;
+      checked += cost[checkedEnd];
       if (Decompressed(search, WithCodes(checkedHead, codes)) == checkedHead) {
         codes.resize(codes.size() - restCodes.size());
         for (WrittenCode code : ParseExactly(rest, GroupsFrom(groups, last))) {
