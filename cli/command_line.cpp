@@ -379,6 +379,11 @@ std::optional<Misuse> ReadWords(int argc, const char* const* argv) {
                (words[next].size() > 1 && words[next][1] >= '0' && words[next][1] <= '9'));
           if (!value) return Misuse{name + " needs a value: " + ValueName(*entry), subcommand};
           joined = std::string(words[next++]);
+        } else if (joined->empty() &&
+                   (entry->value == ValueKind::File || entry->value == ValueKind::Directory)) {
+          // "--output=$OUT" with OUT unset: the parser would take the next
+          // word, an input, for the name, and write over it.
+          return Misuse{name + ": the name is empty", subcommand};
         }
         if (given.contains(entry->id)) return Misuse{name + " is given twice", subcommand};
         if (auto misuse = ValueMisuse(*entry, name, *joined)) return Misuse{*misuse, subcommand};

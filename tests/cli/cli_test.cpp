@@ -789,7 +789,17 @@ std::vector<EdgeCase> EdgeCases() {
          "--report: the name is empty"},
         {"File", {"decompress", "--in-place", "sub/script.txt", ""}, "FILE: a name is empty"},
         {"CheckedFile", {"check", ""}, "FILE: a name is empty"},
-        {"Table", {"table", "-o", ""}, "-o: the name is empty"}})
+        {"Table", {"table", "-o", ""}, "-o: the name is empty"},
+        // Joined, the parser would take the input for the output's name.
+        {"JoinedOutput",
+         {"compress", "--output=", "sub/script.txt"},
+         "--output: the name is empty"},
+        {"JoinedOutputDir",
+         {"compress", "--output-dir=", "sub/script.txt"},
+         "--output-dir: the name is empty"},
+        {"JoinedReport",
+         {"compress", "--report=", "sub/script.txt"},
+         "--report: the name is empty"}})
     cases.push_back({"AnEmptyNameFor" + label,
                      [](const fs::path& work) {
                        Write(work / "script.txt", "here", 0640);
