@@ -132,7 +132,7 @@ void TextBox::Rewrite(const QString& text) {
   Keep(page);
   shown = pages.size() - 1;
   setDocument(page);
-  KeepWithinBudget();
+  KeepWithinBudget(true);
   insertingFiltered = true;
   loading = true;
   page->setPlainText(Windows1252Only(text));
@@ -211,13 +211,13 @@ void TextBox::Turn(std::size_t page) {
   Page& next = pages[page];
   if (next.document) {
     setDocument(next.document);
-    KeepWithinBudget();
+    KeepWithinBudget(false);
   } else {
     const QByteArray text = std::move(next.text);
     QTextDocument* laidOut = NewDocument();
     next = {laidOut, {}, 0};
     setDocument(laidOut);
-    KeepWithinBudget();
+    KeepWithinBudget(false);
     insertingFiltered = true;
     loading = true;
     laidOut->setPlainText(FromWindows1252(text));
@@ -246,8 +246,6 @@ void TextBox::ToText(Page& page) {
     const auto byte = morvane::text::UnitToWindows1252(unit.unicode());
     *out++ = byte ? static_cast<char>(*byte) : '\n';
   }
-  // The document ends with a separator of its own, which is no line break.
-  if (!text.isEmpty()) text.chop(1);
   delete page.document;
   page = {nullptr, std::move(text), 0};
 }
@@ -255,7 +253,9 @@ void TextBox::ToText(Page& page) {
 // Nearest the shown page first, back and forth: a document while it fits
 // the budget, else its text while that fits, else the history ends there.
 // The page before the shown one is kept as its text whatever its size.
-void TextBox::KeepWithinBudget() {
+// Undo and Redo (`mayEnd` false) make no state, so they end none: they only
+// turn documents that no longer fit into their text.
+void TextBox::KeepWithinBudget(bool mayEnd) {
   std::size_t used = 0;
   std::size_t first = 0, last = pages.size();  // the pages that stay
   const auto keep = [&](std::size_t k, bool always) {
@@ -268,7 +268,7 @@ void TextBox::KeepWithinBudget() {
       ToText(page);
     }
     const auto bytes = static_cast<std::size_t>(page.text.size());
-    if (used + bytes > historyBudget && !always) return false;
+    if (used + bytes > historyBudget && !always && mayEnd) return false;
     used += bytes;
     return true;
   };

@@ -13,7 +13,8 @@
 // holds no more than a budget of bytes beside the document shown: nearest
 // the shown one first, a document is kept whole while it fits, else as its
 // text alone (one byte a character, laid out again when it is brought
-// back, its own edits gone), and past the budget the history ends.  The
+// back, its own edits gone), and past the budget the history ends (only a
+// new state ends it: Undo and Redo keep what there is).  The
 // text before the last rewrite is always kept, so that it can be undone.
 #pragma once
 
@@ -94,7 +95,7 @@ class TextBox : public QPlainTextEdit {
   void Keep(QTextDocument* document);
   void Turn(std::size_t page);
   void DropLaterPages();
-  void KeepWithinBudget();
+  void KeepWithinBudget(bool mayEnd);
   static std::size_t DocumentBytes(const Page& page);
   static void ToText(Page& page);
   void InsertDroppedFile(QTextCursor& cursor, const QString& path);

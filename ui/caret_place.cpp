@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "coding/dictionary.h"
 #include "coding/notation.h"
 
 namespace morvane::window {
@@ -91,6 +92,37 @@ bool Kept(const Tokens& a, const Tokens& b, std::size_t from, std::size_t aEnd, 
   return false;
 }
 
+// The length of the phrase a dictionary code stands for, or 0 when the
+// group is no dictionary code.
+std::size_t PhraseLength(std::u16string_view group) {
+  static const std::vector<std::uint8_t> lengths = [] {
+    std::vector<std::uint8_t> byValue(1 << 16, 0);
+    for (const Row& row : kDictionary)
+      byValue[static_cast<std::size_t>(CodeValue(row.code))] =
+          static_cast<std::uint8_t>(row.phrase.size());
+    return byValue;
+  }();
+  const std::int32_t value = CodeValue(group);
+  return value < 0 ? 0 : lengths[static_cast<std::size_t>(value)];
+}
+
+// How wide the tokens [from, to) of `side` are in the other text: a code
+// as its phrase, any other token as itself.
+std::vector<std::size_t> WidthsInOther(const Tokens& side, std::size_t from, std::size_t to) {
+  std::vector<std::size_t> widths;
+  for (std::size_t k = from; k < to; ++k) {
+    const std::size_t phrase = PhraseLength(side[k]);
+    widths.push_back(phrase != 0 ? phrase : side[k].size());
+  }
+  return widths;
+}
+
+std::size_t Sum(const std::vector<std::size_t>& widths) {
+  std::size_t sum = 0;
+  for (const std::size_t width : widths) sum += width;
+  return sum;
+}
+
 }  // namespace
 
 std::size_t CaretColumnAfter(std::u16string_view before, std::u16string_view after,
@@ -133,7 +165,29 @@ std::size_t CaretColumnAfter(std::u16string_view before, std::u16string_view aft
   const std::size_t changeStartA = next == kept.begin() ? 0 : std::prev(next)->first + 1;
   const std::size_t changeStartB = next == kept.begin() ? 0 : std::prev(next)->second + 1;
   const std::size_t changeEndB = next == kept.end() ? b.size() : next->second;
+  const std::size_t changeEndA = next == kept.end() ? a.size() : next->first;
   if (token == changeStartA && !inside) return b.Start(changeStartB);
+
+  // Within the change, codes expanded (their phrases as wide as the new
+  // side) or made (the phrases they replace as wide as the old side) tell
+  // where each token went.
+  const std::size_t startA = a.Start(changeStartA), startB = b.Start(changeStartB);
+  const std::size_t lengthA = a.Start(changeEndA) - startA, lengthB = b.Start(changeEndB) - startB;
+  const std::vector<std::size_t> expanded = WidthsInOther(a, changeStartA, changeEndA);
+  if (Sum(expanded) == lengthB) {
+    std::size_t at = startB;
+    for (std::size_t k = changeStartA; k < token; ++k) at += expanded[k - changeStartA];
+    return inside ? at + expanded[token - changeStartA] : at;
+  }
+  const std::vector<std::size_t> made = WidthsInOther(b, changeStartB, changeEndB);
+  if (Sum(made) == lengthA) {
+    std::size_t from = startA;
+    for (std::size_t k = changeStartB; k < changeEndB; ++k) {
+      if (column == from) return b.Start(k);
+      from += made[k - changeStartB];
+      if (column < from) return b.pieces[k].end;
+    }
+  }
   return b.Start(changeEndB);
 }
 
