@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QShortcut>
 #include <QShowEvent>
+#include <QTextBlock>
 #include <QTextDocument>
 
 #include "CommandButton.h"
@@ -123,19 +124,16 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
   Form_Load();
 }
 
+// Line by line, so that the text is never held twice over.
 std::u16string Form1::Text() const {
   const QTextDocument* document = txtMain->document();
-  const QString raw = document->toRawText();
   std::u16string text;
-  text.reserve(static_cast<std::size_t>(raw.size() + document->blockCount() - 1));
-  // Line by line: the document holds each line break as one separator.
-  for (qsizetype from = 0; from <= raw.size();) {
-    qsizetype to = raw.indexOf(QChar::ParagraphSeparator, from);
-    if (to < 0) to = raw.size();
-    text.append(reinterpret_cast<const char16_t*>(raw.constData()) + from,
-                static_cast<std::size_t>(to - from));
-    if (to < raw.size()) text += u"\r\n";
-    from = to + 1;
+  text.reserve(static_cast<std::size_t>(document->characterCount() - 1 + document->blockCount() - 1));
+  for (QTextBlock line = document->begin(); line.isValid(); line = line.next()) {
+    if (line != document->begin()) text += u"\r\n";
+    const QString units = line.text();
+    text.append(reinterpret_cast<const char16_t*>(units.constData()),
+                static_cast<std::size_t>(units.size()));
   }
   return text;
 }
@@ -176,15 +174,24 @@ void Form1::Command2_Click() {
 
 // A pass that leaves the Text as it was writes nothing, so that the box's
 // history gains no step that changes nothing.
-// The Text is let go of before the box is rewritten, which holds the result
-// twice for a while.
+// While the pass runs, the box lays its document aside without its layout;
+// the Text and then the result are let go of as soon as they are copied,
+// so that a large text is held as few times at once as it can be.
 void Form1::RunPass(Pass pass) {
   const BusyCursor busy;
   std::u16string text = Text();
-  const std::u16string result = pass(*objSearch, text, nullptr);
+  txtMain->LayAside();
+  std::u16string result = pass(*objSearch, text, nullptr);
   const bool changed = result != text;
   std::u16string().swap(text);
-  if (changed) SetText(result);
+  if (changed) {
+    const QString rewritten =
+        QString::fromUtf16(result.data(), static_cast<qsizetype>(result.size()));
+    std::u16string().swap(result);
+    txtMain->Rewrite(rewritten);
+  } else {
+    txtMain->BringBack();
+  }
   txtMain_Change();
 }
 

@@ -69,6 +69,10 @@ constexpr std::size_t kDocumentBytesPerCharacter = 8;
 // The most bytes a dropped file may have: every byte may become a
 // character, every line break two units of the Text, and the box counts
 // both in an int.
+// An insert of this many characters or more, or over a selection of as
+// many, is made as a rewrite.
+constexpr qsizetype kLargeEdit = 1 << 20;
+
 constexpr qint64 kMostDroppedBytes = std::numeric_limits<int>::max() / 2;
 
 QString FromWindows1252(const QByteArray& bytes) {
@@ -116,15 +120,18 @@ TextBox::~TextBox() {
 
 // The new page is shown while it is empty and filled once shown: showing a
 // document lays out each of its lines anew, a tenth as long again as the
-// filling.  Qt keeps no history of a setPlainText.
-void TextBox::Rewrite(const QString& text) {
-  const View view = CurrentView();
+// filling.
+void TextBox::Rewrite(const QString& text, std::optional<int> caret) {
+  const View view = asideView ? *asideView : CurrentView();
+  asideView.reset();
   // The rewrite is a new edit: what Redo could have done is gone, and
   // typing once the rewrite is undone starts a step of its own rather than
   // joining the last step typed before it.
   DropLaterPages();
-  document()->clearUndoRedoStacks(QTextDocument::RedoStack);
-  document()->setModified(false);
+  if (QTextDocument* before = pages[shown].document) {
+    before->clearUndoRedoStacks(QTextDocument::RedoStack);
+    before->setModified(false);
+  }
 
   // The history is brought within its budget while the new page is still
   // empty, so that the page it replaces is let go of before it is filled.
@@ -133,11 +140,47 @@ void TextBox::Rewrite(const QString& text) {
   shown = pages.size() - 1;
   setDocument(page);
   KeepWithinBudget(true);
+  Fill(page, text);
+  Show(view);
+  if (caret) {
+    QTextCursor at(page);
+    at.setPosition(std::min(*caret, page->characterCount() - 1));
+    setTextCursor(at);
+  }
+}
+
+// In one edit that the document keeps no history of.
+void TextBox::Fill(QTextDocument* page, const QString& text) {
   insertingFiltered = true;
   loading = true;
   page->setPlainText(Windows1252Only(text));
   loading = false;
   insertingFiltered = false;
+}
+
+// A document too large for the history's budget is kept as its text once
+// a pass replaces it, so it is that already while the pass runs, and the
+// layout and the text it held are let go of.  A smaller one stays shown.
+void TextBox::LayAside() {
+  if (asideView || DocumentBytes(pages[shown]) <= historyBudget) return;
+  asideView = CurrentView();
+  if (!blank) {
+    blank = new QTextDocument(this);
+    blank->setDocumentLayout(new QPlainTextDocumentLayout(blank));
+  }
+  blank->setDefaultFont(document()->defaultFont());
+  setDocument(blank);
+  ToText(pages[shown]);
+}
+
+// The text laid aside, laid out again.  A pass that changed nothing has
+// then cost the edits made since the last rewrite their own steps: Undo
+// takes them back all at once.
+void TextBox::BringBack() {
+  if (!asideView) return;
+  const View view = *asideView;
+  asideView.reset();
+  Load(pages[shown]);
   Show(view);
 }
 
@@ -213,18 +256,20 @@ void TextBox::Turn(std::size_t page) {
     setDocument(next.document);
     KeepWithinBudget(false);
   } else {
-    const QByteArray text = std::move(next.text);
-    QTextDocument* laidOut = NewDocument();
-    next = {laidOut, {}, 0};
-    setDocument(laidOut);
-    KeepWithinBudget(false);
-    insertingFiltered = true;
-    loading = true;
-    laidOut->setPlainText(FromWindows1252(text));
-    loading = false;
-    insertingFiltered = false;
+    Load(next);
   }
   Show(view);
+}
+
+// Shows a page kept as its text in a document of its own; the history is
+// brought within its budget before the document is filled.
+void TextBox::Load(Page& page) {
+  const QByteArray text = qUncompress(page.text);
+  QTextDocument* laidOut = NewDocument();
+  page = {laidOut, {}, 0};
+  setDocument(laidOut);
+  KeepWithinBudget(false);
+  Fill(laidOut, FromWindows1252(text));
 }
 
 void TextBox::DropLaterPages() {
@@ -237,17 +282,23 @@ std::size_t TextBox::DocumentBytes(const Page& page) {
          sizeof(QChar) * page.edited;
 }
 
+// Line by line, so that the text is never held whole in UTF-16 beside its
+// bytes.
 void TextBox::ToText(Page& page) {
-  const QString raw = page.document->toRawText();
-  QByteArray text(raw.size(), Qt::Uninitialized);
-  char* out = text.data();
-  for (const QChar unit : raw) {
-    // The box holds Windows-1252 characters and line breaks only.
-    const auto byte = morvane::text::UnitToWindows1252(unit.unicode());
-    *out++ = byte ? static_cast<char>(*byte) : '\n';
+  QByteArray text;
+  text.reserve(page.document->characterCount());
+  for (QTextBlock line = page.document->begin(); line.isValid(); line = line.next()) {
+    if (line != page.document->begin()) text += '\n';
+    for (const QChar unit : line.text()) {
+      // The box holds Windows-1252 characters only.
+      const auto byte = morvane::text::UnitToWindows1252(unit.unicode());
+      text += byte ? static_cast<char>(*byte) : '?';
+    }
   }
   delete page.document;
-  page = {nullptr, std::move(text), 0};
+  // Dialogue text packs to about a third at zlib's fastest level, which
+  // takes a tenth of what laying the text out again does.
+  page = {nullptr, qCompress(text, 1), 0};
 }
 
 // Nearest the shown page first, back and forth: a document while it fits
@@ -411,8 +462,21 @@ void TextBox::InsertDroppedFile(QTextCursor& cursor, const QString& path) {
 
 // One step in the box's history.  The document reports the change when
 // the step ends, so the filter stays off until then.
+//
+// A large insert, or one over a large selection, is a rewrite of the whole
+// text instead: the document would keep what it replaces for its own Undo,
+// beyond the history's budget, where a rewrite leaves it to the history.
 void TextBox::InsertFiltered(QTextCursor& cursor, const QString& text) {
   const QString kept = Windows1252Only(text);
+  if (kept.size() + cursor.selectionEnd() - cursor.selectionStart() >= kLargeEdit) {
+    const int start = cursor.selectionStart();
+    QString whole = document()->toRawText();
+    whole.replace(start, cursor.selectionEnd() - start, kept);
+    const int caret = static_cast<int>(start + kept.size() - kept.count(QStringLiteral("\r\n")));
+    Rewrite(whole, caret);
+    cursor = textCursor();
+    return;
+  }
   insertingFiltered = true;
   cursor.beginEditBlock();
   cursor.insertText(kept);

@@ -12,8 +12,8 @@
 // A document laid out takes about eight bytes a character, so the history
 // holds no more than a budget of bytes beside the document shown: nearest
 // the shown one first, a document is kept whole while it fits, else as its
-// text alone (one byte a character, laid out again when it is brought
-// back, its own edits gone), and past the budget the history ends (only a
+// text alone (a byte a character, packed with zlib, laid out again when it
+// is brought back, its own edits gone), and past the budget the history ends (only a
 // new state ends it: Undo and Redo keep what there is).  The
 // text before the last rewrite is always kept, so that it can be undone.
 #pragma once
@@ -22,6 +22,8 @@
 #include <QPlainTextEdit>
 
 #include <cstddef>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 class TextBox : public QPlainTextEdit {
@@ -32,10 +34,18 @@ class TextBox : public QPlainTextEdit {
 
   ~TextBox() override;
 
-  // Replaces the whole text in one edit of the box's history.  The caret's
-  // line and column and both scroll positions stay where the new text
-  // allows, and stay so when the edit is undone or redone.
-  void Rewrite(const QString& text);
+  // Replaces the whole text in one edit of the box's history.  The caret
+  // keeps its line and goes to its place in the line as rewritten (never
+  // inside a bracketed group), or to `caret` when given; both scroll
+  // positions stay where the new text allows, and the same holds when the
+  // edit is undone or redone.
+  void Rewrite(const QString& text, std::optional<int> caret = std::nullopt);
+
+  // While a pass runs over the text, a shown document too large for the
+  // history's budget is laid aside as its text (see below); Rewrite then
+  // replaces it, or BringBack shows it again, laid out anew.
+  void LayAside();
+  void BringBack();
 
   // The box's Undo and Redo, as its keys and its context menu run them:
   // the shown document's own steps first, then the rewrite that made it.
@@ -53,7 +63,7 @@ class TextBox : public QPlainTextEdit {
     std::size_t bytes = 0;
   };
   Kept KeptHistory() const;
-  static constexpr std::size_t kDefaultHistoryBytes = std::size_t{64} << 20;
+  static constexpr std::size_t kDefaultHistoryBytes = std::size_t{24} << 20;
   void SetHistoryBudget(std::size_t bytes) { historyBudget = bytes; }
 
  signals:
@@ -82,7 +92,9 @@ class TextBox : public QPlainTextEdit {
   // A state of the history: a document, or its text alone.
   struct Page {
     QTextDocument* document = nullptr;
-    QByteArray text;  // Windows-1252, a line break as LF; when `document` is null
+    // When `document` is null: the text in Windows-1252, a line break as
+    // LF, packed by qCompress.
+    QByteArray text;
     // The characters edits added and removed, which the document keeps
     // for its own Undo.
     std::size_t edited = 0;
@@ -99,6 +111,8 @@ class TextBox : public QPlainTextEdit {
   static std::size_t DocumentBytes(const Page& page);
   static void ToText(Page& page);
   void InsertDroppedFile(QTextCursor& cursor, const QString& path);
+  void Fill(QTextDocument* page, const QString& text);
+  void Load(Page& page);
   void Replay(void (QPlainTextEdit::*step)());
   void InsertFiltered(QTextCursor& cursor, const QString& text);
   void Changed(int position, int charsAdded);
@@ -117,6 +131,10 @@ class TextBox : public QPlainTextEdit {
   bool insertingFiltered = false;
   // Set while a document is filled with a state of the history.
   bool loading = false;
+  // The view when the shown document was laid aside, and the empty
+  // document shown meanwhile.
+  std::optional<View> asideView;
+  QTextDocument* blank = nullptr;
   // Set while files dropped on the box are taken in.
   bool droppingFiles = false;
 };

@@ -856,38 +856,55 @@ void Form1Test::undoFromAFocusedButton() {
 }
 
 // Passes over a text too large for the budget to keep whole: the history
-// keeps the latest states as text, within the budget, and Undo brings them
-// back in order, as far as they go.
+// keeps the latest states as packed text, within the budget, and Undo
+// brings them back in order as far as they go, Redo forth again.
 void Form1Test::historyWithinItsBudget() {
   auto* box = qobject_cast<TextBox*>(txtMain);
   QVERIFY(box);
-  const QString plain = QStringLiteral("@Do you want to go?\r\n").repeated(500);  // 10,000 characters
-  const QString compressed = QStringLiteral("[15 1E]go?\r\n").repeated(500);   // 5,500
-  box->SetHistoryBudget(25000);
-  form->SetText(U16(plain));
+  // Letters that pack no better than text does, a phrase in every line.
+  QString text;
+  std::uint32_t seed = 1;
+  for (int line = 0; line < 400; ++line) {
+    for (int k = 0; k < 12; ++k) {
+      seed = seed * 1103515245u + 12345u;
+      text += QChar(u'a' + (seed >> 16) % 26);
+    }
+    text += QStringLiteral(" @Do you want to go?\r\n");
+  }
+  constexpr std::size_t kBudget = 12000;
+  box->SetHistoryBudget(kBudget);
+  form->SetText(U16(text));
+  QStringList states{QString::fromStdU16String(form->Text())};
   for (int pass = 0; pass < 10; ++pass) {
     QTest::mouseClick(pass % 2 == 0 ? Command1 : Command2, Qt::LeftButton);
+    states += QString::fromStdU16String(form->Text());
     const TextBox::Kept kept = box->KeptHistory();
-    QVERIFY2(kept.bytes <= 25000, qPrintable(QString::number(kept.bytes)));
+    QVERIFY2(kept.bytes <= kBudget, qPrintable(QString::number(kept.bytes)));
   }
-  // Shown: plain.  Kept, nearest first: compressed, plain, compressed
-  // (5,500 + 10,000 + 5,500 bytes); the next plain would pass 25,000.
+  QVERIFY(states[1] != states[0]);
   const TextBox::Kept kept = box->KeptHistory();
-  QCOMPARE(kept.states, std::size_t{3});
   QCOMPARE(kept.documents, std::size_t{0});  // at 8 bytes a character none fits
-  QCOMPARE(kept.bytes, std::size_t{21000});
+  QVERIFY2(kept.states >= 2 && kept.states < 10, qPrintable(QString::number(kept.states)));
 
   txtMain->setFocus();
-  for (int undo = 0; undo < 3; ++undo) {
+  for (std::size_t undo = 1; undo <= kept.states; ++undo) {
     QVERIFY(box->CanUndo());
     QTest::keyClick(txtMain, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(QString::fromStdU16String(form->Text()), undo % 2 == 0 ? compressed : plain);
+    QCOMPARE(QString::fromStdU16String(form->Text()), states[states.size() - 1 - qsizetype(undo)]);
   }
   QVERIFY(!box->CanUndo());
-  for (int redo = 0; redo < 3; ++redo)
+  for (std::size_t redo = 0; redo < kept.states; ++redo)
     QTest::keyClick(txtMain, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-  QCOMPARE(QString::fromStdU16String(form->Text()), plain);
+  QCOMPARE(QString::fromStdU16String(form->Text()), states.last());
   QVERIFY(!box->CanRedo());
+
+  // A pass that changes nothing, the text laid aside while it runs: the
+  // text comes back as it was, the history as it was.
+  QTest::mouseClick(Command2, Qt::LeftButton);
+  QCOMPARE(QString::fromStdU16String(form->Text()), states.last());
+  QCOMPARE(box->KeptHistory().states, kept.states);
+  QTest::keyClick(txtMain, Qt::Key_Z, Qt::ControlModifier);
+  QCOMPARE(QString::fromStdU16String(form->Text()), states[states.size() - 2]);
 }
 
 // Sharp at every scale: the window holds each size drawn, 16 x 16 first.
