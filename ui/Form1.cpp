@@ -128,7 +128,8 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
 std::u16string Form1::Text() const {
   const QTextDocument* document = txtMain->document();
   std::u16string text;
-  text.reserve(static_cast<std::size_t>(document->characterCount() - 1 + document->blockCount() - 1));
+  text.reserve(
+      static_cast<std::size_t>(document->characterCount() - 1 + document->blockCount() - 1));
   for (QTextBlock line = document->begin(); line.isValid(); line = line.next()) {
     if (line != document->begin()) text += u"\r\n";
     const QString units = line.text();

@@ -66,19 +66,20 @@ bool IsRedo(const QKeyEvent* event) {
 // lines and their layouts together, as measured (bench/ui).
 constexpr std::size_t kDocumentBytesPerCharacter = 8;
 
-// The most bytes a dropped file may have: every byte may become a
-// character, every line break two units of the Text, and the box counts
-// both in an int.
 // An insert of this many characters or more, or over a selection of as
 // many, is made as a rewrite.
 constexpr qsizetype kLargeEdit = 1 << 20;
 
+// The most bytes a dropped file may have: every byte may become a
+// character, every line break two units of the Text, and the box counts
+// both in an int.
 constexpr qint64 kMostDroppedBytes = std::numeric_limits<int>::max() / 2;
 
 QString FromWindows1252(const QByteArray& bytes) {
   QString text(bytes.size(), Qt::Uninitialized);
   QChar* out = text.data();
-  for (const char byte : bytes) *out++ = QChar(morvane::text::Windows1252ToUnit(static_cast<unsigned char>(byte)));
+  for (const char byte : bytes)
+    *out++ = QChar(morvane::text::Windows1252ToUnit(static_cast<unsigned char>(byte)));
   return text;
 }
 
@@ -118,9 +119,9 @@ TextBox::~TextBox() {
   setDocument(nullptr);
 }
 
-// The new page is shown while it is empty and filled once shown: showing a
-// document lays out each of its lines anew, a tenth as long again as the
-// filling.
+// The new page is shown while it is empty and filled once shown: a
+// document shown once filled is laid out anew, a tenth as long again as
+// the filling, and keeps twice the memory.
 void TextBox::Rewrite(const QString& text, std::optional<int> caret) {
   const View view = asideView ? *asideView : CurrentView();
   asideView.reset();
@@ -214,7 +215,8 @@ TextBox::Kept TextBox::KeptHistory() const {
     if (k == shown) continue;
     ++kept.states;
     if (pages[k].document) ++kept.documents;
-    kept.bytes += pages[k].document ? DocumentBytes(pages[k]) : static_cast<std::size_t>(pages[k].text.size());
+    kept.bytes += pages[k].document ? DocumentBytes(pages[k])
+                                    : static_cast<std::size_t>(pages[k].text.size());
   }
   return kept;
 }
@@ -324,7 +326,8 @@ void TextBox::KeepWithinBudget(bool mayEnd) {
     return true;
   };
   for (std::size_t distance = 1; shown >= first + distance || shown + distance < last; ++distance) {
-    if (shown >= first + distance && !keep(shown - distance, distance == 1)) first = shown - distance + 1;
+    if (shown >= first + distance && !keep(shown - distance, distance == 1))
+      first = shown - distance + 1;
     if (shown + distance < last && !keep(shown + distance, false)) last = shown + distance;
   }
   for (std::size_t k = last; k < pages.size(); ++k) delete pages[k].document;
@@ -345,7 +348,8 @@ void TextBox::Show(const View& view) {
   const QTextBlock line = document()->findBlockByNumber(std::min(view.line, blockCount() - 1));
   const QString now = line.text();
   const std::size_t column = morvane::window::CaretColumnAfter(
-      {reinterpret_cast<const char16_t*>(view.lineText.utf16()), static_cast<std::size_t>(view.lineText.size())},
+      {reinterpret_cast<const char16_t*>(view.lineText.utf16()),
+       static_cast<std::size_t>(view.lineText.size())},
       {reinterpret_cast<const char16_t*>(now.utf16()), static_cast<std::size_t>(now.size())},
       static_cast<std::size_t>(view.column));
   QTextCursor caret(line);
@@ -454,7 +458,8 @@ void TextBox::InsertDroppedFile(QTextCursor& cursor, const QString& path) {
     const std::u16string_view text = read.text;
     InsertFiltered(cursor, QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
   } catch (const morvane::cli::NotText& refusal) {
-    emit FileRefused(tr("\"%1\" is not a text file: %2.").arg(name, QString::fromUtf8(refusal.what())));
+    emit FileRefused(
+        tr("\"%1\" is not a text file: %2.").arg(name, QString::fromUtf8(refusal.what())));
   } catch (const std::bad_alloc&) {
     emit FileRefused(tr("\"%1\" is too large for the memory left.").arg(name));
   }

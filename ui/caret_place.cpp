@@ -130,12 +130,10 @@ std::size_t CaretColumnAfter(std::u16string_view before, std::u16string_view aft
   if (before == after) return std::min(column, after.size());
   const Tokens a(before), b(after);
   // The token the caret is in or before, and whether it is inside it.
-  const std::size_t token =
-      static_cast<std::size_t>(std::upper_bound(a.pieces.begin(), a.pieces.end(), column,
-                                                [](std::size_t c, const Stretch& piece) {
-                                                  return c < piece.end;
-                                                }) -
-                               a.pieces.begin());
+  const std::size_t token = static_cast<std::size_t>(
+      std::upper_bound(a.pieces.begin(), a.pieces.end(), column,
+                       [](std::size_t c, const Stretch& piece) { return c < piece.end; }) -
+      a.pieces.begin());
   const bool inside = token < a.size() && column > a.pieces[token].begin;
 
   // The tokens both lines start and end with, then the rest compared.
@@ -154,7 +152,8 @@ std::size_t CaretColumnAfter(std::u16string_view before, std::u16string_view aft
   std::sort(kept.begin(), kept.end());
 
   // The kept pair at or after the caret's token, and the one before it.
-  const auto next = std::lower_bound(kept.begin(), kept.end(), std::make_pair(token, std::size_t{0}));
+  const auto next =
+      std::lower_bound(kept.begin(), kept.end(), std::make_pair(token, std::size_t{0}));
   if (next != kept.end() && next->first == token) {
     // The caret's token is shared: before it, or inside it (past its end
     // then, as a group is never entered).

@@ -1,12 +1,10 @@
 #include "no_window.h"
 
 #include <QByteArray>
-#include <QGuiApplication>
 #include <QRegularExpression>
 #include <QtGlobal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,7 +36,9 @@ class HeldErrors {
   HeldErrors& operator=(const HeldErrors&) = delete;
 
   // The real standard error while errors are held, else -1.
-  int Real() const { return file ? saved : -1; }
+  int Real() const {
+    return file ? saved : -1;
+  }
 
   // Back to the real standard error; with `pass_on`, what was held goes
   // there.
@@ -100,7 +100,8 @@ bool IsPlatformFallback(const HeldMessage& message) {
 // The platforms that Qt's abort lists as the ones it has, when none of
 // those asked for is among them: without them a wrong name is no help.
 std::string PlatformsQtHas(const QString& abort) {
-  static const QRegularExpression kList(QStringLiteral("Available platform plugins are: ([^\\n]*)\\."));
+  static const QRegularExpression kList(
+      QStringLiteral("Available platform plugins are: ([^\\n]*)\\."));
   const QRegularExpressionMatch match = kList.match(abort);
   if (!match.hasMatch() || platformsAsked.empty()) return {};
   const QStringList has = match.captured(1).split(QStringLiteral(", "));

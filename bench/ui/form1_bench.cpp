@@ -207,8 +207,8 @@ class Form1Bench : public QObject {
     paste();
     GiveBackFreed();
     const double footprint = ResidentMemory().now - empty;
-    std::printf("empty window %.0f MB; one %zu MB document's footprint %.0f MB\n",
-                Megabytes(empty), kScriptSize / 1000000, Megabytes(footprint));
+    std::printf("empty window %.0f MB; one %zu MB document's footprint %.0f MB\n", Megabytes(empty),
+                kScriptSize / 1000000, Megabytes(footprint));
 
     // The peak is taken step by step, each step's started over from what is
     // resident when it starts, so that each step's own is seen.
@@ -228,10 +228,11 @@ class Form1Bench : public QObject {
         highest = std::max(highest, peak[step]);
       }
       const TextBox::Kept kept = box->KeptHistory();
-      std::printf("round %2d: resident %.0f MB above the empty window; history %zu states, %zu "
-                  "whole, %.0f MB\n",
-                  round, Megabytes(ResidentMemory().now - empty), kept.states, kept.documents,
-                  Megabytes(static_cast<double>(kept.bytes)));
+      std::printf(
+          "round %2d: resident %.0f MB above the empty window; history %zu states, %zu "
+          "whole, %.0f MB\n",
+          round, Megabytes(ResidentMemory().now - empty), kept.states, kept.documents,
+          Megabytes(static_cast<double>(kept.bytes)));
     }
     for (int step = 0; step < 5; ++step)
       std::printf("peak in %-10s %.0f MB above the empty window (%.2f footprints)\n", steps[step],

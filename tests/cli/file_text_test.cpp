@@ -48,7 +48,9 @@ TEST(FileTextTest, AFileOfUnknownEncodingIsToldByItsBytes) {
       {std::string("M\0A\0", 4), u"", true},
       {"\xFF\xFEM", u"", true},
       {"\xFE\xFF", u"", true},
-      {"\x7F" "ELF\x02\x01", u"", true},
+      {"\x7F"
+       "ELF\x02\x01",
+       u"", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -118,7 +120,8 @@ TEST(FileTextTest, ABytePastPrintableAsciiReadsRightAtAnyOffset) {
               : std::u16string(1, text::Windows1252ToUnit(static_cast<unsigned char>(odd)));
       const std::u16string expected =
           std::u16string(at, u' ') + oddRead + std::u16string(tail.begin(), tail.end());
-      EXPECT_EQ(ReadFileText(file, Encoding::Windows1252).text.view(), expected) << int{odd} << ' ' << at;
+      EXPECT_EQ(ReadFileText(file, Encoding::Windows1252).text.view(), expected)
+          << int{odd} << ' ' << at;
     }
   }
 }

@@ -8,11 +8,11 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QTemporaryDir>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTimer>
 #include <QtTest>
@@ -629,8 +629,8 @@ void Form1Test::viewStaysAfterAPass_data() {
   QTest::newRow("compress, caret in the third phrase: after its code; undone, before \"go?\"")
       << true << 55 << 29 << 56;
   QTest::newRow("compress, caret in the eighth phrase") << true << 150 << 84 << 156;
-  QTest::newRow("decompress, caret in the tenth code: after its phrase") << false << 100 << 196
-                                                                          << 106;
+  QTest::newRow("decompress, caret in the tenth code: after its phrase")
+      << false << 100 << 196 << 106;
 }
 
 // The caret keeps its line and goes to its place in the line as the pass
@@ -671,26 +671,26 @@ void Form1Test::caretAfterAPass_data() {
   QTest::addColumn<QString>("before");  // "|" marks the caret
   QTest::addColumn<QString>("after");
   const QString phrase = QStringLiteral("@Do you want to ");
-  QTest::newRow("compress, before the phrase") << true << "ab|" + phrase + "go?"
-                                               << QStringLiteral("ab|[15 1E]go?");
-  QTest::newRow("compress, inside the phrase") << true << "ab@Do yo|u want to go?"
-                                               << QStringLiteral("ab[15 1E]|go?");
-  QTest::newRow("compress, right after the phrase") << true << "ab" + phrase + "|go?"
-                                                    << QStringLiteral("ab[15 1E]|go?");
-  QTest::newRow("compress, at the line's end") << true << "ab" + phrase + "go?|"
-                                               << QStringLiteral("ab[15 1E]go?|");
-  QTest::newRow("compress, line 2, before a code made") << true << "x\r\nM|AN"
-                                                        << QStringLiteral("x\r\n[17 D2]|");
-  QTest::newRow("compress, inside a group it leaves") << true << "MAN[1C 0|2]MAN"
-                                                      << QStringLiteral("[17 D2][1C 02]|[17 D2]");
-  QTest::newRow("compress, between two phrases") << true << "MAN|MAN"
-                                                 << QStringLiteral("[17 D2]|[17 D2]");
-  QTest::newRow("decompress, before the code") << false << QStringLiteral("ab|[15 1E]go?")
-                                               << "ab|" + phrase + "go?";
-  QTest::newRow("decompress, inside the code") << false << QStringLiteral("ab[15| 1E]go?")
-                                               << "ab" + phrase + "|go?";
-  QTest::newRow("decompress, right after the code") << false << QStringLiteral("ab[15 1E]|go?")
-                                                    << "ab" + phrase + "|go?";
+  QTest::newRow("compress, before the phrase")
+      << true << "ab|" + phrase + "go?" << QStringLiteral("ab|[15 1E]go?");
+  QTest::newRow("compress, inside the phrase")
+      << true << "ab@Do yo|u want to go?" << QStringLiteral("ab[15 1E]|go?");
+  QTest::newRow("compress, right after the phrase")
+      << true << "ab" + phrase + "|go?" << QStringLiteral("ab[15 1E]|go?");
+  QTest::newRow("compress, at the line's end")
+      << true << "ab" + phrase + "go?|" << QStringLiteral("ab[15 1E]go?|");
+  QTest::newRow("compress, line 2, before a code made")
+      << true << "x\r\nM|AN" << QStringLiteral("x\r\n[17 D2]|");
+  QTest::newRow("compress, inside a group it leaves")
+      << true << "MAN[1C 0|2]MAN" << QStringLiteral("[17 D2][1C 02]|[17 D2]");
+  QTest::newRow("compress, between two phrases")
+      << true << "MAN|MAN" << QStringLiteral("[17 D2]|[17 D2]");
+  QTest::newRow("decompress, before the code")
+      << false << QStringLiteral("ab|[15 1E]go?") << "ab|" + phrase + "go?";
+  QTest::newRow("decompress, inside the code")
+      << false << QStringLiteral("ab[15| 1E]go?") << "ab" + phrase + "|go?";
+  QTest::newRow("decompress, right after the code")
+      << false << QStringLiteral("ab[15 1E]|go?") << "ab" + phrase + "|go?";
   QTest::newRow("decompress, two codes, between them")
       << false << QStringLiteral("[17 D2]|[17 D2]") << QStringLiteral("man|man");
 }
@@ -719,14 +719,14 @@ void Form1Test::droppedFile_data() {
   QTest::addColumn<QString>("text");
   QTest::newRow("UTF-8") << QByteArray("MAN\ncaf\xC3\xA9 \xE2\x82\xAC")
                          << QStringLiteral("MAN\r\ncaf\u00E9 \u20AC");
-  QTest::newRow("UTF-8 with a byte order mark") << QByteArray("\xEF\xBB\xBFMAN\r\nx")
-                                                << QStringLiteral("MAN\r\nx");
+  QTest::newRow("UTF-8 with a byte order mark")
+      << QByteArray("\xEF\xBB\xBFMAN\r\nx") << QStringLiteral("MAN\r\nx");
   QTest::newRow("Windows-1252") << QByteArray("caf\xE9\r\x80\x9D")
                                 << QStringLiteral("caf\u00E9\r\n\u20AC\u009D");
-  QTest::newRow("UTF-8 outside Windows-1252") << QByteArray("\xC4\x81x\xF0\x9F\x98\x80\n")
-                                              << QStringLiteral("?x?\r\n");
-  QTest::newRow("mixed line breaks") << QByteArray("a\rb\nc\r\nd")
-                                     << QStringLiteral("a\r\nb\r\nc\r\nd");
+  QTest::newRow("UTF-8 outside Windows-1252")
+      << QByteArray("\xC4\x81x\xF0\x9F\x98\x80\n") << QStringLiteral("?x?\r\n");
+  QTest::newRow("mixed line breaks")
+      << QByteArray("a\rb\nc\r\nd") << QStringLiteral("a\r\nb\r\nc\r\nd");
   QTest::newRow("empty") << QByteArray() << QString();
 }
 
@@ -757,18 +757,19 @@ void Form1Test::droppedFile() {
 
 void Form1Test::refusedDrop_data() {
   QTest::addColumn<QList<QByteArray>>("files");  // their bytes; a null one is a folder
-  QTest::addColumn<qint64>("sparseSize");         // the first file's size, as a hole, when set
+  QTest::addColumn<qint64>("sparseSize");        // the first file's size, as a hole, when set
   QTest::addColumn<QString>("why");
   QTest::newRow("NUL characters") << QList<QByteArray>{QByteArray("MAN\0MAN", 7)} << qint64(0)
                                   << QStringLiteral("NUL");
-  QTest::newRow("UTF-16") << QList<QByteArray>{QByteArray("\xFF\xFEM\0A\0N\0", 8)}
-                          << qint64(0) << QStringLiteral("UTF-16");
+  QTest::newRow("UTF-16") << QList<QByteArray>{QByteArray("\xFF\xFEM\0A\0N\0", 8)} << qint64(0)
+                          << QStringLiteral("UTF-16");
   QTest::newRow("UTF-16 without a byte order mark")
       << QList<QByteArray>{QByteArray("M\0A\0N\0", 6)} << qint64(0) << QStringLiteral("NUL");
-  QTest::newRow("binary") << QList<QByteArray>{QByteArray("\x7F" "ELF\x02\x01\x01\x03")}
+  QTest::newRow("binary") << QList<QByteArray>{QByteArray("\x7F"
+                                                          "ELF\x02\x01\x01\x03")}
                           << qint64(0) << QStringLiteral("control characters");
-  QTest::newRow("two files") << QList<QByteArray>{QByteArray("MAN"), QByteArray("MAN")}
-                             << qint64(0) << QStringLiteral("2 files");
+  QTest::newRow("two files") << QList<QByteArray>{QByteArray("MAN"), QByteArray("MAN")} << qint64(0)
+                             << QStringLiteral("2 files");
   QTest::newRow("a folder") << QList<QByteArray>{QByteArray()} << qint64(0)
                             << QStringLiteral("folder");
   QTest::newRow("larger than the box holds")
@@ -825,8 +826,7 @@ void Form1Test::undoFromAFocusedButton_data() {
   QTest::addColumn<int>("redoKey");
   QTest::addColumn<bool>("redoShift");
   QTest::newRow("Compress, Ctrl+Shift+Z") << QStringLiteral("Command1") << int(Qt::Key_Z) << true;
-  QTest::newRow("Decompress, Ctrl+Shift+Z") << QStringLiteral("Command2") << int(Qt::Key_Z)
-                                            << true;
+  QTest::newRow("Decompress, Ctrl+Shift+Z") << QStringLiteral("Command2") << int(Qt::Key_Z) << true;
   QTest::newRow("Decompress, Ctrl+Y") << QStringLiteral("Command2") << int(Qt::Key_Y) << false;
 }
 

@@ -120,15 +120,17 @@ void StartupTest::endsWithoutAWindow_data() {
       << Changes{QStringLiteral("QT_QPA_PLATFORM=morvane-none"),
                  QStringLiteral("WAYLAND_DISPLAY=wayland-0")}
       << 1 << QString()
-      << QStringLiteral("^morvane: no window can open \\(tried platform morvane-none, "
-                        "WAYLAND_DISPLAY=wayland-0; the platforms Qt has: [a-z-]+(, [a-z-]+)*"
-                        ".*offscreen.*\\); for batch work use morvane-cli\n$");
+      << QStringLiteral(
+             "^morvane: no window can open \\(tried platform morvane-none, "
+             "WAYLAND_DISPLAY=wayland-0; the platforms Qt has: [a-z-]+(, [a-z-]+)*"
+             ".*offscreen.*\\); for batch work use morvane-cli\n$");
   QTest::newRow("-platform naming none Qt has")
       << QStringList{QStringLiteral("-platform"), QStringLiteral("bogus")} << Changes() << 1
       << QString()
-      << QStringLiteral("^morvane: no window can open \\(tried platform bogus; DISPLAY and "
-                        "WAYLAND_DISPLAY are unset; the platforms Qt has: [^)]*offscreen[^)]*\\); "
-                        "for batch work use morvane-cli\n$");
+      << QStringLiteral(
+             "^morvane: no window can open \\(tried platform bogus; DISPLAY and "
+             "WAYLAND_DISPLAY are unset; the platforms Qt has: [^)]*offscreen[^)]*\\); "
+             "for batch work use morvane-cli\n$");
 }
 
 // Each prints what it has to say and nothing more, and ends.
