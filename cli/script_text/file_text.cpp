@@ -114,8 +114,7 @@ class BlockReader {
       if (abandoned_) return nullptr;
       slot.state = Slot::kTaken;
     }
-    if (!slot.bytes)
-      slot.bytes = std::make_unique_for_overwrite<char[]>(kCarriedBytes + blockBytes_);
+    if (!slot.bytes) slot.bytes = std::make_unique_for_overwrite<char[]>(kCarriedBytes + blockBytes_);
     char* const buffer = slot.bytes.get();
     const std::size_t carried = carried_.size();
     std::memcpy(buffer, carried_.data(), carried);
@@ -256,6 +255,7 @@ class BlockReader {
       slotFreed_.notify_one();
     });
   }
+
 
   const ReadMore& more_;
   const bool utf8_;

@@ -120,8 +120,7 @@ TEST(FileTextTest, ABytePastPrintableAsciiReadsRightAtAnyOffset) {
               : std::u16string(1, text::Windows1252ToUnit(static_cast<unsigned char>(odd)));
       const std::u16string expected =
           std::u16string(at, u' ') + oddRead + std::u16string(tail.begin(), tail.end());
-      EXPECT_EQ(ReadFileText(file, Encoding::Windows1252).text.view(), expected)
-          << int{odd} << ' ' << at;
+      EXPECT_EQ(ReadFileText(file, Encoding::Windows1252).text.view(), expected) << int{odd} << ' ' << at;
     }
   }
 }
