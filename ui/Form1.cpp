@@ -4,9 +4,11 @@
 #include <QCloseEvent>
 #include <QFont>
 #include <QIcon>
+#include <QMessageBox>
 #include <QRect>
 #include <QShortcut>
 #include <QShowEvent>
+#include <QTextBlock>
 #include <QTextDocument>
 
 #include "CommandButton.h"
@@ -53,6 +55,30 @@ void ClickOnCtrlEnter(QWidget* window, QPushButton* button, Qt::KeyboardModifier
   }
 }
 
+// Undo and Redo reach the box from anywhere in the window; in the box its
+// own keys take them first.
+void UndoAndRedoFromAnywhere(QWidget* window, TextBox* box) {
+  auto* undo = new QShortcut(window);
+  undo->setKeys(QKeySequence::Undo);
+  QObject::connect(undo, &QShortcut::activated, box, &TextBox::Undo);
+  QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
+  const QKeySequence ctrlY(Qt::ControlModifier | Qt::Key_Y);
+  if (!redoKeys.contains(ctrlY)) redoKeys += ctrlY;
+  auto* redo = new QShortcut(window);
+  redo->setKeys(redoKeys);
+  QObject::connect(redo, &QShortcut::activated, box, &TextBox::Redo);
+}
+
+// The window's icon in every size drawn, 16 x 16 first: the size the
+// window's own drawing has, which a window system that takes one size
+// takes.
+QIcon WindowIcon() {
+  QIcon icon(QStringLiteral(":/icon/morvane.png"));
+  for (const int size : {32, 48, 64, 128, 256})
+    icon.addFile(QStringLiteral(":/icon/morvane-%1.png").arg(size), QSize(size, size));
+  return icon;
+}
+
 }  // namespace
 
 Form1::Form1(QWidget* parent) : QWidget(parent) {
@@ -79,36 +105,36 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
   Command2->setFont(ButtonFont());
   ClickOnCtrlEnter(this, Command1, Qt::NoModifier);
   ClickOnCtrlEnter(this, Command2, Qt::ShiftModifier);
+  UndoAndRedoFromAnywhere(this, txtMain);
 
   setTabOrder(Command1, Command2);
   setTabOrder(Command2, txtMain);
   Command1->setFocus();
 
   setWindowTitle(QStringLiteral("Morvane"));
-  setWindowIcon(QIcon(QStringLiteral(":/icon/morvane.png")));
+  setWindowIcon(WindowIcon());
 
   // The box filters every change before textChanged runs the caption
   // refresh, so the caption counts the Text that the passes will see.
   connect(txtMain, &QPlainTextEdit::textChanged, this, &Form1::txtMain_Change);
   connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
   connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+  connect(txtMain, &TextBox::FileRefused, this, &Form1::txtMain_FileRefused);
 
   Form_Load();
 }
 
+// Line by line, so that the text is never held twice over.
 std::u16string Form1::Text() const {
   const QTextDocument* document = txtMain->document();
-  const QString raw = document->toRawText();
   std::u16string text;
-  text.reserve(static_cast<std::size_t>(raw.size() + document->blockCount() - 1));
-  // Line by line: the document holds each line break as one separator.
-  for (qsizetype from = 0; from <= raw.size();) {
-    qsizetype to = raw.indexOf(QChar::ParagraphSeparator, from);
-    if (to < 0) to = raw.size();
-    text.append(reinterpret_cast<const char16_t*>(raw.constData()) + from,
-                static_cast<std::size_t>(to - from));
-    if (to < raw.size()) text += u"\r\n";
-    from = to + 1;
+  text.reserve(
+      static_cast<std::size_t>(document->characterCount() - 1 + document->blockCount() - 1));
+  for (QTextBlock line = document->begin(); line.isValid(); line = line.next()) {
+    if (line != document->begin()) text += u"\r\n";
+    const QString units = line.text();
+    text.append(reinterpret_cast<const char16_t*>(units.constData()),
+                static_cast<std::size_t>(units.size()));
   }
   return text;
 }
@@ -149,12 +175,34 @@ void Form1::Command2_Click() {
 
 // A pass that leaves the Text as it was writes nothing, so that the box's
 // history gains no step that changes nothing.
+// While the pass runs, the box lays its document aside without its layout;
+// the Text and then the result are let go of as soon as they are copied,
+// so that a large text is held as few times at once as it can be.
 void Form1::RunPass(Pass pass) {
   const BusyCursor busy;
-  const std::u16string text = Text();
-  const std::u16string result = pass(*objSearch, text, nullptr);
-  if (result != text) SetText(result);
+  std::u16string text = Text();
+  txtMain->LayAside();
+  std::u16string result = pass(*objSearch, text, nullptr);
+  const bool changed = result != text;
+  std::u16string().swap(text);
+  if (changed) {
+    const QString rewritten =
+        QString::fromUtf16(result.data(), static_cast<qsizetype>(result.size()));
+    std::u16string().swap(result);
+    txtMain->Rewrite(rewritten);
+  } else {
+    txtMain->BringBack();
+  }
   txtMain_Change();
+}
+
+// The text stays as it was; the message says why, without holding up the
+// drop that brought the file.
+void Form1::txtMain_FileRefused(const QString& reason) {
+  auto* message = new QMessageBox(QMessageBox::Warning, QStringLiteral("Morvane"), reason,
+                                  QMessageBox::Ok, this);
+  message->setAttribute(Qt::WA_DeleteOnClose);
+  message->open();
 }
 
 void Form1::txtMain_Change() {

@@ -34,6 +34,7 @@ class Form1 : public QWidget {
   void Command1_Click();
   void Command2_Click();
   void txtMain_Change();
+  void txtMain_FileRefused(const QString& reason);
 
  private:
   using Pass = std::u16string (*)(morvane::InString&, std::u16string_view, std::size_t*);

@@ -278,7 +278,7 @@ void JoinedBlocks::ThrowIfRefused(const char16_t* text) const {
       ++quoted;
     throw RefusedText(where, "invalid UTF-8: bytes " + HexBytes(invalid_->bytes.substr(0, quoted)));
   }
-  if (outside_) {
+  if (outside_ && refuseOutside_) {
     char name[16];
     std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(outside_->second));
     throw RefusedText(text::LineColumnInUtf16({text, outside_->first}, outside_->first),

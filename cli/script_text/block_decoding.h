@@ -108,7 +108,10 @@ unsigned ReadingThreads(const TextReading& reading, std::size_t expectedBytes);
 // format, and the first of each trouble.
 class JoinedBlocks {
  public:
-  explicit JoinedBlocks(Encoding encoding) { format_.encoding = encoding; }
+  explicit JoinedBlocks(Encoding encoding, bool refuseOutside = true)
+      : refuseOutside_(refuseOutside) {
+    format_.encoding = encoding;
+  }
 
   // Adds what the block decoded at unit `at` of the text found.  Past
   // invalid UTF-8, a block only lends its first bytes (`head`) to the
@@ -116,8 +119,8 @@ class JoinedBlocks {
   void Join(const DecodedBlock& block, std::size_t at, std::string_view head = {});
 
   // Throws RefusedText for the first trouble, invalid UTF-8 or a NUL
-  // anywhere before a character outside Windows-1252, at its line and
-  // column in `text`, which is decoded that far.
+  // anywhere before a character outside Windows-1252 (unless told to keep
+  // those), at its line and column in `text`, which is decoded that far.
   void ThrowIfRefused(const char16_t* text) const;
 
   FileFormat TakeFormat() { return std::move(format_); }
@@ -129,6 +132,7 @@ class JoinedBlocks {
     std::string bytes;
   };
 
+  bool refuseOutside_;
   FileFormat format_;
   std::optional<Invalid> invalid_;
   std::optional<std::pair<std::size_t, char32_t>> outside_;

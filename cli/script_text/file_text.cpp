@@ -28,14 +28,14 @@ namespace {
 class BlockReader {
  public:
   BlockReader(const ReadMore& more, Encoding encoding, std::size_t expectedBytes,
-              std::size_t blockBytes, unsigned threads)
+              std::size_t blockBytes, unsigned threads, bool refuseOutside)
       : more_(more),
         utf8_(encoding == Encoding::Utf8),
         blockBytes_(std::max<std::size_t>(blockBytes, 1)),
         // As many again as there are threads: a thread takes a new block
         // while those it decoded wait to be joined.
         slots_(2 * std::size_t{threads}),
-        found_(encoding) {
+        found_(encoding, refuseOutside) {
     // A break written as LF grows by one unit; most lines are longer than 16.
     capacity_ = expectedBytes + expectedBytes / 16 + 16;
     text_ = NewTextRoom(capacity_);
@@ -306,7 +306,8 @@ class BlockReader {
 FileText ReadFileText(const ReadMore& more, Encoding encoding, std::size_t expectedBytes,
                       const TextReading& reading) {
   const unsigned threads = ReadingThreads(reading, expectedBytes);
-  BlockReader reader(more, encoding, expectedBytes, reading.blockBytes, threads);
+  BlockReader reader(more, encoding, expectedBytes, reading.blockBytes, threads,
+                     !reading.keepOutsideWindows1252);
   RunOnThreads(threads, [&](unsigned) { reader.Work(); });
   return reader.Finish();
 }

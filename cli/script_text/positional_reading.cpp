@@ -61,13 +61,13 @@ std::uint64_t Checksum(std::string_view bytes) {
 class PositionalReader {
  public:
   PositionalReader(const ReadAt& readAt, std::size_t fileBytes, Encoding encoding,
-                   std::size_t blockBytes)
+                   std::size_t blockBytes, bool refuseOutside)
       : readAt_(readAt),
         fileBytes_(fileBytes),
         utf8_(encoding == Encoding::Utf8),
         blockBytes_(std::max<std::size_t>(blockBytes, 1)),
         blocks_((fileBytes + blockBytes_ - 1) / blockBytes_),
-        found_(encoding) {}
+        found_(encoding, refuseOutside) {}
 
   FileText Read(unsigned threads) {
     RunRound(threads, [this](std::size_t k, std::vector<char>& buffer) { Count(k, buffer); });
@@ -197,7 +197,8 @@ class PositionalReader {
 
 FileText ReadFileText(const ReadAt& readAt, std::size_t fileBytes, Encoding encoding,
                       const TextReading& reading) {
-  PositionalReader reader(readAt, fileBytes, encoding, reading.blockBytes);
+  PositionalReader reader(readAt, fileBytes, encoding, reading.blockBytes,
+                          !reading.keepOutsideWindows1252);
   return reader.Read(ReadingThreads(reading, fileBytes));
 }
 

@@ -38,6 +38,9 @@ class RefusedText : public std::runtime_error {
 struct TextReading {
   unsigned threads = 0;
   std::size_t blockBytes = 64 * 1024;
+  // Characters outside Windows-1252 kept as decoded instead of refused, for
+  // a reader that replaces them itself (the window's text box).
+  bool keepOutsideWindows1252 = false;
 };
 
 }  // namespace morvane::cli

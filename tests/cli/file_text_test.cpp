@@ -2,6 +2,7 @@
 #include "cli/script_text/block_decoding.h"
 #include "cli/script_text/positional_reading.h"
 #include "cli/script_text/text_writer.h"
+#include "cli/script_text/unknown_encoding.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,46 @@ std::string Written(std::u16string_view text, const FileFormat& format) {
   std::string bytes;
   WriteFileText(text, format, [&](std::string_view piece) { bytes += piece; });
   return bytes;
+}
+
+// A file whose encoding nobody names: UTF-8 where it is valid, else
+// Windows-1252, characters outside Windows-1252 kept for the reader, in
+// blocks of any size; bytes that are no text refused.
+TEST(FileTextTest, AFileOfUnknownEncodingIsToldByItsBytes) {
+  struct Case {
+    std::string file;
+    std::u16string text;  // empty with `refused`
+    bool refused = false;
+  };
+  const Case cases[] = {
+      {"MAN\ncaf\xC3\xA9", u"MAN\r\ncaf\u00E9"},
+      {"\xEF\xBB\xBFMAN\r\n", u"MAN\r\n"},
+      {"caf\xE9\r\x80", u"caf\u00E9\r\n\u20AC"},
+      // Valid UTF-8 for a block and more, then a byte that is not.
+      {std::string(40, 'a') + "\xC3\xA9" + std::string(40, 'b') + "\xE9",
+       std::u16string(40, u'a') + u"\u00C3\u00A9" + std::u16string(40, u'b') + u"\u00E9"},
+      {std::string(40, 'a') + "\xC4\x81\xF0\x9F\x98\x80",
+       std::u16string(40, u'a') + u"\u0101\U0001F600"},
+      {"tab\tform\f\x1B[0m", u"tab\tform\f\u001B[0m"},
+      {std::string("M\0A\0", 4), u"", true},
+      {"\xFF\xFEM", u"", true},
+      {"\xFE\xFF", u"", true},
+      {"\x7F"
+       "ELF\x02\x01",
+       u"", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    TextReading reading;
+    reading.blockBytes = 16;
+    if (c.refused) {
+      EXPECT_THROW(ReadTextOfUnknownEncoding(c.file, reading), NotText);
+      continue;
+    }
+    EXPECT_EQ(ReadTextOfUnknownEncoding(c.file, reading).text.view(), c.text);
+  }
+  // The tool's own reading still refuses what is outside Windows-1252.
+  EXPECT_THROW(ReadFileText(std::string_view("\xC4\x81"), Encoding::Utf8), RefusedText);
 }
 
 TEST(FileTextTest, ThePassesSeeWindows1252WithCrLfAndTheFileComesBackAsItWas) {

@@ -1,19 +1,25 @@
 // Form1 driven through its real widgets with mouse and key events.
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
+#include <QFile>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTimer>
 #include <QtTest>
 #include <memory>
 
 #include "Form1.h"
+#include "TextBox.h"
 
 namespace {
 
@@ -61,6 +67,33 @@ void ChooseFromContextMenu(QPlainTextEdit* box, const QString& action) {
   QVERIFY2(chosen, qPrintable(action + QStringLiteral(" was not there to choose")));
 }
 
+// Drags `mime` onto the box's viewport and drops it there, as a drag from
+// another program arrives: enter, move, drop.  Returns whether the drop was
+// taken.
+bool Drop(QPlainTextEdit* box, const QMimeData& mime, QPoint at = QPoint(5, 5)) {
+  const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+  QWidget* viewport = box->viewport();
+  QDragEnterEvent enter(at, actions, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(viewport, &enter);
+  if (!enter.isAccepted()) return false;
+  QDragMoveEvent move(at, actions, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(viewport, &move);
+  QDropEvent drop(QPointF(at), actions, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(viewport, &drop);
+  return drop.isAccepted();
+}
+
+// The message box the window shows, if any, closed once its text is read.
+QString TakeMessage(QWidget* window) {
+  QString said;
+  for (QMessageBox* message : window->findChildren<QMessageBox*>()) {
+    if (!message->isVisible()) continue;
+    said = message->text();
+    message->close();
+  }
+  return said;
+}
+
 }  // namespace
 
 class Form1Test : public QObject {
@@ -98,6 +131,17 @@ class Form1Test : public QObject {
   void ctrlEnterRunsAPass();
   void viewStaysAfterAPass_data();
   void viewStaysAfterAPass();
+  void caretAfterAPass_data();
+  void caretAfterAPass();
+  void droppedFile_data();
+  void droppedFile();
+  void refusedDrop_data();
+  void refusedDrop();
+  void droppedText();
+  void undoFromAFocusedButton_data();
+  void undoFromAFocusedButton();
+  void historyWithinItsBudget();
+  void iconInEverySize();
   void focusFrameShowsFromTheStart();
   void copyKeepsNoBreakSpaces();
   void busyCursorDuringAPass();
@@ -580,18 +624,22 @@ void Form1Test::viewStaysAfterAPass_data() {
   QTest::addColumn<bool>("compress");
   QTest::addColumn<int>("column");
   QTest::addColumn<int>("columnAfter");
+  QTest::addColumn<int>("columnUndone");
   // A line of ten "@Do you want to go? " compresses to ten "[15 1E]go? ".
-  QTest::newRow("compress, caret within the shorter line") << true << 55 << 55;
-  QTest::newRow("compress, caret beyond its end") << true << 150 << 110;
-  QTest::newRow("decompress") << false << 100 << 100;
+  QTest::newRow("compress, caret in the third phrase: after its code; undone, before \"go?\"")
+      << true << 55 << 29 << 56;
+  QTest::newRow("compress, caret in the eighth phrase") << true << 150 << 84 << 156;
+  QTest::newRow("decompress, caret in the tenth code: after its phrase")
+      << false << 100 << 196 << 106;
 }
 
-// The caret keeps its line and column, the view its place, after a pass and
-// after the pass is undone.
+// The caret keeps its line and goes to its place in the line as the pass
+// and its Undo rewrite it; the view keeps its place.
 void Form1Test::viewStaysAfterAPass() {
   QFETCH(bool, compress);
   QFETCH(int, column);
   QFETCH(int, columnAfter);
+  QFETCH(int, columnUndone);
   const QString line = QStringLiteral("@Do you want to go? ").repeated(10);
   const QString compressedLine = QStringLiteral("[15 1E]go? ").repeated(10);
   QStringList lines(300, compress ? line : compressedLine);
@@ -615,7 +663,254 @@ void Form1Test::viewStaysAfterAPass() {
   expectView(columnAfter);
   QTest::keyClick(txtMain, Qt::Key_Z, Qt::ControlModifier);
   QCOMPARE(txtMain->document()->findBlockByNumber(0).text(), compress ? line : compressedLine);
-  expectView(columnAfter);
+  expectView(columnUndone);
+}
+
+void Form1Test::caretAfterAPass_data() {
+  QTest::addColumn<bool>("compress");
+  QTest::addColumn<QString>("before");  // "|" marks the caret
+  QTest::addColumn<QString>("after");
+  const QString phrase = QStringLiteral("@Do you want to ");
+  QTest::newRow("compress, before the phrase")
+      << true << "ab|" + phrase + "go?" << QStringLiteral("ab|[15 1E]go?");
+  QTest::newRow("compress, inside the phrase")
+      << true << "ab@Do yo|u want to go?" << QStringLiteral("ab[15 1E]|go?");
+  QTest::newRow("compress, right after the phrase")
+      << true << "ab" + phrase + "|go?" << QStringLiteral("ab[15 1E]|go?");
+  QTest::newRow("compress, at the line's end")
+      << true << "ab" + phrase + "go?|" << QStringLiteral("ab[15 1E]go?|");
+  QTest::newRow("compress, line 2, before a code made")
+      << true << "x\r\nM|AN" << QStringLiteral("x\r\n[17 D2]|");
+  QTest::newRow("compress, inside a group it leaves")
+      << true << "MAN[1C 0|2]MAN" << QStringLiteral("[17 D2][1C 02]|[17 D2]");
+  QTest::newRow("compress, between two phrases")
+      << true << "MAN|MAN" << QStringLiteral("[17 D2]|[17 D2]");
+  QTest::newRow("decompress, before the code")
+      << false << QStringLiteral("ab|[15 1E]go?") << "ab|" + phrase + "go?";
+  QTest::newRow("decompress, inside the code")
+      << false << QStringLiteral("ab[15| 1E]go?") << "ab" + phrase + "|go?";
+  QTest::newRow("decompress, right after the code")
+      << false << QStringLiteral("ab[15 1E]|go?") << "ab" + phrase + "|go?";
+  QTest::newRow("decompress, two codes, between them")
+      << false << QStringLiteral("[17 D2]|[17 D2]") << QStringLiteral("man|man");
+}
+
+// The caret goes to its place in the text as rewritten, never inside a
+// bracketed group: what is typed next goes there.
+void Form1Test::caretAfterAPass() {
+  QFETCH(bool, compress);
+  QFETCH(QString, before);
+  QFETCH(QString, after);
+  const qsizetype at = before.indexOf(QLatin1Char('|'));
+  form->SetText(U16(QString(before).remove(at, 1)));
+  QTextCursor caret = txtMain->textCursor();
+  // The document holds a line break as one character.
+  caret.setPosition(static_cast<int>(at - before.left(at).count(QStringLiteral("\r\n"))));
+  txtMain->setTextCursor(caret);
+  txtMain->setFocus();
+
+  QTest::mouseClick(compress ? Command1 : Command2, Qt::LeftButton);
+  QTest::keyClick(txtMain, Qt::Key_Bar, Qt::NoModifier);
+  QCOMPARE(QString::fromStdU16String(form->Text()), after);
+}
+
+void Form1Test::droppedFile_data() {
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<QString>("text");
+  QTest::newRow("UTF-8") << QByteArray("MAN\ncaf\xC3\xA9 \xE2\x82\xAC")
+                         << QStringLiteral("MAN\r\ncaf\u00E9 \u20AC");
+  QTest::newRow("UTF-8 with a byte order mark")
+      << QByteArray("\xEF\xBB\xBFMAN\r\nx") << QStringLiteral("MAN\r\nx");
+  QTest::newRow("Windows-1252") << QByteArray("caf\xE9\r\x80\x9D")
+                                << QStringLiteral("caf\u00E9\r\n\u20AC\u009D");
+  QTest::newRow("UTF-8 outside Windows-1252")
+      << QByteArray("\xC4\x81x\xF0\x9F\x98\x80\n") << QStringLiteral("?x?\r\n");
+  QTest::newRow("mixed line breaks")
+      << QByteArray("a\rb\nc\r\nd") << QStringLiteral("a\r\nb\r\nc\r\nd");
+  QTest::newRow("empty") << QByteArray() << QString();
+}
+
+// One file's text goes in where it is dropped as one edit, which one Undo
+// takes back; the caption counts it.
+void Form1Test::droppedFile() {
+  QFETCH(QByteArray, bytes);
+  QFETCH(QString, text);
+  QTemporaryDir folder;
+  QFile file(folder.filePath(QStringLiteral("drop_me.txt")));
+  QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+  file.close();
+  form->SetText(u"<>");
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(file.fileName())});
+
+  QVERIFY(Drop(txtMain, mime, txtMain->cursorRect(txtMain->textCursor()).center() + QPoint(8, 0)));
+  const QString expected = QLatin1Char('<') + text + QLatin1Char('>');
+  QCOMPARE(QString::fromStdU16String(form->Text()), expected);
+  QCOMPARE(form->windowTitle(), Caption(expected.size()));
+  QCOMPARE(TakeMessage(form.get()), QString());
+
+  if (text.isEmpty()) return;  // nothing went in, and there is nothing to undo
+  txtMain->setFocus();
+  QTest::keyClick(txtMain, Qt::Key_Z, Qt::ControlModifier);
+  QCOMPARE(form->Text(), u"<>");
+}
+
+void Form1Test::refusedDrop_data() {
+  QTest::addColumn<QList<QByteArray>>("files");  // their bytes; a null one is a folder
+  QTest::addColumn<qint64>("sparseSize");        // the first file's size, as a hole, when set
+  QTest::addColumn<QString>("why");
+  QTest::newRow("NUL characters") << QList<QByteArray>{QByteArray("MAN\0MAN", 7)} << qint64(0)
+                                  << QStringLiteral("NUL");
+  QTest::newRow("UTF-16") << QList<QByteArray>{QByteArray("\xFF\xFEM\0A\0N\0", 8)} << qint64(0)
+                          << QStringLiteral("UTF-16");
+  QTest::newRow("UTF-16 without a byte order mark")
+      << QList<QByteArray>{QByteArray("M\0A\0N\0", 6)} << qint64(0) << QStringLiteral("NUL");
+  QTest::newRow("binary") << QList<QByteArray>{QByteArray("\x7F"
+                                                          "ELF\x02\x01\x01\x03")}
+                          << qint64(0) << QStringLiteral("control characters");
+  QTest::newRow("two files") << QList<QByteArray>{QByteArray("MAN"), QByteArray("MAN")} << qint64(0)
+                             << QStringLiteral("2 files");
+  QTest::newRow("a folder") << QList<QByteArray>{QByteArray()} << qint64(0)
+                            << QStringLiteral("folder");
+  QTest::newRow("larger than the box holds")
+      << QList<QByteArray>{QByteArray("MAN")} << qint64(1) * 1024 * 1024 * 1024
+      << QStringLiteral("too large");
+}
+
+// The text stays as it was, not a step more in its history, and a message
+// says why.
+void Form1Test::refusedDrop() {
+  QFETCH(QList<QByteArray>, files);
+  QFETCH(qint64, sparseSize);
+  QFETCH(QString, why);
+  QTemporaryDir folder;
+  QList<QUrl> urls;
+  for (qsizetype k = 0; k < files.size(); ++k) {
+    const QString name = folder.filePath(QStringLiteral("drop_%1.txt").arg(k));
+    if (files[k].isNull()) {
+      QVERIFY(QDir().mkdir(name));
+    } else {
+      QFile file(name);
+      QVERIFY(file.open(QIODevice::WriteOnly) && file.write(files[k]) == files[k].size());
+      if (k == 0 && sparseSize > 0) QVERIFY(file.resize(sparseSize));
+    }
+    urls += QUrl::fromLocalFile(name);
+  }
+  form->SetText(u"kept");
+  txtMain->setFocus();
+  QTest::keyClick(txtMain, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClick(txtMain, 'x');
+  QMimeData mime;
+  mime.setUrls(urls);
+
+  Drop(txtMain, mime);
+  QCOMPARE(form->Text(), u"keptx");
+  const QString said = TakeMessage(form.get());
+  QVERIFY2(said.contains(why), qPrintable(said));
+  QTest::keyClick(txtMain, Qt::Key_Z, Qt::ControlModifier);
+  QCOMPARE(form->Text(), u"kept");
+}
+
+// Text dropped from another program still goes in as text, filtered.
+void Form1Test::droppedText() {
+  form->SetText(u"ab");
+  QMimeData mime;
+  mime.setText(QStringLiteral("MAN\u0101"));
+  QVERIFY(Drop(txtMain, mime));
+  QCOMPARE(form->Text(), u"MAN?ab");
+  QCOMPARE(TakeMessage(form.get()), QString());
+}
+
+void Form1Test::undoFromAFocusedButton_data() {
+  QTest::addColumn<QString>("focus");
+  QTest::addColumn<int>("redoKey");
+  QTest::addColumn<bool>("redoShift");
+  QTest::newRow("Compress, Ctrl+Shift+Z") << QStringLiteral("Command1") << int(Qt::Key_Z) << true;
+  QTest::newRow("Decompress, Ctrl+Shift+Z") << QStringLiteral("Command2") << int(Qt::Key_Z) << true;
+  QTest::newRow("Decompress, Ctrl+Y") << QStringLiteral("Command2") << int(Qt::Key_Y) << false;
+}
+
+// Undo and Redo act on the box wherever the focus is, a pass included, and
+// the focus stays.
+void Form1Test::undoFromAFocusedButton() {
+  QFETCH(QString, focus);
+  QFETCH(int, redoKey);
+  QFETCH(bool, redoShift);
+  txtMain->setFocus();
+  QTest::keyClicks(txtMain, QStringLiteral("MAN"));
+  QTest::mouseClick(Command1, Qt::LeftButton);
+  auto* button = form->findChild<QWidget*>(focus);
+  button->setFocus();
+  const Qt::KeyboardModifiers redo =
+      redoShift ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier;
+
+  QTest::keyClick(button, Qt::Key_Z, Qt::ControlModifier);
+  QCOMPARE(form->Text(), u"MAN");
+  QTest::keyClick(button, Qt::Key_Z, Qt::ControlModifier);
+  QCOMPARE(form->Text(), u"");
+  QTest::keyClick(button, Qt::Key(redoKey), redo);
+  QTest::keyClick(button, Qt::Key(redoKey), redo);
+  QCOMPARE(form->Text(), u"[17 D2]");
+  QCOMPARE(form->windowTitle(), Caption(7));
+  QCOMPARE(QApplication::focusWidget(), button);
+}
+
+// Passes over a text too large for the budget to keep whole: the history
+// keeps the latest states as packed text, within the budget, and Undo
+// brings them back in order as far as they go, Redo forth again.
+void Form1Test::historyWithinItsBudget() {
+  auto* box = qobject_cast<TextBox*>(txtMain);
+  QVERIFY(box);
+  // Letters that pack no better than text does, a phrase in every line.
+  QString text;
+  std::uint32_t seed = 1;
+  for (int line = 0; line < 400; ++line) {
+    for (int k = 0; k < 12; ++k) {
+      seed = seed * 1103515245u + 12345u;
+      text += QChar(u'a' + (seed >> 16) % 26);
+    }
+    text += QStringLiteral(" @Do you want to go?\r\n");
+  }
+  constexpr std::size_t kBudget = 12000;
+  box->SetHistoryBudget(kBudget);
+  form->SetText(U16(text));
+  QStringList states{QString::fromStdU16String(form->Text())};
+  for (int pass = 0; pass < 10; ++pass) {
+    QTest::mouseClick(pass % 2 == 0 ? Command1 : Command2, Qt::LeftButton);
+    states += QString::fromStdU16String(form->Text());
+    const TextBox::Kept kept = box->KeptHistory();
+    QVERIFY2(kept.bytes <= kBudget, qPrintable(QString::number(kept.bytes)));
+  }
+  QVERIFY(states[1] != states[0]);
+  const TextBox::Kept kept = box->KeptHistory();
+  QCOMPARE(kept.documents, std::size_t{0});  // at 8 bytes a character none fits
+  QVERIFY2(kept.states >= 2 && kept.states < 10, qPrintable(QString::number(kept.states)));
+
+  txtMain->setFocus();
+  for (std::size_t undo = 1; undo <= kept.states; ++undo) {
+    QVERIFY(box->CanUndo());
+    QTest::keyClick(txtMain, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(QString::fromStdU16String(form->Text()), states[states.size() - 1 - qsizetype(undo)]);
+  }
+  QVERIFY(!box->CanUndo());
+  for (std::size_t redo = 0; redo < kept.states; ++redo)
+    QTest::keyClick(txtMain, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  QCOMPARE(QString::fromStdU16String(form->Text()), states.last());
+  QVERIFY(!box->CanRedo());
+
+  // A pass that changes nothing, the text laid aside while it runs: the
+  // text comes back as it was, the history as it was.
+  QTest::mouseClick(Command2, Qt::LeftButton);
+  QCOMPARE(QString::fromStdU16String(form->Text()), states.last());
+  QCOMPARE(box->KeptHistory().states, kept.states);
+  QTest::keyClick(txtMain, Qt::Key_Z, Qt::ControlModifier);
+  QCOMPARE(QString::fromStdU16String(form->Text()), states[states.size() - 2]);
+}
+
+// Sharp at every scale: the window holds each size drawn, 16 x 16 first.
+void Form1Test::iconInEverySize() {
+  const QList<QSize> sizes = form->windowIcon().availableSizes();
+  QCOMPARE(sizes, (QList<QSize>{{16, 16}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}}));
 }
 
 // The focus frame that Tab shows on Compress is there from the start.

@@ -1,8 +1,11 @@
 // The program started from a shell: its own options, Qt's options, and
 // starts where no window can open.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -37,6 +40,8 @@ class StartupTest : public QObject {
   void endsWithoutAWindow();
   void qtOptionsOpenTheWindow_data();
   void qtOptionsOpenTheWindow();
+  void displayThatNeverAnswers_data();
+  void displayThatNeverAnswers();
 
  private:
   void Start(QProcess& morvane, const QStringList& arguments, const Changes& changes);
@@ -108,12 +113,24 @@ void StartupTest::endsWithoutAWindow_data() {
       << 1 << QString()
       << NoWindowLine(QStringLiteral("tried platform wayland;xcb, DISPLAY=") + dead +
                       QStringLiteral(", WAYLAND_DISPLAY=wayland-none"));
+  // A platform Qt does not have: the line names those it has, whatever
+  // they are here (an error starting with "^" is a pattern).
   QTest::newRow("a platform whose plugin is not installed")
       << QStringList()
       << Changes{QStringLiteral("QT_QPA_PLATFORM=morvane-none"),
                  QStringLiteral("WAYLAND_DISPLAY=wayland-0")}
       << 1 << QString()
-      << NoWindowLine(QStringLiteral("tried platform morvane-none, WAYLAND_DISPLAY=wayland-0"));
+      << QStringLiteral(
+             "^morvane: no window can open \\(tried platform morvane-none, "
+             "WAYLAND_DISPLAY=wayland-0; the platforms Qt has: [a-z-]+(, [a-z-]+)*"
+             ".*offscreen.*\\); for batch work use morvane-cli\n$");
+  QTest::newRow("-platform naming none Qt has")
+      << QStringList{QStringLiteral("-platform"), QStringLiteral("bogus")} << Changes() << 1
+      << QString()
+      << QStringLiteral(
+             "^morvane: no window can open \\(tried platform bogus; DISPLAY and "
+             "WAYLAND_DISPLAY are unset; the platforms Qt has: [^)]*offscreen[^)]*\\); "
+             "for batch work use morvane-cli\n$");
 }
 
 // Each prints what it has to say and nothing more, and ends.
@@ -135,7 +152,11 @@ void StartupTest::endsWithoutAWindow() {
     QCOMPARE(printed, out);
   else
     QVERIFY2(printed.contains(out), qPrintable(printed));
-  QCOMPARE(QString::fromLocal8Bit(morvane.readAllStandardError()), error);
+  const QString said = QString::fromLocal8Bit(morvane.readAllStandardError());
+  if (error.startsWith(QLatin1Char('^')))
+    QVERIFY2(QRegularExpression(error).match(said).hasMatch(), qPrintable(said));
+  else
+    QCOMPARE(said, error);
 }
 
 void StartupTest::qtOptionsOpenTheWindow_data() {
@@ -152,7 +173,8 @@ void StartupTest::qtOptionsOpenTheWindow_data() {
 }
 
 // The window opens and stays open: it is still running when the test ends
-// it, where a refused start would have ended at once.
+// it, where a refused start would have ended at once.  A fallback from a
+// platform that does not answer says nothing.
 void StartupTest::qtOptionsOpenTheWindow() {
   QFETCH(QStringList, arguments);
   QFETCH(Changes, changes);
@@ -163,6 +185,51 @@ void StartupTest::qtOptionsOpenTheWindow() {
   QVERIFY2(!morvane.waitForFinished(3000), morvane.readAllStandardError().constData());
   morvane.kill();
   QVERIFY(morvane.waitForFinished());
+  QCOMPARE(QString::fromLocal8Bit(morvane.readAllStandardError()), QString());
+}
+
+void StartupTest::displayThatNeverAnswers_data() {
+  QTest::addColumn<QString>("platform");
+  QTest::newRow("Wayland") << QStringLiteral("wayland");
+  QTest::newRow("X11") << QStringLiteral("xcb");
+}
+
+// A display socket that takes the connection and never writes: the start
+// is given up within its bound, five seconds, with the one line.
+void StartupTest::displayThatNeverAnswers() {
+  QFETCH(QString, platform);
+  QLocalServer silent;
+  Changes changes{QStringLiteral("QT_QPA_PLATFORM=") + platform};
+  QString tried;
+  if (platform == QLatin1String("wayland")) {
+    QVERIFY(silent.listen(runtimeDirectory.filePath(QStringLiteral("wayland-silent"))));
+    changes += QStringLiteral("WAYLAND_DISPLAY=wayland-silent");
+    tried = QStringLiteral("tried platform wayland, WAYLAND_DISPLAY=wayland-silent");
+  } else {
+    // libxcb looks for display N first at this name in the abstract
+    // namespace, where any process may listen.
+    const QString display = DeadXDisplay();
+    silent.setSocketOptions(QLocalServer::AbstractNamespaceOption);
+    QVERIFY(silent.listen(QStringLiteral("/tmp/.X11-unix/X") + display.mid(1)));
+    changes += QStringLiteral("DISPLAY=") + display;
+    tried = QStringLiteral("tried platform xcb, DISPLAY=") + display;
+  }
+
+  QProcess morvane;
+  QElapsedTimer waited;
+  waited.start();
+  Start(morvane, {}, changes);
+  QVERIFY(morvane.waitForStarted());
+  // The server never reads what the program sends; the connection only
+  // has to be there.  Events are let through so that it is taken.
+  while (morvane.state() != QProcess::NotRunning && waited.elapsed() < 20000) {
+    QCoreApplication::processEvents();
+    morvane.waitForFinished(50);
+  }
+  QCOMPARE(morvane.state(), QProcess::NotRunning);
+  QCOMPARE(morvane.exitCode(), 1);
+  QCOMPARE(QString::fromLocal8Bit(morvane.readAllStandardError()), NoWindowLine(tried));
+  QVERIFY2(silent.hasPendingConnections(), "the program never connected");
 }
 
 QTEST_GUILESS_MAIN(StartupTest)
