@@ -11,6 +11,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include "BusyCursor.h"
 #include "CommandButton.h"
 #include "TextBox.h"
 #include "coding/passes.h"
@@ -37,15 +38,6 @@ QFont ButtonFont() {
   font.setStrikeOut(false);
   return font;
 }
-
-// The pointer shows the busy cursor for as long as a pass runs.
-class BusyCursor {
- public:
-  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 // Ctrl+Enter on either Enter key, with `modifiers` besides Ctrl.
 void ClickOnCtrlEnter(QWidget* window, QPushButton* button, Qt::KeyboardModifiers modifiers) {

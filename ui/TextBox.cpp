@@ -19,6 +19,7 @@
 #include <memory>
 #include <string_view>
 
+#include "BusyCursor.h"
 #include "caret_place.h"
 #include "cli/script_text/unknown_encoding.h"
 #include "text/windows1252.h"
@@ -93,14 +94,6 @@ QStringList DroppedFiles(const QMimeData* source) {
   }
   return files;
 }
-
-class BusyCursor {
- public:
-  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 }  // namespace
 
