@@ -77,6 +77,15 @@ PassSummary RunPass(Pass pass, const EngineSettings& settings, InString& search,
 PassResult RunPass(Pass pass, const EngineSettings& settings, InString& search,
                    std::u16string_view str);
 
+// The same with the rows of `table` in place of the built-in ones: every
+// rule above holds for them alike.  What the engines derive from a table
+// is built on its first pass and kept with it, so a table is best made
+// once and kept.
+PassSummary RunPass(Pass pass, const Table& table, const EngineSettings& settings,
+                    InString& search, std::u16string_view str, ResultSink& out);
+PassResult RunPass(Pass pass, const Table& table, const EngineSettings& settings,
+                   InString& search, std::u16string_view str);
+
 // The leftmost stretch of `text` that the decompress pass's search finds
 // for a row's code, or nothing when the pass leaves `text` as it is.  Each
 // row's search runs on `text` as given, so the stretch is one the pass
