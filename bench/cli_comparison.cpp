@@ -269,6 +269,28 @@ int main(int argc, char** argv) {
       }
     }
   }
+  // One long line of one unit, where every position lies in a match: the
+  // pass can cut it only in step with its run row.
+  std::printf("\nOne line of 16 MB, no line break: seconds, peak RSS as a multiple of the file\n\n");
+  std::printf("| line | compress | decompress | `--lossless` |\n| --- | --- | --- | --- |\n");
+  for (const char unit : {' ', '.'}) {
+    const fs::path line = dir / "line.txt", out = dir / "out.txt";
+    {
+      std::ofstream file(line, std::ios::binary);
+      const std::string bytes(std::size_t{1} << 24, unit);
+      file << bytes;
+    }
+    for (std::size_t p = 0; p < programs.size(); ++p) {
+      const Cli cli{programs[p], "utf-8"};
+      const double in = FileBytes(line);
+      const Outcome c = Run(cli.Args("compress", line, out), false, kLargeRuns, out);
+      const Outcome d = Run(cli.Args("decompress", line, out), false, kLargeRuns, out);
+      const Outcome l = Run(cli.Args("compress", line, out, true), false, 1, out);
+      std::printf("| %s | %.2f, %.2fx | %.2f, %.2fx | %.2f, %.2fx |\n",
+                  label(p, unit == ' ' ? "blanks" : "dots").c_str(), c.seconds, c.peakBytes / in,
+                  d.seconds, d.peakBytes / in, l.seconds, l.peakBytes / in);
+    }
+  }
   fs::remove_all(dir);
   return 0;
 }

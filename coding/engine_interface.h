@@ -74,6 +74,10 @@ struct PassSummary {
   // the text as given (FindExpandableCode) and no compression that comes
   // back exactly was found.  Then nothing is delivered.
   std::optional<Stretch> expandableCode;
+  // LosslessCompress only: false where, near look-alikes of codes, the
+  // search for the fewest bytes reached its bound, so that the form (or
+  // the refusal) is the best found, not known to be the fewest.
+  bool fewestKnown = true;
 };
 
 }  // namespace morvane

@@ -44,9 +44,13 @@ std::u16string decmp(InString& search, std::u16string_view str, std::size_t* rep
 // with the fewest game bytes (a code 2, a group its bytes, every other
 // character 1); of those, the one that, at the first place where two
 // differ, takes the longer piece.  Near text the decompress pass could take
-// for a code, a code may change where that pass's scans land; there codes
-// are held back as far as needed for the round trip, so the bytes are the
-// fewest found, not always the fewest of all.
+// for a code, a code may change where that pass's scans land; there the
+// parses are searched in order of their bytes, each tried by the
+// decompress pass, within a bound on the work (see DESIGN.md): the answer
+// has the fewest bytes of all that come back, and a text is refused only
+// where none does, unless PassSummary::fewestKnown says the bound was
+// reached, when they are the best found.  Ties found by that search go to
+// the first it finds.
 //
 // Guarantee: decmp of a LosslessCompress result is the text whenever the
 // text is not refused: only a parse that the decompress pass brings back

@@ -98,6 +98,10 @@ class Batch {
     diagnostics_ << message;
     failed_ = true;
   }
+  // Told, but not a problem: the form written comes back all the same.
+  void Note(const std::string& inputName) {
+    diagnostics_ << "morvane-cli: " << inputName << ": " << kBestFoundNote << '\n';
+  }
 
   const Options& options_;
   std::ostream& diagnostics_;
@@ -216,7 +220,10 @@ void Batch::Pass(const Job& job) {
     const Budgets& budgets = options_.budgets;
     if (!report_ && !(budgets.any() && !file) && !failed_) {
       ResultWriter result(input->format, file.get(), counted || budgets.file, budgets.line);
-      PassText(options_.pass, input->text, figures.codes, result, settings_);
+      bool fewestKnown = true;
+      PassText(options_.pass, input->text, figures.codes, result, settings_, kLosslessMaxUnits,
+               &fewestKnown);
+      if (!fewestKnown) Note(job.name);
       input->text = TextUnits();
       result.Finish();
       if (counted) figures.out = result.figures();
@@ -229,7 +236,10 @@ void Batch::Pass(const Job& job) {
       if (file) written_.push_back(std::move(file));
       return;
     }
-    const std::u16string result = PassText(options_.pass, input->text, figures.codes, settings_);
+    bool fewestKnown = true;
+    const std::u16string result = PassText(options_.pass, input->text, figures.codes, settings_,
+                                           kLosslessMaxUnits, &fewestKnown);
+    if (!fewestKnown) Note(job.name);
     if (counted) figures.out = Measure(result, input->format.lineEndings, settings_.threads);
     totals_ += figures;
     // A result over its budget is a problem as a refused input is.

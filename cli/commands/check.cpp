@@ -97,6 +97,24 @@ nlohmann::ordered_json SummaryJson(const Findings& found, int status) {
           {"status", status}};
 }
 
+// Takes a result and keeps nothing of it: check wants only the pass's
+// verdict.
+class Discarded final : public ResultSink {
+ public:
+  void Append(std::u16string_view, std::size_t) override {}
+};
+
+// Whether compress --lossless refuses `text`: the verdict of its own
+// search, which may find a form that comes back although the text as
+// written holds a stretch that decompress reads as a code.
+bool LosslessRefuses(InString& search, std::u16string_view text,
+                     const EngineSettings& settings) {
+  if (text.size() > kLosslessMaxUnits) return true;
+  Discarded nothing;
+  return RunPass(Pass::LosslessCompress, settings, search, text, nothing)
+      .expandableCode.has_value();
+}
+
 // Writes what check finds, in the form the command line asks for.
 class Listing {
  public:
@@ -169,8 +187,7 @@ void CheckText(const Job& job, const FileText& input, const Options& options,
   const std::vector<Overrun> overruns =
       FindOverruns(compressed, input.format.lineEndings, options.budgets, settings.threads);
   if (back != text) {
-    if (text.size() > kLosslessMaxUnits || FindExpandableCode(search, text))
-      ++found.withoutLosslessForm;
+    if (LosslessRefuses(search, text, settings)) ++found.withoutLosslessForm;
     LineCursor lines(text), backs(back);
     std::size_t number = 0;
     for (std::u16string_view line, lineBack; lines.Next(line) && backs.Next(lineBack);) {

@@ -187,8 +187,9 @@ file:
 .B jsonl
 (JSON Lines), whatever the file's name ends in.)"},
     {OptionId::Lossless, "", "--lossless", ValueKind::None, "", "", kCompress,
-     "Replace only phrases written exactly as the dictionary has them, so that decompress "
-     "gives the text back as it was; a text that holds a code is refused",
+     "Replace only phrases written exactly as the dictionary has them, in the fewest game "
+     "bytes that decompress gives back as written (past the search's bound, the best found); "
+     "a text that holds a code is refused unless codes before it keep decompress off it",
      R"(Replace only phrases written exactly as the dictionary has them, and choose
 them so that the result has the fewest game bytes; decompress gives the text
 back exactly as it was.

@@ -46,8 +46,9 @@ bool Allowed(const ParseLimits& limits, std::size_t begin, std::size_t row) {
 
 }  // namespace
 
-std::vector<WrittenCode> ParseExactly(std::u16string_view str, const std::vector<Stretch>& groups,
-                                      const ParseLimits& limits) {
+void ParseExactlyEach(std::u16string_view str, const std::vector<Stretch>& groups,
+                      const ParseLimits& limits,
+                      const std::function<void(const WrittenCode&)>& each) {
   const PhraseAutomaton& phrases = Phrases();
   // From the end of the text to its start: best[i], the fewest bytes of
   // str[i..], and the first piece of a parse that has them.
@@ -81,7 +82,6 @@ std::vector<WrittenCode> ParseExactly(std::u16string_view str, const std::vector
     bestAt(i) = fewest;
   }
 
-  std::vector<WrittenCode> codes;
   auto group = groups.begin();
   for (std::size_t i = 0; i < str.size();) {
     if (group != groups.end() && group->begin == i) {
@@ -91,10 +91,16 @@ std::vector<WrittenCode> ParseExactly(std::u16string_view str, const std::vector
       ++i;
     } else {
       const auto row = static_cast<std::size_t>(piece[i]);
-      codes.push_back({i, row});
+      each(WrittenCode{i, row});
       i += kDictionary[row].phrase.size();
     }
   }
+}
+
+std::vector<WrittenCode> ParseExactly(std::u16string_view str, const std::vector<Stretch>& groups,
+                                      const ParseLimits& limits) {
+  std::vector<WrittenCode> codes;
+  ParseExactlyEach(str, groups, limits, [&codes](const WrittenCode& code) { codes.push_back(code); });
   return codes;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,12 @@ struct ParseLimits {
 // text.
 std::vector<WrittenCode> ParseExactly(std::u16string_view str, const std::vector<Stretch>& groups,
                                       const ParseLimits& limits = {});
+
+// The same codes, each handed to `each` in text order as the parse is read
+// back, so that they need not be held together.
+void ParseExactlyEach(std::u16string_view str, const std::vector<Stretch>& groups,
+                      const ParseLimits& limits,
+                      const std::function<void(const WrittenCode&)>& each);
 
 // The text with the phrases of those of `codes` whose row `written` accepts
 // replaced by their codes.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "coding/dictionary.h"
 #include "coding/lossless/code_lookalikes.h"
 #include "coding/lossless/exact_parse.h"
 #include "coding/lossless/parse_pieces.h"
@@ -29,13 +30,40 @@ namespace {
 constexpr std::size_t kMostPieceUnits = 2048;
 constexpr std::size_t kPiecesAheadPerThread = 4;
 
+// A piece this long or longer (a stretch without a cut unit, such as a
+// line of blanks) is parsed by the delivering thread when its turn comes,
+// and its result delivered in stretches of about this many units, so that
+// neither its codes nor its result are held whole beside the text.
+constexpr std::size_t kStreamedUnits = std::size_t{1} << 16;
+
 // A piece and its result, waiting for its turn.
 struct Slot {
   std::u16string_view piece;
   std::u16string text;
   std::unique_ptr<ResultSink::Prepared> prepared;
   bool parsed = false;
+  bool streamed = false;  // parsed as it is delivered
 };
+
+// The free parse of a long piece, delivered to `out` stretch by stretch;
+// the codes written counted in `codes`.
+void ParseAndDeliver(std::u16string_view piece, ResultSink& out, std::size_t& codes) {
+  std::u16string stretch;
+  std::size_t from = 0, copied = 0;  // the input the stretch stands for, and what it holds
+  ParseExactlyEach(piece, FindByteGroups(piece), {}, [&](const WrittenCode& code) {
+    stretch.append(piece.substr(copied, code.begin - copied));
+    stretch.append(kDictionary[code.row].code);
+    copied = code.begin + kDictionary[code.row].phrase.size();
+    ++codes;
+    if (copied - from >= kStreamedUnits) {
+      out.Append(stretch, copied - from);
+      stretch.clear();
+      from = copied;
+    }
+  });
+  stretch.append(piece.substr(copied));
+  out.Append(stretch, piece.size() - from);
+}
 
 // The free parse of `piece`: its result into `slot`, the codes written
 // counted in `codes`.
@@ -89,7 +117,13 @@ std::size_t DeliverPieces(const EngineSettings& settings, std::u16string_view st
         std::size_t parsed = delivered;
         while (parsed < taken && slots[parsed % slots.size()].parsed) ++parsed;
         guard.unlock();
-        for (std::size_t k = delivered; k < parsed; ++k) Deliver(slots[k % slots.size()], out);
+        for (std::size_t k = delivered; k < parsed; ++k) {
+          const Slot& slot = slots[k % slots.size()];
+          if (slot.streamed)
+            ParseAndDeliver(slot.piece, out, codes[0]);
+          else
+            Deliver(slot, out);
+        }
         guard.lock();
         for (; delivered < parsed; ++delivered) slots[delivered % slots.size()].parsed = false;
         slotFree.notify_all();
@@ -100,6 +134,12 @@ std::size_t DeliverPieces(const EngineSettings& settings, std::u16string_view st
         slot.piece = str.substr(cut, end - cut);
         cut = end;
         if (cut == str.size()) slotFree.notify_all();  // the workers waiting are done
+        slot.streamed = slot.piece.size() >= kStreamedUnits;
+        if (slot.streamed) {
+          slot.parsed = true;  // for worker 0, when its turn comes
+          if (k == delivered) nextParsed.notify_one();
+          continue;
+        }
         guard.unlock();
         ParsePiece(out, slot, codes[worker]);
         guard.lock();
@@ -137,6 +177,7 @@ PassSummary CompressLosslessInto(const EngineSettings& settings, InString& searc
   if (const std::optional<CodeLookalike> last = LastCodeLookalike(str)) {
     headEnd = BehindCutUnit(str, last->stretch.end);
     RoundTripCodes head = ParseForRoundTrip(search, str, headEnd);
+    summary.fewestKnown = head.fewest;
     if (head.expandableCode) {
       summary.expandableCode = head.expandableCode;
       return summary;

@@ -6,6 +6,7 @@
 
 #include "coding/dictionary.h"
 #include "coding/lossless/code_lookalikes.h"
+#include "coding/lossless/fewest_search.h"
 #include "coding/lossless/lookalikes_taken.h"
 #include "coding/one_scan/one_scan.h"
 #include "coding/string_sink.h"
@@ -206,11 +207,27 @@ RoundTripCodes ParseForRoundTrip(InString& search, std::u16string_view str, std:
     const auto taken =
         std::find_if(lookalikes.begin(), lookalikes.end(),
                      [&](const CodeLookalike& l) { return l.stretch == *expandable; });
-    if (taken != lookalikes.end() &&
-        !OverlapsAGroup(head.groups, expandable->begin, expandable->end))
-      codes = DivertedParse(search, head, *taken);
-    if (!codes) {
+    const bool aCode = taken == lookalikes.end() ||
+                       OverlapsAGroup(head.groups, expandable->begin, expandable->end);
+    if (!aCode) codes = DivertedParse(search, head, *taken);
+    if (aCode) {
+      // Every parse keeps it, and the pass takes it in every one.
       result.expandableCode = expandable;
+      return result;
+    }
+    if (!codes && NoParseKeepsItsRowOff(search, head.str, head.groups, *taken)) {
+      result.expandableCode = expandable;
+      return result;
+    }
+    if (!codes) {
+      const FewestSearch found =
+          SearchFewest(search, head.str, head.groups, lookalikes, std::nullopt);
+      result.fewest = found.complete;
+      if (!found.codes) {
+        result.expandableCode = expandable;
+        return result;
+      }
+      result.codes = std::move(*found.codes);
       return result;
     }
   } else {
@@ -222,6 +239,14 @@ RoundTripCodes ParseForRoundTrip(InString& search, std::u16string_view str, std:
       std::fill_n(limits.lastRow.begin(), lookalikes.back().stretch.end, std::int16_t{-1});
       codes = ParseExactly(head.str, head.groups, limits);
     }
+  }
+  if (!lookalikes.empty()) {
+    // The forms above come back, but near look-alikes they need not have
+    // the fewest bytes.
+    FewestSearch found = SearchFewest(search, head.str, head.groups, lookalikes,
+                                      GameByteSize(WithCodes(head.str, *codes)));
+    result.fewest = found.complete;
+    if (found.codes) codes = std::move(found.codes);
   }
   result.codes = std::move(*codes);
   return result;

@@ -20,6 +20,10 @@ struct RoundTripCodes {
   // takes (FindExpandableCode).
   std::optional<Stretch> expandableCode;
   std::vector<WrittenCode> codes;  // in text order
+  // Whether the codes (or the refusal) are known to be the fewest bytes of
+  // all parses that come back; false where the search near look-alikes
+  // reached its bound first.
+  bool fewest = true;
 };
 
 // The codes of the parse of `str` before `end`: the text's end, or a place

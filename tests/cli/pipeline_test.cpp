@@ -343,6 +343,14 @@ TEST_F(PipelineTest, CheckListsEveryPlaceThatComesBackDifferent) {
        "script.txt:1:17: \"[16 be]\" comes back as \"while\"\n"
        "2 places in 1 line would come back different; compress --lossless keeps a text as "
        "written, but refuses 1 text that holds a code, as above\n"},
+      // Decompress would read "when {17 04]" as "when @If", yet --lossless
+      // writes "wh[17 46]{17 04]", which comes back: no refusal.
+      {{"check", "script.txt"},
+       "MAN\r\nwhen {17 04]",
+       1,
+       "script.txt:1:1: \"MAN\" comes back as \"man\"\n"
+       "1 place in 1 line would come back different; compress --lossless keeps a text as "
+       "written\n"},
   };
   for (const auto& c : cases) {
     WriteFile("script.txt", c.bytes);
@@ -352,6 +360,31 @@ TEST_F(PipelineTest, CheckListsEveryPlaceThatComesBackDifferent) {
     EXPECT_EQ(checked.err, "");
     EXPECT_EQ(ReadFile("script.txt"), c.bytes);
     EXPECT_EQ(Files(), (std::set<std::string>{"script.txt"}));
+  }
+}
+
+// A text whose search near a look-alike passes its bound is written, and
+// the tool says that the form is the best found, not the fewest; a short
+// one is searched through, and nothing is said.
+TEST_F(PipelineTest, LosslessSaysWhereItsFormIsOnlyTheBestFound) {
+  // Words at random, and a look-alike that the free parse's codes would
+  // move a scan onto.
+  const char* const words[] = {"the ", "man ", "and ", "you ", "want ", "to ", "go ", "there ",
+                               "while ", "here ", "is ", "what ", "thank ", "going ", "Do "};
+  std::mt19937 random(5);
+  std::string longText;
+  while (longText.size() < 300000) longText += words[random() % std::size(words)];
+  for (const bool tooLong : {false, true}) {
+    const std::string text = (tooLong ? longText + "xx{15 1E] end" : "manxxx{15 1E]") + "\n";
+    WriteFile("script.txt", text);
+    const Outcome packed = Run({"compress", "--lossless", "script.txt", "-o", "packed.txt"});
+    EXPECT_EQ(packed.status, 0);
+    EXPECT_EQ(packed.err, tooLong ? "morvane-cli: script.txt: the --lossless form is the best "
+                                    "found, not known to have the fewest game bytes: near "
+                                    "look-alikes of codes the search for them reached its bound\n"
+                                  : "");
+    EXPECT_EQ(Run({"decompress", "packed.txt", "-o", "back.txt"}).status, 0);
+    EXPECT_EQ(ReadFile("back.txt"), text);
   }
 }
 

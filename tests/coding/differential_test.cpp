@@ -155,6 +155,7 @@ const UncutText kUncutTexts[] = {
     {"BentCodeSoup", [](std::mt19937& r, std::size_t n) { return oracle::CodeSoup(r, n, 2); }},
     {"StraddledLine", [](std::mt19937& r, std::size_t n) { return oracle::StraddledLine(r, n); }},
     {"FeedingCodes", [](std::mt19937& r, std::size_t n) { return oracle::FeedingCodes(r, n); }},
+    {"LongRuns", [](std::mt19937& r, std::size_t n) { return oracle::LongRuns(r, n); }},
     {"TrackedAcrossSafeCuts",
      [](std::mt19937& r, std::size_t n) { return oracle::LookAlikesInDigits(r, n); }},
 };

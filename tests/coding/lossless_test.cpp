@@ -15,6 +15,8 @@
 #include "support/dialogue_text.h"
 #include "support/engines.h"
 #include "support/exact_parses.h"
+#include "support/exhaustive_lossless.h"
+#include "support/literal_passes.h"
 #include "support/tricky_text.h"
 
 namespace morvane {
@@ -68,6 +70,9 @@ TEST(LosslessTest, CompressesExactPhrasesOnly) {
       // Codes of earlier rows than the lookalike's are read back before
       // its row's scan, so they cannot move it.
       {u"Thank youxxxx{17 CA]", u"[15 7C]xxxx{17 CA]"},
+      // Five blanks as "[16 3E]" would move row 720's scan onto the
+      // look-alike; three as "[16 4E]" keep it off, a byte fewer than none.
+      {u"     x{16 88]", u"[16 4E]  x{16 88]"},
   };
   InString search;
   for (const Compression& c : cases) {
@@ -84,6 +89,8 @@ TEST(LosslessTest, CompressesExactPhrasesOnly) {
 TEST(LosslessTest, FindsALosslessFormThatTheTextAsWrittenLacks) {
   const Compression cases[] = {
       {u"\r\nwhen {17 04]", u"\r\nwh[17 46]{17 04]"},
+      // Two codes, neither of which does it alone.
+      {u"e you ba omxxxxxxxx{15 A0]", u"e [15 6A][17 DB] omxxxxxxxx{15 A0]"},
   };
   InString search;
   for (const Compression& c : cases) {
@@ -94,6 +101,49 @@ TEST(LosslessTest, FindsALosslessFormThatTheTextAsWrittenLacks) {
     EXPECT_EQ(result.text, c.compressed);
     EXPECT_EQ(decmp(search, result.text), c.text);
   }
+}
+
+// Against every placement of exact phrases tried with the literal
+// decompress pass: where the search says its answer is the fewest, it has
+// the fewest game bytes of all that come back, and it refuses exactly
+// where none does; every answer comes back.
+TEST(LosslessTest, FindsTheFewestBytesOfAllPlacementsThatComeBack) {
+  InString search;
+  int compared = 0, refused = 0, bettered = 0, unknown = 0;
+  for (std::uint32_t seed = 1; seed <= 1500; ++seed) {
+    std::mt19937 random(seed);
+    const std::u16string text = oracle::LookalikeText(random, 2 + static_cast<int>(seed % 6));
+    if (FindCodeLookalikes(text).empty()) continue;
+    const std::optional<oracle::ExhaustiveLossless> tried =
+        oracle::CompressLosslesslyByTrying(text, 10);
+    if (!tried) continue;
+    SCOPED_TRACE(testing::Message() << "seed " << seed << ": " << Printable(text));
+    ++compared;
+    const PassResult result = Lossless(search, text);
+    if (!result.expandableCode) {
+      ASSERT_EQ(oracle::LiteralDecompressPass(result.text), text) << Printable(result.text);
+    }
+    if (!result.fewestKnown) {
+      ++unknown;
+      if (!result.expandableCode) {
+        EXPECT_GE(oracle::LiteralGameBytes(result.text), tried->bytes.value());
+      }
+      continue;
+    }
+    ASSERT_EQ(result.expandableCode.has_value(), !tried->bytes) << Printable(tried->text);
+    if (tried->bytes) {
+      EXPECT_EQ(oracle::LiteralGameBytes(result.text), *tried->bytes)
+          << Printable(result.text) << " where " << Printable(tried->text) << " comes back";
+      if (*tried->bytes < oracle::LiteralGameBytes(text)) ++bettered;
+    } else {
+      ++refused;
+    }
+  }
+  // Enough of each kind to mean something, and the bound seldom reached.
+  EXPECT_GE(compared, 800);
+  EXPECT_GE(refused, 300);
+  EXPECT_GE(bettered, 100);
+  EXPECT_LE(unknown, compared / 100);
 }
 
 // A lookalike that the decompress pass leaves alone costs the text before
@@ -387,6 +437,23 @@ TEST(LosslessTest, DeliversTheResultPieceByPiece) {
   }
   EXPECT_EQ(consumed, text.size());
   EXPECT_EQ(joined, expected.text);
+
+  // A stretch without a cut unit, however long, is one piece; it comes in
+  // stretches too.
+  std::u16string uncut;
+  for (int k = 0; uncut.size() < 300000; ++k)
+    uncut += std::u16string(static_cast<std::size_t>(1000 + k % 37), k % 2 == 0 ? u' ' : u'.') +
+             u"man you are";
+  for (const EngineSettings& settings : {EngineSettings{.threads = 1}, EngineSettings{.threads = 4}}) {
+    Recorded line;
+    const PassSummary lineSummary = RunPass(Pass::LosslessCompress, settings, search, uncut, line);
+    const PassResult lineExpected = AtOnce(search, uncut);
+    EXPECT_EQ(lineSummary.codes, lineExpected.codes);
+    EXPECT_GT(line.stretches.size(), 4u);
+    std::u16string lineJoined;
+    for (const std::u16string& stretch : line.stretches) lineJoined += stretch;
+    EXPECT_EQ(lineJoined, lineExpected.text);
+  }
 
   Recorded refused;
   const std::u16string holdingACode = text + u"[15 1E]" + text;

@@ -147,6 +147,37 @@ TEST(PiecesTest, LeavesWholeWhatHasNoSafePosition) {
   }
 }
 
+// A line of blanks or of dots lies in matches everywhere, but is cut where
+// the run row's matches, taken from the run's start, meet: at multiples of
+// its length (row 5's 14 blanks, row 763's 3 dots) from there.  A run that
+// an earlier row may reach into ("do" ends row 0's phrase) is left whole.
+TEST(PiecesTest, CutsLongRunsOfOneUnitInStepWithTheirRunRow) {
+  const struct {
+    std::u16string text;
+    std::size_t runBegin, step;
+    bool cut;
+  } cases[] = {
+      {std::u16string(60000, u' '), 0, 14, true},
+      {u"x" + std::u16string(60000, u'.'), 1, 3, true},
+      {u"you" + std::u16string(60000, u' '), 3, 14, true},
+      {u"@Do you want to" + std::u16string(60000, u' '), 15, 14, false},
+      {u"x\u0141" + std::u16string(60000, u' '), 2, 14, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, c.runBegin + 1).size());
+    for (const unsigned threads : kCuttingThreads) {
+      const std::vector<std::size_t> ends = CutEnds(PassRows::Compress(), c.text, 256, threads);
+      if (!c.cut) {
+        EXPECT_EQ(ends.size(), 1u);
+        continue;
+      }
+      EXPECT_GT(ends.size(), 60000u / (4 * 256));
+      for (std::size_t k = 0; k + 1 < ends.size(); ++k)
+        EXPECT_EQ((ends[k] - c.runBegin) % c.step, 0u) << "piece " << k;
+    }
+  }
+}
+
 TEST(PiecesTest, CutsTextInLinesOnlyBehindCutPoints) {
   const std::u16string dialogue = oracle::DialogueText(200000, true);
   for (const PassRows* rows : kPasses) {

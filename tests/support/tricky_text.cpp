@@ -86,4 +86,40 @@ std::u16string TrickyText(std::mt19937& random, int pieces, const Table& table) 
   return text;
 }
 
+std::u16string LookalikeText(std::mt19937& random, int pieces) {
+  std::u16string text;
+  for (int k = 0; k < pieces; ++k) {
+    const std::u16string_view phrase = Pick(random, kDictionary).phrase;
+    switch (Between(random, 0, 5)) {
+      case 0:
+        text += phrase;
+        break;
+      case 1: {
+        const auto from = static_cast<std::size_t>(Between(random, 0, int(phrase.size()) - 1));
+        text += phrase.substr(from, static_cast<std::size_t>(Between(random, 1, 6)));
+        break;
+      }
+      case 2:
+        text.append(static_cast<std::size_t>(Between(random, 1, 6)), u' ');
+        break;
+      case 3:
+        text.append(static_cast<std::size_t>(Between(random, 1, 8)), u'x');
+        break;
+      default: {
+        std::u16string code(Pick(random, kDictionary).code);
+        switch (Between(random, 0, 4)) {
+          case 0: code[0] = u'{'; break;
+          case 1: code[5] = FlipCase(code[5]); code[0] = u'{'; break;
+          case 2: code[3] = u'\0'; break;
+          case 3: code.pop_back(); break;
+          default: code[0] = u'{'; code[3] = u'\0'; break;
+        }
+        text += code;
+        break;
+      }
+    }
+  }
+  return text;
+}
+
 }  // namespace morvane::oracle

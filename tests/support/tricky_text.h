@@ -15,4 +15,11 @@ namespace morvane::oracle {
 // codes those of `table`.
 std::u16string TrickyText(std::mt19937& random, int pieces, const Table& table = Table::BuiltIn());
 
+// A short text for the lossless mode's search: `pieces` pieces, each a
+// phrase or a piece of one, blanks, "x"s, or a look-alike of a code
+// ("{15 A0]", "[15 a0]", U+0000 for its blank) or one cut short ("[15 A0"),
+// so that codes before a look-alike may move the decompress pass's scans
+// onto it or off it.
+std::u16string LookalikeText(std::mt19937& random, int pieces);
+
 }  // namespace morvane::oracle

@@ -112,4 +112,20 @@ std::u16string LookAlikesInDigits(std::mt19937& random, std::size_t units) {
   return text;
 }
 
+std::u16string LongRuns(std::mt19937& random, std::size_t units) {
+  constexpr std::u16string_view kBefore[] = {
+      u"x"sv,   u"@Do you want to"sv, u"you."sv, u"\0"sv, u"[1C"sv,  u"to"sv,
+      u"do."sv, u"man"sv,             u" ."sv,   u". "sv,  u"`Do"sv, u"be"sv};
+  constexpr char16_t kRunUnits[] = {u' ', u'.'};
+  const auto longest = static_cast<int>(std::max<std::size_t>(units / 10, 200));
+  std::u16string text;
+  while (text.size() < units) {
+    text += Pick(random, kBefore);
+    // Runs short enough to stay whole, and long ones, which are cut.
+    const int run = Chance(random, 50) ? Between(random, 1, 80) : Between(random, 80, longest);
+    text.append(static_cast<std::size_t>(run), Pick(random, kRunUnits));
+  }
+  return text;
+}
+
 }  // namespace morvane::oracle

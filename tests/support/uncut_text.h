@@ -32,6 +32,12 @@ std::u16string StraddledLine(std::mt19937& random, std::size_t units);
 // one: nowhere to cut it for the decompress pass.
 std::u16string FeedingCodes(std::mt19937& random, std::size_t units);
 
+// Long runs of blanks or of dots, each after a bit that may reach into
+// it ("@Do you want to", "you.", U+0000, "[1C"): every position of a run
+// lies in a match, yet the compress pass can cut it where the rows take
+// it alike either way.  The runs grow to about `units` / 10.
+std::u16string LongRuns(std::mt19937& random, std::size_t units);
+
 // Look-alikes of row 0's code, "{15 1E]", between runs of "0": scans of
 // the decompress pass that enter a run at different window ends never
 // meet in it, so where the runs are cut, row 0 is tracked from piece to
