@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -114,6 +115,24 @@ enum DerivedSlot : std::size_t {
   kLosslessLookalikesSlot,
   kLosslessPiecesSlot,
 };
+
+// A table read from the text `table` writes, a row a line: the code's two
+// bytes as four hexadecimal digits, "=", and the phrase exactly, blanks at
+// its ends included ("151E=@Do you want to ").  Lines that start with "#",
+// and lines of blanks alone, hold no row.  Lines end at LF, CR LF or CR.
+struct TableReading {
+  std::vector<TableRow> rows;
+  std::vector<std::size_t> lines;  // each row's line, counted from 1
+  // Every problem, by line: the malformed lines, then ProblemsOf's.
+  struct Problem {
+    std::size_t line = 0;
+    std::string reason;
+  };
+  std::vector<Problem> problems;
+  // Made when there is no problem.
+  std::optional<Table> table;
+};
+TableReading ReadTable(std::u16string_view text);
 
 // The code that writes `value`: "[15 1E]".
 std::u16string CodeOf(std::uint16_t value);

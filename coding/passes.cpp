@@ -56,12 +56,12 @@ PassResult RunPass(Pass pass, const Table& table, const EngineSettings& settings
 
 PassSummary RunPass(Pass pass, const EngineSettings& settings, InString& search,
                     std::u16string_view str, ResultSink& out) {
-  return RunPass(pass, Table::BuiltIn(), settings, search, str, out);
+  return RunPass(pass, settings.table, settings, search, str, out);
 }
 
 PassResult RunPass(Pass pass, const EngineSettings& settings, InString& search,
                    std::u16string_view str) {
-  return RunPass(pass, Table::BuiltIn(), settings, search, str);
+  return RunPass(pass, settings.table, settings, search, str);
 }
 
 std::optional<Stretch> FindExpandableCode(InString& search, std::u16string_view text) {

@@ -137,6 +137,42 @@ Table::Table(std::span<const TableRow> rows) : data_(std::make_shared<Data>()) {
     data_->rows.push_back({data_->strings[2 * r], data_->strings[2 * r + 1]});
 }
 
+TableReading ReadTable(std::u16string_view text) {
+  TableReading reading;
+  std::size_t line = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    ++line;
+    std::size_t end = text.find_first_of(u"\r\n", at);
+    if (end == std::u16string_view::npos) end = text.size();
+    const std::u16string_view content = text.substr(at, end - at);
+    at = end + (end + 1 < text.size() && text[end] == u'\r' && text[end + 1] == u'\n' ? 2 : 1);
+    if (content.find_first_not_of(u" \t") == std::u16string_view::npos || content[0] == u'#')
+      continue;
+    std::int32_t value = content.size() > 4 && content[4] == u'=' ? 0 : -1;
+    for (std::size_t k = 0; k < 4 && value >= 0; ++k)
+      value = k < content.size() && HexDigitValue(content[k]) >= 0
+                  ? value * 16 + HexDigitValue(content[k])
+                  : -1;
+    if (value < 0) {
+      reading.problems.push_back(
+          {line, "not a row: four hexadecimal digits, \"=\" and the phrase, as 151E=@Do you want to "});
+      continue;
+    }
+    reading.rows.push_back({static_cast<std::uint16_t>(value), std::u16string(content.substr(5))});
+    reading.lines.push_back(line);
+  }
+  for (TableProblem& problem : ProblemsOf(reading.rows, reading.lines))
+    reading.problems.push_back(
+        {problem.row < reading.lines.size() ? reading.lines[problem.row] : std::max<std::size_t>(line, 1),
+         std::move(problem.reason)});
+  std::stable_sort(reading.problems.begin(), reading.problems.end(),
+                   [](const TableReading::Problem& a, const TableReading::Problem& b) {
+                     return a.line < b.line;
+                   });
+  if (reading.problems.empty()) reading.table.emplace(reading.rows);
+  return reading;
+}
+
 bool operator==(const Table& a, const Table& b) {
   return a.data_ == b.data_ ||
          std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Row& x, const Row& y) {
