@@ -56,7 +56,8 @@ struct TableProblem {
 // grow, phrases of printable ASCII without "[", "]", "{" or "}" (which the
 // search takes for a code's brackets), and no row that both completes a
 // later row's code and has its own code completed by an earlier row's
-// phrase (DESIGN.md, section 10, tells why).
+// phrase (the safe positions of DESIGN.md, section 6, rest on a feeding
+// row that no earlier row feeds).
 // `lines`, when given, names each row as its reader counts (a file's line
 // numbers) where a reason refers to another row.
 std::vector<TableProblem> ProblemsOf(std::span<const TableRow> rows,
