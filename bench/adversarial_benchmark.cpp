@@ -101,11 +101,11 @@ const InputClass kClasses[] = {
 void Register(const InputClass& input, const std::u16string& text, const Engine& engine) {
   const std::string name = std::string(input.compress ? "Compress/" : "Decompress/") + input.name +
                            "/" + std::string(engine.name);
-  const oracle::PassFunction& pass = input.compress ? engine.compress : engine.decompress;
+  const oracle::PassFunction& pass = input.compress ? engine.compressWith : engine.decompressWith;
   benchmark::RegisterBenchmark(
       name.c_str(),
       [&text, &pass](benchmark::State& state) {
-        for (auto _ : state) benchmark::DoNotOptimize(pass(text, nullptr));
+        for (auto _ : state) benchmark::DoNotOptimize(pass(Table::BuiltIn(), text, nullptr));
         state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                                 static_cast<std::int64_t>(text.size()));
       })

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "support/dialogue_text.h"
+#include "coding/dictionary.h"
+#include "coding/notation.h"
 #include "support/engines.h"
 
 namespace morvane::bench {
@@ -29,17 +31,31 @@ const std::u16string& Compressed(std::size_t units, bool confusable) {
   return at->second;
 }
 
-void Register(const Engine& engine, bool compress, std::size_t units, bool confusable) {
-  const oracle::PassFunction& pass = compress ? engine.compress : engine.decompress;
+// The built-in rows loaded as a table of their own, as `--table` loads the
+// file `table` writes: its passes must run as fast as the built-in ones.
+const Table& LoadedCopy() {
+  static const Table copy = [] {
+    std::vector<TableRow> rows;
+    for (const Row& row : Table::BuiltIn())
+      rows.push_back({static_cast<std::uint16_t>(CodeValue(row.code)), std::u16string(row.phrase)});
+    return Table(rows);
+  }();
+  return copy;
+}
+
+void Register(const Engine& engine, bool compress, std::size_t units, bool confusable,
+              bool loadedCopy = false) {
+  const oracle::PassFunction& pass = compress ? engine.compressWith : engine.decompressWith;
+  const Table& table = loadedCopy ? LoadedCopy() : Table::BuiltIn();
   const std::string full = std::string(compress ? "Compress/" : "Decompress/") +
-                           std::string(engine.name) + (confusable ? "/confusable/" : "/plain/") +
-                           std::to_string(units);
+                           std::string(engine.name) + (loadedCopy ? ", loaded copy" : "") +
+                           (confusable ? "/confusable/" : "/plain/") + std::to_string(units);
   benchmark::RegisterBenchmark(
       full.c_str(),
       [=](benchmark::State& state) {
         const std::u16string& input =
             compress ? Text(units, confusable) : Compressed(units, confusable);
-        for (auto _ : state) benchmark::DoNotOptimize(pass(input, nullptr));
+        for (auto _ : state) benchmark::DoNotOptimize(pass(table, input, nullptr));
         state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                                 static_cast<std::int64_t>(input.size()));
       })
@@ -71,12 +87,22 @@ void RegisterEngine(const Engine& engine) {
     }
 }
 
+// The default engine with the built-in rows and with a loaded copy of
+// them, side by side, for a paired comparison (--benchmark_filter=copy or
+// OneScan/plain).
+void RegisterLoadedCopy() {
+  const Engine& engine = oracle::Engines().front();
+  for (const bool compress : {true, false})
+    for (const bool copy : {false, true}) Register(engine, compress, k10M, false, copy);
+}
+
 }  // namespace
 }  // namespace morvane::bench
 
 int main(int argc, char** argv) {
   for (const morvane::oracle::Engine& engine : morvane::oracle::Engines())
     morvane::bench::RegisterEngine(engine);
+  morvane::bench::RegisterLoadedCopy();
   morvane::bench::RegisterEngine(morvane::oracle::LiteralModel());
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -90,7 +90,7 @@ Timing Time(const Engine& engine, const std::u16string& text, int runs) {
 std::size_t PeakHeap(const PassFunction& pass, const std::u16string& input) {
   const std::size_t before = heapInUse;
   heapPeak = before;
-  const std::u16string out = pass(input, nullptr);
+  const std::u16string out = pass(Table::BuiltIn(), input, nullptr);
   return heapPeak - before;
 }
 
@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
     // one four times its size.
     const Engine& oneScan = oracle::Engines().front();
     for (bool compress : {true, false}) {
-      const PassFunction& pass = compress ? oneScan.compress : oneScan.decompress;
+      const PassFunction& pass = compress ? oneScan.compressWith : oneScan.decompressWith;
       auto input = [&](std::size_t n) {
         std::u16string t = oracle::DialogueText(n, confusable);
         return compress ? t : oneScan.compress(t, nullptr);

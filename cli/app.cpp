@@ -6,7 +6,14 @@
 
 namespace morvane::cli {
 
-int Run(const Options& options, std::ostream& diagnostics) {
+int Run(const Options& given, std::ostream& diagnostics) {
+  Options options = given;
+  if (options.table && options.command != Command::Table) {
+    // Refused before any work, every problem told.
+    std::optional<Table> rows = LoadTable(*options.table, options.encoding, diagnostics);
+    if (!rows) return 1;
+    options.rows = std::move(*rows);
+  }
   switch (options.command) {
     case Command::Check:
       return RunCheck(options, diagnostics);

@@ -176,6 +176,12 @@ CLI::Option* AddOption(CLI::App& command, const OptionEntry& entry, Settings& se
     case OptionId::Quiet:
       option = command.add_flag(names, settings.quiet, help);
       break;
+    case OptionId::Table:
+      option = command.add_option(names, options.table, help);
+      break;
+    case OptionId::TableCheck:
+      option = command.add_option(names, options.tableCheck, help);
+      break;
     case OptionId::Format:
       option = command
                    .add_option_function<std::string>(

@@ -9,11 +9,13 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "coding/dictionary.h"
 #include "coding/notation.h"
 
 namespace morvane {
 
-// How a pass divides its work.  No setting changes a result.
+// How a pass divides its work, and the rows it runs.  No setting but
+// `table` changes a result.
 struct EngineSettings {
   // The threads a pass runs on; 0: as many as the cores this process may
   // run on, up to 16.
@@ -22,6 +24,9 @@ struct EngineSettings {
   // least 1; 2048 at most for LosslessCompress); pieces are rewritten
   // independently.
   std::size_t pieceSize = std::size_t{1} << 13;
+
+  // The rows the pass runs, where RunPass is not given a table of its own.
+  Table table = Table::BuiltIn();
 
   // The threads `threads` stands for.
   unsigned Threads() const;

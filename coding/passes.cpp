@@ -1,5 +1,7 @@
 #include "coding/passes.h"
 
+#include <stdexcept>
+
 #include "coding/lossless/code_lookalikes.h"
 #include "coding/lossless/lossless.h"
 #include "coding/one_scan/one_scan.h"
@@ -24,30 +26,42 @@ void StartThreads(const EngineSettings& settings) {
   StartWorkerThreads(settings.Threads());
 }
 
-PassSummary RunPass(Pass pass, const EngineSettings& settings, InString& search,
-                    std::u16string_view str, ResultSink& out) {
+PassSummary RunPass(Pass pass, const Table& table, const EngineSettings& settings,
+                    InString& search, std::u16string_view str, ResultSink& out) {
   PassSummary summary;
   switch (pass) {
     case Pass::Compress:
-      CompressInOneScan(settings, search, str, out, summary.codes);
+      CompressInOneScan(table, settings, search, str, out, summary.codes);
       break;
     case Pass::LosslessCompress:
+      if (!(table == Table::BuiltIn()))
+        throw std::invalid_argument("the lossless mode runs the built-in table only");
       summary = CompressLosslessInto(settings, search, str, out);
       break;
     case Pass::Decompress:
-      DecompressInOneScan(settings, search, str, out, summary.codes);
+      DecompressInOneScan(table, settings, search, str, out, summary.codes);
       break;
   }
   return summary;
 }
 
-PassResult RunPass(Pass pass, const EngineSettings& settings, InString& search,
-                   std::u16string_view str) {
+PassResult RunPass(Pass pass, const Table& table, const EngineSettings& settings,
+                   InString& search, std::u16string_view str) {
   StringSink out(str.size());
   PassResult result;
-  static_cast<PassSummary&>(result) = RunPass(pass, settings, search, str, out);
+  static_cast<PassSummary&>(result) = RunPass(pass, table, settings, search, str, out);
   result.text = out.Take();
   return result;
+}
+
+PassSummary RunPass(Pass pass, const EngineSettings& settings, InString& search,
+                    std::u16string_view str, ResultSink& out) {
+  return RunPass(pass, settings.table, settings, search, str, out);
+}
+
+PassResult RunPass(Pass pass, const EngineSettings& settings, InString& search,
+                   std::u16string_view str) {
+  return RunPass(pass, settings.table, settings, search, str);
 }
 
 std::optional<Stretch> FindExpandableCode(InString& search, std::u16string_view text) {

@@ -67,8 +67,8 @@ struct PassResult : PassSummary {
   std::u16string text;
 };
 
-// Runs `pass` over `str`, delivering the result to `out` as it is made.
-// LosslessCompress parses the text in pieces too, on the threads
+// Runs `pass` over `str` with the rows of settings.table, delivering the
+// result to `out` as it is made.  LosslessCompress parses the text in pieces too, on the threads
 // `settings` give: beside the text it needs memory for a few pieces a
 // thread, except that the text up to its last look-alike of a code is
 // parsed whole, and so is a piece that finds no place to end (see
@@ -80,6 +80,15 @@ PassSummary RunPass(Pass pass, const EngineSettings& settings, InString& search,
 // The same, the result held whole.
 PassResult RunPass(Pass pass, const EngineSettings& settings, InString& search,
                    std::u16string_view str);
+
+// The same with the rows of `table` in place of settings.table: every
+// rule above holds for them alike.  What the engines derive from a table
+// is built on its first pass and kept with it, so a table is best made
+// once and kept.
+PassSummary RunPass(Pass pass, const Table& table, const EngineSettings& settings,
+                    InString& search, std::u16string_view str, ResultSink& out);
+PassResult RunPass(Pass pass, const Table& table, const EngineSettings& settings,
+                   InString& search, std::u16string_view str);
 
 // The leftmost stretch of `text` that the decompress pass's search finds
 // for a row's code, or nothing when the pass leaves `text` as it is.  Each

@@ -21,8 +21,8 @@ void Report(benchmark::State& state, std::size_t units) {
 
 void BM_DefaultCompress(benchmark::State& state) {
   const std::u16string& text = TenMegabytesOfDialogue();
-  const oracle::PassFunction& compress = oracle::Engines().front().compress;
-  for (auto _ : state) benchmark::DoNotOptimize(compress(text, nullptr));
+  const oracle::Engine& engine = oracle::Engines().front();
+  for (auto _ : state) benchmark::DoNotOptimize(engine.compress(text, nullptr));
   Report(state, text.size());
 }
 

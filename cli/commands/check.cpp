@@ -110,6 +110,8 @@ class Discarded final : public ResultSink {
 bool LosslessRefuses(InString& search, std::u16string_view text,
                      const EngineSettings& settings) {
   if (text.size() > kLosslessMaxUnits) return true;
+  // The lossless search runs the built-in rows only.
+  if (!(settings.table == Table::BuiltIn())) return false;
   Discarded nothing;
   return RunPass(Pass::LosslessCompress, settings, search, text, nothing)
       .expandableCode.has_value();
@@ -212,7 +214,7 @@ void CheckText(const Job& job, const FileText& input, const Options& options,
 }  // namespace
 
 int RunCheck(const Options& options, std::ostream& diagnostics) {
-  const EngineSettings settings{options.threads};
+  const EngineSettings settings = options.Settings();
   Findings found;
   Listing listing(options.checkOutput, diagnostics);
   bool trouble = false;

@@ -50,6 +50,19 @@ struct Options {
   CheckOutput checkOutput = CheckOutput::Lines;
   unsigned threads = 0;  // 0: as many as the cores the process may run on
   TableFormat tableFormat = TableFormat::Tbl;
+  std::optional<std::string> table;       // --table: the file of the rows to use
+  std::optional<std::string> tableCheck;  // table --check: the file to compare
+  // The rows the passes run: the built-in ones, or those of --table once
+  // read.
+  Table rows = Table::BuiltIn();
+
+  // How the passes run, with these rows.
+  EngineSettings Settings() const {
+    EngineSettings settings;
+    settings.threads = threads;
+    settings.table = rows;
+    return settings;
+  }
   // Every input with its target, in the order given; made by the parser.
   std::vector<Job> jobs;
 };

@@ -12,6 +12,7 @@
 //         of the tbl form
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -22,7 +23,15 @@ namespace morvane::cli {
 std::string FormatTable(TableFormat format);
 
 // Writes the table to standard output or `options.output`.  Returns the
-// exit status: 0 done, 1 the output could not be written.
+// exit status: 0 done, 1 the output could not be written.  With
+// --check, lists how the table in that file differs from the built-in one
+// instead: 0 the same rows, 1 not, 2 unreadable or refused.
 int RunTable(const Options& options, std::ostream& diagnostics);
+
+// The table in the file at `path` (--table), read in `encoding`; nothing,
+// each problem told to `diagnostics` as "morvane-cli: PATH:LINE: reason",
+// when it cannot be read or the passes cannot take it.
+std::optional<Table> LoadTable(const std::string& path, Encoding encoding,
+                               std::ostream& diagnostics);
 
 }  // namespace morvane::cli

@@ -250,6 +250,46 @@ status alone tells.
 A file that cannot be read, or is refused, is still reported on standard
 error.)",
      Bit(OptionId::Json)},
+    {OptionId::Table, "", "--table", ValueKind::File, "TABLE", "", kReaders,
+     "Use the rows of TABLE, in the form table writes, in place of the built-in dictionary",
+     R"(Use the rows of
+.I TABLE
+in place of the built-in dictionary, in the file's order, with every rule of
+the passes.
+.I TABLE
+is in the form
+.B table
+writes: a row a line, the code's two bytes as four hexadecimal digits, "=",
+and the phrase exactly, blanks at its ends included, as in
+.RB \(lq "151E=@Do you want to " \(rq;
+lines that start with
+.B #
+and blank lines hold no row; read in the
+.BR \-\-encoding .
+Up to 768 rows, codes in banks 15 to 17, each once, phrases of 3 to 16
+characters of printable ASCII without brackets, no longer than the row
+before's, and no phrase that lies inside a later row's code while an
+earlier row's lies inside its own.
+A table that breaks a rule is refused before any work, each problem as
+.IB TABLE : LINE : " reason" ,
+exit status 1.
+Not with
+.BR \-\-lossless ,
+whose search runs the built-in rows.)",
+     Bit(OptionId::Lossless)},
+    {OptionId::TableCheck, "", "--check", ValueKind::File, "TABLE", "", kTable,
+     "Read TABLE as --table does and list how it differs from the built-in dictionary",
+     R"(Read
+.I TABLE
+as
+.B \-\-table
+does and list, row by row, how it differs from the built-in dictionary: a row
+missing, added, with another code or another phrase (a phrase that lost its
+blanks at an end is named as such).
+Exit status 0 when the rows are the built-in ones, 1 when they differ, 2 when
+.I TABLE
+cannot be read or is refused.)",
+     Bit(OptionId::Output) | Bit(OptionId::Format)},
 };
 
 }  // namespace

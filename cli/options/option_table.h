@@ -46,6 +46,8 @@ enum class OptionId {
   ReportFormat,
   Json,
   Quiet,
+  Table,
+  TableCheck,
 };
 
 // What an option's value is, which tells how it is shown and completed.

@@ -237,7 +237,7 @@ bool FallbackCostsAtLeast(const PassRows& rows, const std::vector<std::u16string
     units += samples.back().size();
   }
   if (units == 0) return false;
-  const double enough = share * static_cast<double>(kRowCount * units);
+  const double enough = share * static_cast<double>(rows.size() * units);
   // The places are quick to count, and may settle it by themselves.
   double cost = 0;
   for (std::u16string_view sample : samples)
@@ -258,17 +258,18 @@ bool FallbackCostsAtLeast(const PassRows& rows, const std::vector<std::u16string
   return false;
 }
 
-using WholePass = std::u16string (*)(InString&, std::u16string_view, std::size_t*);
+using WholePass = std::u16string (*)(InString&, std::u16string_view, std::size_t*, const Table&);
 
 // The row-by-row engine's result of the whole text, past what has been
 // delivered to `out`: the engines agree, so that is its start.
-void RunRowByRow(WholePass rowByRow, InString& search, std::u16string_view str,
+void RunRowByRow(WholePass rowByRow, const Table& table, InString& search, std::u16string_view str,
                  std::size_t* replaced, ResultSink& out, const Delivered& delivered = {}) {
-  const std::u16string result = rowByRow(search, str, replaced);
+  const std::u16string result = rowByRow(search, str, replaced, table);
   out.Append(std::u16string_view(result).substr(delivered.output), str.size() - delivered.input);
 }
 
-void RunPass(const PassRows& rows, WholePass rowByRow, InString& search, std::u16string_view str,
+void RunPass(const Table& table, const PassRows& rows, WholePass rowByRow, InString& search,
+             std::u16string_view str,
              std::size_t* replaced, const EngineSettings& settings, ResultSink& out) {
   const std::vector<std::u16string_view> pieces =
       CutIntoPieces(rows, str, settings.pieceSize, settings.Threads());
@@ -283,7 +284,7 @@ void RunPass(const PassRows& rows, WholePass rowByRow, InString& search, std::u1
   const bool longText = str.size() >= kLeastUnitsForRowByRow;
   RowSet tracked;
   if (longText && FallbackCostsAtLeast(rows, pieces, tracked, kShareBeforeAttempts))
-    return RunRowByRow(rowByRow, search, str, replaced, out);
+    return RunRowByRow(rowByRow, table, search, str, replaced, out);
   // At most three attempts.  PieceRewriter::Rewrite fails only on a row
   // that RowsWithLooseWindows finds in the piece and that is not tracked
   // (a tracked row has one entry, so nothing to disagree with), and every
@@ -308,21 +309,21 @@ void RunPass(const PassRows& rows, WholePass rowByRow, InString& search, std::u1
       for (std::u16string_view piece : pieces) tracked |= RowsWithLooseWindows(rows, piece);
     }
     if (longText && FallbackCostsAtLeast(rows, pieces, tracked, kShareAfterTracking))
-      return RunRowByRow(rowByRow, search, str, replaced, out, delivered);
+      return RunRowByRow(rowByRow, table, search, str, replaced, out, delivered);
   }
   throw std::logic_error("one-scan engine: a row needs tracking in the last attempt");
 }
 
 }  // namespace
 
-void CompressInOneScan(const EngineSettings& settings, InString& search, std::u16string_view str,
-                       ResultSink& out, std::size_t& replaced) {
-  RunPass(PassRows::Compress(), CompressRowByRow, search, str, &replaced, settings, out);
+void CompressInOneScan(const Table& table, const EngineSettings& settings, InString& search,
+                       std::u16string_view str, ResultSink& out, std::size_t& replaced) {
+  RunPass(table, PassRows::Compress(table), CompressRowByRow, search, str, &replaced, settings, out);
 }
 
-void DecompressInOneScan(const EngineSettings& settings, InString& search,
+void DecompressInOneScan(const Table& table, const EngineSettings& settings, InString& search,
                          std::u16string_view str, ResultSink& out, std::size_t& replaced) {
-  RunPass(PassRows::Decompress(), DecompressRowByRow, search, str, &replaced, settings, out);
+  RunPass(table, PassRows::Decompress(table), DecompressRowByRow, search, str, &replaced, settings, out);
 }
 
 }  // namespace morvane

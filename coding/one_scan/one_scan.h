@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "coding/dictionary.h"
 #include "coding/engine_interface.h"
 #include "search/InString.h"
 
@@ -12,9 +13,14 @@ namespace morvane {
 
 // The compress and decompress passes, delivered to `out`; `replaced`
 // receives the codes written or expanded.
-void CompressInOneScan(const EngineSettings& settings, InString& search, std::u16string_view str,
-                       ResultSink& out, std::size_t& replaced);
-void DecompressInOneScan(const EngineSettings& settings, InString& search, std::u16string_view str,
-                         ResultSink& out, std::size_t& replaced);
+void CompressInOneScan(const Table& table, const EngineSettings& settings, InString& search,
+                       std::u16string_view str, ResultSink& out, std::size_t& replaced);
+void DecompressInOneScan(const Table& table, const EngineSettings& settings, InString& search,
+                         std::u16string_view str, ResultSink& out, std::size_t& replaced);
+// The decompress pass with the built-in table.
+inline void DecompressInOneScan(const EngineSettings& settings, InString& search,
+                                std::u16string_view str, ResultSink& out, std::size_t& replaced) {
+  DecompressInOneScan(Table::BuiltIn(), settings, search, str, out, replaced);
+}
 
 }  // namespace morvane

@@ -1,6 +1,7 @@
 #include "coding/one_scan/pass_rows.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -19,29 +20,29 @@ bool ContainsIgnoringCase(std::u16string_view haystack, std::u16string_view need
          haystack.end();
 }
 
-std::array<std::u16string_view, kRowCount> Column(bool phrases) {
-  std::array<std::u16string_view, kRowCount> column;
-  for (std::size_t r = 0; r < kRowCount; ++r)
-    column[r] = phrases ? kDictionary[r].phrase : kDictionary[r].code;
+std::vector<std::u16string_view> Column(const Table& table, bool phrases) {
+  std::vector<std::u16string_view> column;
+  for (const Row& row : table) column.push_back(phrases ? row.phrase : row.code);
   return column;
 }
 
 }  // namespace
 
-PassRows::PassRows(bool compress)
-    : look_(Column(compress)), put_(Column(!compress)), guardsGroups_(compress) {
+PassRows::PassRows(const Table& table, bool compress)
+    : look_(Column(table, compress)), put_(Column(table, !compress)), guardsGroups_(compress) {
+  const std::size_t rowCount = look_.size();
   if (compress) {
     automaton_.emplace(look_, LetterCase::kIgnored, Reading::kForward);
   } else {
     codes_.emplace(look_);
   }
   for (const std::u16string_view put : put_) putStride_ = std::max(putStride_, put.size());
-  paddedPuts_.assign(kRowCount * putStride_, 0);
-  for (std::size_t r = 0; r < kRowCount; ++r)
+  paddedPuts_.assign(rowCount * putStride_, 0);
+  for (std::size_t r = 0; r < rowCount; ++r)
     std::copy(put_[r].begin(), put_[r].end(), paddedPuts_.begin() + static_cast<std::ptrdiff_t>(r * putStride_));
   std::array<bool, 256> usedKeys{};
   std::array<bool, 128> caseClosure{};
-  for (std::size_t r = 0; r < kRowCount; ++r) {
+  for (std::size_t r = 0; r < rowCount; ++r) {
     const std::u16string_view look = look_[r];
     longestLook_ = std::max(longestLook_, look.size());
     for (std::size_t i = 0; i < look.size(); ++i) {
@@ -53,35 +54,76 @@ PassRows::PassRows(bool compress)
             {static_cast<std::uint16_t>(r), static_cast<std::uint8_t>(i)});
     }
   }
+  // A key whose looked-for units are of two letters or more ("@" and "`",
+  // which letter case does not pair) makes each of them confusable with
+  // the other; in the built-in rows no key is.
+  std::array<std::u16string, 256> lettersOfKey;
+  for (const std::u16string_view look : look_)
+    for (const char16_t unit : look) {
+      std::u16string& letters = lettersOfKey[InString::LowKey(unit)];
+      if (letters.find(AsciiLower(unit)) == std::u16string::npos) letters += AsciiLower(unit);
+    }
   confusable_.resize(std::size_t{1} << 16);
   for (std::size_t unit = 0; unit < confusable_.size(); ++unit) {
     const auto u = static_cast<char16_t>(unit);
-    confusable_[unit] =
-        usedKeys[InString::LowKey(u)] && (unit >= caseClosure.size() || !caseClosure[unit]);
+    confusable_[unit] = usedKeys[InString::LowKey(u)] &&
+                        (unit >= caseClosure.size() || !caseClosure[unit] ||
+                         lettersOfKey[InString::LowKey(u)].size() > 1);
     cutPoint_[unit] = !usedKeys[InString::LowKey(u)] && !IsGroupUnit(u);
   }
+  // Phrases and codes are ASCII, whose low keys leave those from 0x80 on
+  // unused: U+0180 on are cut points, if nothing below is.
+  for (std::size_t unit = 0x0180; !cutPoint_[barrier_] && unit < cutPoint_.size(); ++unit)
+    barrier_ = static_cast<char16_t>(unit);
   std::size_t printable = 0;
   for (char16_t unit = 0x20; unit < 0x80; ++unit)
     if (confusable_[unit] != 0 && printable++ < kMostPrintableConfusables)
       printableConfusables_[printable - 1] = unit;
   fewPrintableConfusables_ = printable <= kMostPrintableConfusables;
-  if (compress) return;
+  if (!compress) FindFeeds();
+  FindRunRows();
+}
+
+void PassRows::FindFeeds() {
+  const std::size_t rowCount = look_.size();
   // Most rows put in a unit that no row looks for, and so feed no row.
   std::vector<bool> looked(std::size_t{1} << 16);
   for (const std::u16string_view look : look_)
     for (const char16_t unit : look) looked[AsciiLower(unit)] = true;
-  for (std::size_t r = 0; r < kRowCount; ++r) {
+  for (std::size_t r = 0; r < rowCount; ++r) {
     const std::u16string_view put = put_[r];
     if (!std::all_of(put.begin(), put.end(),
                      [&](char16_t unit) { return looked[AsciiLower(unit)]; }))
       continue;
-    for (std::size_t other = 0; other < kRowCount; ++other) {
+    for (std::size_t other = 0; other < rowCount; ++other) {
       if (!ContainsIgnoringCase(look_[other], put_[r])) continue;
       mayFeed_.set(r);
       if (other > r) {
         feedsLater_.set(r);
         fedByEarlier_.set(other);
       }
+    }
+  }
+}
+
+void PassRows::FindRunRows() {
+  if (feedsLater_.any()) return;
+  // The search compares all but a window's last unit by low key, so a run
+  // of one unit can match only a look whose units but the last share one
+  // key, and only a run of a unit of that key: of two units at most.
+  std::array<char16_t, kLongestPhrase> run{};
+  for (std::size_t r = 0; r < look_.size(); ++r) {
+    const std::u16string_view look = look_[r];
+    const unsigned key = InString::LowKey(look.front());
+    if (!std::all_of(look.begin(), look.end() - 1,
+                     [key](char16_t unit) { return InString::LowKey(unit) == key; }))
+      continue;
+    for (const auto unit : {static_cast<char16_t>(key), static_cast<char16_t>(key | 0x20)}) {
+      if (unit < u' ' || unit >= kRunRowUnits || runRows_[unit].length != 0) continue;
+      if (IsConfusable(unit) || (IsGroupUnit(unit) && unit != u' ')) continue;
+      run.fill(unit);
+      if (InString::Matches(std::u16string_view(run.data(), look.size()), look))
+        runRows_[unit] = {static_cast<std::uint16_t>(r), static_cast<std::uint8_t>(look.size())};
     }
   }
 }
@@ -114,14 +156,16 @@ bool PassRows::HoldsConfusable(std::u16string_view text) const {
   return any != 0;
 }
 
-const PassRows& PassRows::Compress() {
-  static const PassRows rows(true);
-  return rows;
+const PassRows& PassRows::Compress(const Table& table) {
+  return table.Derive<PassRows>(kCompressRowsSlot, [&] {
+    return std::unique_ptr<PassRows>(new PassRows(table, true));
+  });
 }
 
-const PassRows& PassRows::Decompress() {
-  static const PassRows rows(false);
-  return rows;
+const PassRows& PassRows::Decompress(const Table& table) {
+  return table.Derive<PassRows>(kDecompressRowsSlot, [&] {
+    return std::unique_ptr<PassRows>(new PassRows(table, false));
+  });
 }
 
 }  // namespace morvane

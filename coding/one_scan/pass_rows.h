@@ -19,14 +19,18 @@
 
 namespace morvane {
 
-using RowSet = std::bitset<kRowCount>;
+using RowSet = std::bitset<kMostRows>;
 
-class PassRows {
+class PassRows : public Table::Derived {
  public:
   // The compress pass looks for phrases and guards bracketed byte groups;
-  // the decompress pass looks for codes.  Built once, on first use.
-  static const PassRows& Compress();
-  static const PassRows& Decompress();
+  // the decompress pass looks for codes.  Built once for each table, on
+  // first use, and kept with it.
+  static const PassRows& Compress(const Table& table = Table::BuiltIn());
+  static const PassRows& Decompress(const Table& table = Table::BuiltIn());
+
+  // The rows' count.
+  std::size_t size() const { return look_.size(); }
 
   std::u16string_view look(std::size_t row) const { return look_[row]; }
   std::u16string_view put(std::size_t row) const { return put_[row]; }
@@ -103,6 +107,11 @@ class PassRows {
   // and that no bracketed byte group holds: a text may be cut behind it
   // into pieces that no match and no group straddles.
   bool IsCutPoint(char16_t unit) const { return cutPoint_[unit]; }
+  // A cut point that stands before a piece handed to the per-row engine,
+  // in the place of the previous piece's last unit: a line feed where it
+  // is one (a table whose phrases hold "*", which the low-byte comparison
+  // takes for it, makes it none).
+  char16_t barrier() const { return barrier_; }
 
   // The places (row, offset) at which a row's `look` holds, in a position
   // other than its last, a unit of the given low key (InString::LowKey):
@@ -113,10 +122,29 @@ class PassRows {
   };
   const std::vector<Place>& PlacesOfKey(unsigned key) const { return places_[key]; }
 
- private:
-  explicit PassRows(bool compress);
+  // A unit whose long runs a pass can cut although every position in them
+  // lies in a match: the first row whose look the search takes a run of the
+  // unit for (its run row), and that look's length; length 0 for other
+  // units.  Run units are printable ASCII units, not confusable, that no
+  // group holds twice in a row, of a pass where no row feeds later ones (a
+  // line of blanks or of dots, compressing).
+  struct RunRow {
+    std::uint16_t row = 0;
+    std::uint8_t length = 0;
+  };
+  RunRow RunRowOf(char16_t unit) const {
+    return unit < kRunRowUnits ? runRows_[unit] : RunRow{};
+  }
 
-  std::array<std::u16string_view, kRowCount> look_, put_;
+ private:
+  PassRows(const Table& table, bool compress);
+  // Sets feedsLater_, fedByEarlier_ and mayFeed_.
+  void FindFeeds();
+  void FindRunRows();
+
+  static constexpr char16_t kRunRowUnits = 0x7F;
+
+  std::vector<std::u16string_view> look_, put_;
   std::vector<char16_t> paddedPuts_;
   std::size_t putStride_ = kPutReadable;
   bool guardsGroups_;
@@ -135,7 +163,9 @@ class PassRows {
   // IsCutPoint for every unit, which the cutter asks of every unit of a
   // text without cut points: one lookup, without working out an index.
   std::array<bool, std::size_t{1} << 16> cutPoint_{};
+  char16_t barrier_ = u'\n';
   std::array<std::vector<Place>, 256> places_;
+  std::array<RunRow, kRunRowUnits> runRows_{};
 };
 
 }  // namespace morvane

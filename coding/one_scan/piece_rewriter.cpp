@@ -34,10 +34,6 @@ char16_t* CopyUnits(char16_t* to, const char16_t* from, std::size_t count, std::
   return to + count;
 }
 
-// Stands before each piece handed to the per-row engine, in the place of
-// the previous piece's last unit (a cut point, or the unit before a safe
-// position); no window that passes can hold it.
-constexpr char16_t kBarrier = u'\n';
 
 // Whether the scans of the prepared pattern from the window ends `first`
 // to `last` of `text` meet at one window end, and go on a pattern's length
@@ -80,7 +76,7 @@ bool PieceRewriter::Rewrite(std::u16string_view piece, bool first, std::u16strin
   }
   base_ = piece;
   Rebase(0);
-  for (std::size_t r = 0; r < kRowCount; ++r) {
+  for (std::size_t r = 0; r < rows_.size(); ++r) {
     if (tracked_.test(r)) {
       RunRowByRow(r, {scanEnd_[r], scanEnd_[r]});
     } else if (unsure.test(r)) {
@@ -128,10 +124,11 @@ void PieceRewriter::SortByRow(EachOccurrence each, std::size_t first,
   rowFirst_.fill(0);
   each([&](std::size_t row, std::size_t) { ++rowFirst_[row + 1]; });
   std::fill(rowFirst_.begin(), rowFirst_.begin() + static_cast<std::ptrdiff_t>(first) + 1, 0);
-  for (std::size_t r = 0; r < kRowCount; ++r) rowFirst_[r + 1] += rowFirst_[r];
-  begins.resize(rowFirst_[kRowCount]);
-  std::array<std::uint32_t, kRowCount> fill;
-  std::copy(rowFirst_.begin(), rowFirst_.end() - 1, fill.begin());
+  const std::size_t rowCount = rows_.size();
+  for (std::size_t r = 0; r < rowCount; ++r) rowFirst_[r + 1] += rowFirst_[r];
+  begins.resize(rowFirst_[rowCount]);
+  std::array<std::uint32_t, kMostRows> fill;
+  std::copy(rowFirst_.begin(), rowFirst_.begin() + static_cast<std::ptrdiff_t>(rowCount), fill.begin());
   each([&](std::size_t row, std::size_t begin) {
     if (row >= first) begins[fill[row]++] = static_cast<Position>(begin);
   });
@@ -228,7 +225,7 @@ void PieceRewriter::RewriteDisjoint(std::u16string_view piece, std::u16string& o
     // Found in text order; the round puts in the rows up to `last` and
     // those whose strings feed no row.
     for (auto& part : wide_.found) part.clear();
-    std::size_t last = kRowCount;
+    std::size_t last = rows_.size();
     rows_.FindAllInParts(base, [&](std::size_t part, std::size_t row, std::size_t begin) {
       if (row < first) return;
       wide_.found[part].push_back({static_cast<std::uint16_t>(row), static_cast<std::uint32_t>(begin)});
@@ -240,7 +237,7 @@ void PieceRewriter::RewriteDisjoint(std::u16string_view piece, std::u16string& o
       for (const auto& f : part)
         if (takenNow(f.row)) size = size + rows_.put(f.row).size() - rows_.look(f.row).size();
 
-    const bool final = last == kRowCount;
+    const bool final = last == rows_.size();
     std::u16string& made = final ? out : work_;
     if (!final) made.clear();
     const std::size_t start = made.size();
@@ -287,7 +284,10 @@ void PieceRewriter::Cover(std::size_t begin, std::size_t length) {
 }
 
 bool PieceRewriter::RunRowByRow(std::size_t row, Entries entries) {
-  rewritten_.assign(1, kBarrier);
+  // Stands before the piece, in the place of the previous piece's last unit
+  // (a cut point, or the unit before a safe position); no window that
+  // passes can hold it.
+  rewritten_.assign(1, rows_.barrier());
   AppendRewritten(rewritten_, &plain_, &guarded_);
   if (entries.first != entries.last) {
     search_.Prepare(rows_.look(row));

@@ -30,7 +30,7 @@ class PieceRewriter {
  public:
   PieceRewriter(const PassRows& rows, InString& search, RowSet tracked)
       : rows_(rows), search_(search), replacer_(search), tracked_(tracked) {
-    for (std::size_t r = 0; r < kRowCount; ++r) scanEnd_[r] = rows_.look(r).size() - 1;
+    for (std::size_t r = 0; r < rows_.size(); ++r) scanEnd_[r] = rows_.look(r).size() - 1;
   }
 
   // Appends to `out` what the rows make of `piece`, the text's next piece
@@ -156,7 +156,7 @@ class PieceRewriter {
   const RowSet tracked_;
   // For each tracked row: the window end, in the next piece, at which its
   // scan goes on.
-  std::array<std::size_t, kRowCount> scanEnd_;
+  std::array<std::size_t, kMostRows> scanEnd_;
   std::size_t replaced_ = 0;
   std::size_t needsTracking_ = 0;
 
@@ -175,7 +175,7 @@ class PieceRewriter {
   PassRows::PackedParts packed_;
   Occurrences<std::uint32_t> wide_;
   bool narrowBase_ = false;
-  std::array<std::uint32_t, kRowCount + 1> rowFirst_;  // row's matches in the begins
+  std::array<std::uint32_t, kMostRows + 1> rowFirst_;  // row's matches in the begins
   std::u16string rewritten_, work_;
   std::vector<Stretch> guarded_;
   std::vector<PlainStretch> plain_;

@@ -19,40 +19,6 @@ namespace {
 constexpr std::size_t kCleanLead = 2048;
 constexpr std::size_t kCutSearchInPieces = 4;
 
-// A unit whose long runs a pass can cut although every position in them
-// lies in a match: the first row whose look the search takes a run of the
-// unit for (its run row), and that look's length; 0 for other units.
-struct RunUnit {
-  std::uint16_t row = 0;
-  std::uint8_t length = 0;
-};
-constexpr std::size_t kRunUnits = 128;
-
-// The run units of a pass: printable ASCII units, not confusable, that no
-// group holds twice in a row, of a pass where no row feeds later ones (a
-// line of blanks or of dots, compressing).
-std::array<RunUnit, kRunUnits> FindRunUnits(const PassRows& rows) {
-  std::array<RunUnit, kRunUnits> units{};
-  if (rows.feedsLater().any()) return units;
-  for (char16_t u = u' '; u < 0x7F; ++u) {
-    if (rows.IsConfusable(u) || (IsGroupUnit(u) && u != u' ')) continue;
-    for (std::size_t r = 0; r < kRowCount; ++r) {
-      const std::u16string_view look = rows.look(r);
-      if (InString::Matches(std::u16string(look.size(), u), look)) {
-        units[u] = {static_cast<std::uint16_t>(r), static_cast<std::uint8_t>(look.size())};
-        break;
-      }
-    }
-  }
-  return units;
-}
-
-const std::array<RunUnit, kRunUnits>& RunUnitsOf(const PassRows& rows) {
-  static const std::array<RunUnit, kRunUnits> compress = FindRunUnits(PassRows::Compress());
-  static const std::array<RunUnit, kRunUnits> decompress = FindRunUnits(PassRows::Decompress());
-  return &rows == &PassRows::Compress() ? compress : decompress;
-}
-
 // The safe positions inside long runs of one unit (DESIGN.md, section 6):
 // there every position lies in a match of the run row, but the rows take
 // the run the same way wherever the text is cut at a multiple of that
@@ -61,12 +27,13 @@ const std::array<RunUnit, kRunUnits>& RunUnitsOf(const PassRows& rows) {
 class RunPositions {
  public:
   RunPositions(const PassRows& rows, std::u16string_view str)
-      : rows_(rows), str_(str), units_(RunUnitsOf(rows)), margin_(2 * rows.longestLook()) {}
+      : rows_(rows), str_(str), margin_(2 * rows.longestLook()) {}
 
   bool Safe(std::size_t p) {
     if (p < margin_ || p + margin_ > str_.size()) return false;
     const char16_t u = str_[p];
-    if (u >= kRunUnits || units_[u].length == 0) return false;
+    const std::size_t runLength = rows_.RunRowOf(u).length;
+    if (runLength == 0) return false;
     for (std::size_t i = p - margin_; i < p + margin_; ++i)
       if (str_[i] != u) return false;
     if (u == unit_ && p >= begin_ && p > knownEnd_) {
@@ -76,7 +43,7 @@ class RunPositions {
     }
     if (u != unit_ || p < begin_ || p > knownEnd_) FindRun(p);
     knownEnd_ = std::max(knownEnd_, p + margin_);
-    return startFree_ && (p - begin_) % units_[u].length == 0;
+    return startFree_ && (p - begin_) % runLength == 0;
   }
 
  private:
@@ -96,7 +63,7 @@ class RunPositions {
     const std::size_t from = begin_ - std::min(begin_, longest);
     for (std::size_t x = from; x < begin_; ++x)
       if (rows_.IsConfusable(str_[x])) startFree_ = false;
-    const std::size_t runRow = units_[unit_].row;
+    const std::size_t runRow = rows_.RunRowOf(unit_).row;
     rows_.FindAll(str_.substr(from, begin_ + longest - from), [&](std::size_t row, std::size_t at) {
       if (row < runRow && from + at < begin_ && from + at + rows_.look(row).size() > begin_)
         startFree_ = false;
@@ -105,7 +72,6 @@ class RunPositions {
 
   const PassRows& rows_;
   std::u16string_view str_;
-  const std::array<RunUnit, kRunUnits>& units_;
   std::size_t margin_;
   char16_t unit_ = 0;
   std::size_t begin_ = 0, knownEnd_ = 0;

@@ -12,30 +12,32 @@ namespace {
 
 // Runs `replaceRow(working, row)` for every row in dictionary order.
 template <class ReplaceRow>
-std::u16string EveryRow(std::u16string_view str, std::size_t* replaced, ReplaceRow replaceRow) {
+std::u16string EveryRow(const Table& table, std::u16string_view str, std::size_t* replaced,
+                        ReplaceRow replaceRow) {
   std::u16string working(str);
   std::size_t count = 0;
-  for (const Row& row : kDictionary) count += replaceRow(working, row);
+  for (const Row& row : table) count += replaceRow(working, row);
   if (replaced != nullptr) *replaced = count;
   return working;
 }
 
 }  // namespace
 
-std::u16string CompressRowByRow(InString& search, std::u16string_view str, std::size_t* replaced) {
+std::u16string CompressRowByRow(InString& search, std::u16string_view str, std::size_t* replaced,
+                                const Table& table) {
   // The groups change only by the codes the rows write, which the
   // replace-all adds as it goes, so they are found once.
   std::vector<Stretch> groups = FindByteGroups(str);
   Replacer replacer(search);
-  return EveryRow(str, replaced, [&](std::u16string& working, const Row& row) {
+  return EveryRow(table, str, replaced, [&](std::u16string& working, const Row& row) {
     return replacer.ReplaceAllOutside(working, row.phrase, row.code, groups);
   });
 }
 
 std::u16string DecompressRowByRow(InString& search, std::u16string_view str,
-                                  std::size_t* replaced) {
+                                  std::size_t* replaced, const Table& table) {
   Replacer replacer(search);
-  return EveryRow(str, replaced, [&](std::u16string& working, const Row& row) {
+  return EveryRow(table, str, replaced, [&](std::u16string& working, const Row& row) {
     return replacer.ReplaceAll(working, row.code, row.phrase);
   });
 }

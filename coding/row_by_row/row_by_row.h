@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "coding/dictionary.h"
 #include "search/InString.h"
 
 namespace morvane {
@@ -22,10 +23,13 @@ void Compress(InString& search, std::u16string& txt, std::u16string_view txtLook
 void Decompress(InString& search, std::u16string& txt, std::u16string_view txtReplace,
                 std::u16string_view txtLook);
 
-// `replaced`, when given, receives the codes written or expanded.
+// `replaced`, when given, receives the codes written or expanded.  The
+// rows are `table`'s.
 std::u16string CompressRowByRow(InString& search, std::u16string_view str,
-                                std::size_t* replaced = nullptr);
+                                std::size_t* replaced = nullptr,
+                                const Table& table = Table::BuiltIn());
 std::u16string DecompressRowByRow(InString& search, std::u16string_view str,
-                                  std::size_t* replaced = nullptr);
+                                  std::size_t* replaced = nullptr,
+                                  const Table& table = Table::BuiltIn());
 
 }  // namespace morvane

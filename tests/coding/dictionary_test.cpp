@@ -78,3 +78,73 @@ TEST(DictionaryTest, EveryPhraseAloneGivesItsCodeButMan) {
 
 }  // namespace
 }  // namespace morvane
+
+namespace morvane {
+namespace {
+
+// The text `table` writes reads back as the built-in rows, and loaded, its
+// passes give what the built-in ones give.
+TEST(TableTest, TheBuiltInRowsReadBack) {
+  std::u16string text = u"# the built-in rows\r\n\r\n";
+  for (const Row& row : Table::BuiltIn()) {
+    const std::int32_t value = CodeValue(row.code);
+    const char16_t digits[] = u"0123456789ABCDEF";
+    for (int shift = 12; shift >= 0; shift -= 4) text += digits[(value >> shift) & 0xF];
+    text += u'=';
+    text += row.phrase;
+    text += u'\n';
+  }
+  const TableReading reading = ReadTable(text);
+  ASSERT_TRUE(reading.problems.empty()) << reading.problems.front().reason;
+  ASSERT_TRUE(reading.table.has_value());
+  EXPECT_TRUE(*reading.table == Table::BuiltIn());
+  InString search;
+  const std::u16string sample = u"@Do you want to go?\r\nI SAID HELLO [1F 21 BE] here";
+  const EngineSettings builtIn, loaded{.table = *reading.table};
+  const std::u16string compressed = RunPass(Pass::Compress, builtIn, search, sample).text;
+  EXPECT_EQ(RunPass(Pass::Compress, loaded, search, sample).text, compressed);
+  EXPECT_EQ(RunPass(Pass::Decompress, loaded, search, compressed).text,
+            RunPass(Pass::Decompress, builtIn, search, compressed).text);
+}
+
+// Each rule a table breaks, told at its line.
+TEST(TableTest, ProblemsAtTheirLines) {
+  struct Case {
+    std::u16string_view text;
+    std::size_t line;
+    std::string_view reason;  // a part of it
+  };
+  const Case cases[] = {
+      {u"151E=abc\n151E=abd\n", 2, "given twice"},
+      {u"151E=ab\n", 1, "shorter than 3"},
+      {u"151E=abcdefghijklmnopq\n", 1, "longer than 16"},
+      {u"151E=abc\n151F=abcd\n", 2, "lengths may not grow"},
+      {u"1F1E=abc\n", 1, "outside banks 15 to 17"},
+      {u"151E=a[c\n", 1, "bracket"},
+      {u"151E=a}c\n", 1, "bracket"},
+      {u"151E=a\u00E9c\n", 1, "outside ASCII"},
+      {u"151E=a\tc\n", 1, "control character"},
+      {u"# fine\n151E abc\n", 2, "not a row"},
+      {u"15G1=abc\n", 1, "not a row"},
+      {u"# nothing\n", 1, "no rows"},
+      // " ca" completes the later [17 CA] and " 77" its own [15 77].
+      {u"1500= 77\n1577= ca\n17CA=sss\n", 2, "chain"},
+  };
+  for (const Case& c : cases) {
+    const TableReading reading = ReadTable(c.text);
+    SCOPED_TRACE(std::string(c.reason));
+    ASSERT_FALSE(reading.problems.empty());
+    EXPECT_FALSE(reading.table.has_value());
+    EXPECT_EQ(reading.problems.front().line, c.line);
+    EXPECT_NE(reading.problems.front().reason.find(c.reason), std::string::npos)
+        << reading.problems.front().reason;
+  }
+  // Blanks at the ends are the phrase's own.
+  const TableReading blanks = ReadTable(u"151E= ab \r\n");
+  ASSERT_TRUE(blanks.table.has_value());
+  EXPECT_EQ((*blanks.table)[0].phrase, u" ab ");
+  EXPECT_EQ((*blanks.table)[0].code, u"[15 1E]");
+}
+
+}  // namespace
+}  // namespace morvane

@@ -6,18 +6,59 @@
 #include <string>
 
 #include "support/engine_checker.h"
+#include "support/random_table.h"
 #include "support/tricky_text.h"
 #include "support/uncut_text.h"
 
 namespace morvane {
 namespace {
 
+int Between(std::mt19937& random) { return static_cast<int>(random() % 40); }
+
 // Every engine against `reference` on `text` (see CheckEngines).
 testing::AssertionResult EveryEngineAgrees(
-    std::u16string_view text, const oracle::Engine& reference = oracle::LiteralModel()) {
-  if (const auto disagreement = oracle::CheckEngines(text, reference))
+    std::u16string_view text, const oracle::Engine& reference = oracle::LiteralModel(),
+    const Table& table = Table::BuiltIn()) {
+  if (const auto disagreement = oracle::CheckEngines(text, reference, table))
     return testing::AssertionFailure() << disagreement->Describe();
   return testing::AssertionSuccess();
+}
+
+std::string Listed(const Table& table) {
+  std::string out;
+  for (const Row& row : table)
+    out += std::string(row.code.begin(), row.code.end()) + "=" +
+           std::string(row.phrase.begin(), row.phrase.end()) + "|\n";
+  return out;
+}
+
+// Random tables, each with texts made of its own phrases and codes: the
+// rules the engines rest on must hold for any table the passes take.
+TEST(DifferentialTest, EnginesMatchTheLiteralModelOnRandomTables) {
+  for (std::uint32_t seed = 1; seed <= 2000; ++seed) {
+    std::mt19937 random(seed);
+    const Table table = oracle::RandomTable(random, seed % 4 == 0 ? 200 : 30);
+    SCOPED_TRACE(testing::Message() << "seed " << seed << ", table:\n" << Listed(table));
+    for (int k = 0; k < 4; ++k)
+      EXPECT_TRUE(EveryEngineAgrees(oracle::TrickyText(random, 1 + Between(random), table),
+                                    oracle::LiteralModel(), table));
+  }
+}
+
+// Long texts for random tables, cut into many pieces, against the
+// row-by-row engine.
+TEST(DifferentialTest, LongTextsOnRandomTables) {
+  for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+    std::mt19937 random(seed);
+    const Table table = oracle::RandomTable(random, 60);
+    SCOPED_TRACE(testing::Message() << "seed " << seed << ", table:\n" << Listed(table));
+    std::u16string text;
+    while (text.size() < 60000) {
+      text += oracle::TrickyText(random, 30, table);
+      if (random() % 4 == 0) text += u"\r\n";
+    }
+    EXPECT_TRUE(EveryEngineAgrees(text, oracle::RowByRowEngine(), table));
+  }
 }
 
 TEST(DifferentialTest, EnginesMatchTheLiteralModel) {

@@ -52,7 +52,7 @@ cases=(
   "morvane-cli compress --report a|a.txt"
   "morvane-cli compress --threads |"
   "morvane-cli compress -- -|-dash.txt"
-  "morvane-cli table |--format --help --output -h -o"
+  "morvane-cli table |--check --format --help --output -h -o"
   "morvane-cli table --format |json tbl tsv"
   "morvane-cli table --format=t|tbl tsv"
 )

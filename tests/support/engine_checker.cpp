@@ -47,14 +47,14 @@ struct ReferenceRun {
   std::size_t expectedCount = 0;
 };
 
-ReferenceRun RunReference(const Engine& reference, std::string_view pass, bool compress,
-                          std::u16string input) {
+ReferenceRun RunReference(const Engine& reference, const Table& table, std::string_view pass,
+                          bool compress, std::u16string input) {
   ReferenceRun run;
   run.pass = pass;
   run.compress = compress;
   run.input = std::move(input);
-  run.expected =
-      (compress ? reference.compress : reference.decompress)(run.input, &run.expectedCount);
+  run.expected = (compress ? reference.compressWith : reference.decompressWith)(
+      table, run.input, &run.expectedCount);
   return run;
 }
 
@@ -89,20 +89,23 @@ std::string Disagreement::Describe() const {
   return out;
 }
 
-std::optional<Disagreement> CheckEngines(std::u16string_view text, const Engine& reference) {
-  const ReferenceRun compressed = RunReference(reference, "compress", true, std::u16string(text));
+std::optional<Disagreement> CheckEngines(std::u16string_view text, const Engine& reference,
+                                         const Table& table) {
+  const ReferenceRun compressed =
+      RunReference(reference, table, "compress", true, std::u16string(text));
   const ReferenceRun runs[] = {
       compressed,
-      RunReference(reference, "decompress", false, std::u16string(text)),
-      RunReference(reference, "decompress of the compressed text", false, compressed.expected),
+      RunReference(reference, table, "decompress", false, std::u16string(text)),
+      RunReference(reference, table, "decompress of the compressed text", false,
+                   compressed.expected),
   };
   for (std::span<const Engine> engines : {Engines(), SettingsVariants()}) {
     for (const Engine& engine : engines) {
       if (engine.name == reference.name) continue;
       for (const ReferenceRun& run : runs) {
         std::size_t count = 0;
-        std::u16string actual =
-            (run.compress ? engine.compress : engine.decompress)(run.input, &count);
+        std::u16string actual = (run.compress ? engine.compressWith : engine.decompressWith)(
+            table, run.input, &count);
         if (actual != run.expected || count != run.expectedCount)
           return Disagreement{engine.name,  run.pass, run.input,        std::move(actual),
                               run.expected, count,    run.expectedCount};

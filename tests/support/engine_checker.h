@@ -27,10 +27,11 @@ struct Disagreement {
 };
 
 // Runs every engine and every settings variant but the reference on
-// `text` and returns the first place one parts from `reference`, or
-// nothing when all agree.
+// `text`, with the rows of `table`, and returns the first place one parts
+// from `reference`, or nothing when all agree.
 std::optional<Disagreement> CheckEngines(std::u16string_view text,
-                                         const Engine& reference = LiteralModel());
+                                         const Engine& reference = LiteralModel(),
+                                         const Table& table = Table::BuiltIn());
 
 // Checks the lossless mode on `text` against the literal decompress pass:
 // refused only when that pass changes the text and the plain exact parse

@@ -21,31 +21,38 @@ InString& Search() {
 }
 
 // A pass run through Search() with `settings`.
-std::u16string Run(Pass pass, const EngineSettings& settings, std::u16string_view text,
-                   std::size_t* replaced) {
-  PassResult result = RunPass(pass, settings, Search(), text);
+std::u16string Run(Pass pass, const EngineSettings& settings, const Table& table,
+                   std::u16string_view text, std::size_t* replaced) {
+  PassResult result = RunPass(pass, table, settings, Search(), text);
   if (replaced != nullptr) *replaced = result.codes;
   return std::move(result.text);
 }
 
-// `pass` run through Search().
-template <std::u16string (*pass)(InString&, std::u16string_view, std::size_t*)>
-std::u16string WithSearch(std::u16string_view text, std::size_t* replaced) {
-  return pass(Search(), text, replaced);
+// `pass` run through Search(): cmp and decmp for the built-in table, the
+// table's own passes through RunPass with the default settings otherwise.
+template <std::u16string (*pass)(InString&, std::u16string_view, std::size_t*), Pass kPass>
+std::u16string PublicPass(const Table& table, std::u16string_view text, std::size_t* replaced) {
+  if (table == Table::BuiltIn()) return pass(Search(), text, replaced);
+  return Run(kPass, {}, table, text, replaced);
+}
+
+template <std::u16string (*pass)(InString&, std::u16string_view, std::size_t*, const Table&)>
+std::u16string WithSearch(const Table& table, std::u16string_view text, std::size_t* replaced) {
+  return pass(Search(), text, replaced, table);
 }
 
 const std::array<Engine, 2> kEngines = {{
-    {"OneScan", WithSearch<cmp>, WithSearch<decmp>},
+    {"OneScan", PublicPass<cmp, Pass::Compress>, PublicPass<decmp, Pass::Decompress>},
     {"RowByRow", WithSearch<CompressRowByRow>, WithSearch<DecompressRowByRow>},
 }};
 
 Engine OneScanWith(std::string_view name, EngineSettings settings) {
   return {name,
-          [settings](std::u16string_view text, std::size_t* replaced) {
-            return Run(Pass::Compress, settings, text, replaced);
+          [settings](const Table& table, std::u16string_view text, std::size_t* replaced) {
+            return Run(Pass::Compress, settings, table, text, replaced);
           },
-          [settings](std::u16string_view text, std::size_t* replaced) {
-            return Run(Pass::Decompress, settings, text, replaced);
+          [settings](const Table& table, std::u16string_view text, std::size_t* replaced) {
+            return Run(Pass::Decompress, settings, table, text, replaced);
           }};
 }
 
@@ -87,7 +94,14 @@ const Engine& OneScanOnOneThread() {
 }
 
 const Engine& LiteralModel() {
-  static const Engine model = {"Literal", LiteralCompressPass, LiteralDecompressPass};
+  static const Engine model = {
+      "Literal",
+      [](const Table& table, std::u16string_view text, std::size_t* replaced) {
+        return LiteralCompressPass(text, replaced, table);
+      },
+      [](const Table& table, std::u16string_view text, std::size_t* replaced) {
+        return LiteralDecompressPass(text, replaced, table);
+      }};
   return model;
 }
 

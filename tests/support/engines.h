@@ -11,16 +11,30 @@
 #include <string>
 #include <string_view>
 
+#include "coding/dictionary.h"
+
 namespace morvane::oracle {
 
-// A pass over `text`.  `replaced`, when given, receives the number of
-// codes written (compressing) or expanded (decompressing).
-using PassFunction = std::function<std::u16string(std::u16string_view text, std::size_t* replaced)>;
+// A pass over `text` with the rows of `table`.  `replaced`, when given,
+// receives the number of codes written (compressing) or expanded
+// (decompressing).
+using PassFunction = std::function<std::u16string(const Table& table, std::u16string_view text,
+                                                  std::size_t* replaced)>;
 
 struct Engine {
   std::string_view name;
-  PassFunction compress;
-  PassFunction decompress;
+  PassFunction compressWith;
+  PassFunction decompressWith;
+
+  // The passes with the built-in table, or with `table`.
+  std::u16string compress(std::u16string_view text, std::size_t* replaced = nullptr,
+                          const Table& table = Table::BuiltIn()) const {
+    return compressWith(table, text, replaced);
+  }
+  std::u16string decompress(std::u16string_view text, std::size_t* replaced = nullptr,
+                            const Table& table = Table::BuiltIn()) const {
+    return decompressWith(table, text, replaced);
+  }
 };
 
 // Every engine, the default one (the passes' cmp and decmp) first.

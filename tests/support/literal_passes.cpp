@@ -52,10 +52,11 @@ std::size_t ReplaceAllLiterally(std::u16string& txt, std::u16string_view look,
 
 // Every row in dictionary order, compressing (phrase to code, refusing
 // windows over a group) or decompressing (code to phrase).
-std::u16string LiteralPass(std::u16string_view str, bool compress, std::size_t* replaced) {
+std::u16string LiteralPass(const Table& table, std::u16string_view str, bool compress,
+                           std::size_t* replaced) {
   std::u16string working(str);
   std::size_t splices = 0;
-  for (const Row& row : kDictionary)
+  for (const Row& row : table.rows())
     splices += compress ? ReplaceAllLiterally(working, row.phrase, row.code, true)
                         : ReplaceAllLiterally(working, row.code, row.phrase, false);
   if (replaced != nullptr) *replaced = splices;
@@ -100,12 +101,14 @@ std::int32_t LiteralFind(std::int32_t start, std::u16string_view text, std::u16s
   return 0;
 }
 
-std::u16string LiteralCompressPass(std::u16string_view str, std::size_t* replaced) {
-  return LiteralPass(str, true, replaced);
+std::u16string LiteralCompressPass(std::u16string_view str, std::size_t* replaced,
+                                   const Table& table) {
+  return LiteralPass(table, str, true, replaced);
 }
 
-std::u16string LiteralDecompressPass(std::u16string_view str, std::size_t* replaced) {
-  return LiteralPass(str, false, replaced);
+std::u16string LiteralDecompressPass(std::u16string_view str, std::size_t* replaced,
+                                     const Table& table) {
+  return LiteralPass(table, str, false, replaced);
 }
 
 }  // namespace morvane::oracle

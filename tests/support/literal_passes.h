@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "coding/dictionary.h"
+
 namespace morvane::oracle {
 
 // The search: 1-based position of the first window, in scan order, that
@@ -24,8 +26,11 @@ using Refusal = std::function<bool(std::size_t begin, std::size_t end)>;
 std::int32_t LiteralFind(std::int32_t start, std::u16string_view text, std::u16string_view pattern,
                          const Refusal& refused = nullptr);
 
-// The two passes.  `replaced`, when given, receives the number of splices.
-std::u16string LiteralCompressPass(std::u16string_view str, std::size_t* replaced = nullptr);
-std::u16string LiteralDecompressPass(std::u16string_view str, std::size_t* replaced = nullptr);
+// The two passes over the rows of `table`, in its order.  `replaced`, when
+// given, receives the number of splices.
+std::u16string LiteralCompressPass(std::u16string_view str, std::size_t* replaced = nullptr,
+                                   const Table& table = Table::BuiltIn());
+std::u16string LiteralDecompressPass(std::u16string_view str, std::size_t* replaced = nullptr,
+                                     const Table& table = Table::BuiltIn());
 
 }  // namespace morvane::oracle

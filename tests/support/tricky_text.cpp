@@ -52,19 +52,19 @@ std::u16string ByteGroup(std::mt19937& random) {
 
 }  // namespace
 
-std::u16string TrickyText(std::mt19937& random, int pieces) {
+std::u16string TrickyText(std::mt19937& random, int pieces, const Table& table) {
   std::u16string text;
-  std::uniform_int_distribution<std::size_t> row(0, kDictionary.size() - 1);
+  std::uniform_int_distribution<std::size_t> row(0, table.size() - 1);
   for (int i = 0; i < pieces; ++i) {
     switch (Between(random, 0, 9)) {
       case 0:
       case 1:
       case 2:
-        text += Mangled(random, kDictionary[row(random)].phrase);
+        text += Mangled(random, table[row(random)].phrase);
         break;
       case 3:
       case 4:
-        text += Mangled(random, kDictionary[row(random)].code);
+        text += Mangled(random, table[row(random)].code);
         break;
       case 5:
         text += ByteGroup(random);

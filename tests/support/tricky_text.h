@@ -7,10 +7,13 @@
 #include <random>
 #include <string>
 
+#include "coding/dictionary.h"
+
 namespace morvane::oracle {
 
-// A text of about `pieces` pieces drawn with `random`.
-std::u16string TrickyText(std::mt19937& random, int pieces);
+// A text of about `pieces` pieces drawn with `random`, its phrases and
+// codes those of `table`.
+std::u16string TrickyText(std::mt19937& random, int pieces, const Table& table = Table::BuiltIn());
 
 // A short text for the lossless mode's search: `pieces` pieces, each a
 // phrase or a piece of one, blanks, "x"s, or a look-alike of a code
