@@ -63,6 +63,9 @@ struct TableProblem {
 std::vector<TableProblem> ProblemsOf(std::span<const TableRow> rows,
                                      std::span<const std::size_t> lines = {});
 
+struct TableReading;
+TableReading ReadTable(std::u16string_view text);
+
 // A dictionary the passes run: rows in order, each a phrase and its code.
 // A value: copies share the rows and the state the engines derive from
 // them, which is built once per table, on first use, and kept.
@@ -105,6 +108,10 @@ class Table {
     std::array<std::unique_ptr<Derived>, kDerivedSlots> derived;
   };
   Table() = default;
+  // Rows that ProblemsOf has found none in already (ReadTable's).
+  struct Checked {};
+  Table(std::span<const TableRow> rows, Checked);
+  friend TableReading ReadTable(std::u16string_view text);
   std::shared_ptr<Data> data_;
 };
 

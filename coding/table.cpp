@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <stdexcept>
+#include <cstdint>
+#include <utility>
 
 #include "coding/dictionary.h"
 #include "coding/notation.h"
@@ -9,12 +11,6 @@ namespace {
 
 char16_t Lower(char16_t unit) {
   return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit + 32) : unit;
-}
-
-bool ContainsIgnoringCase(std::u16string_view haystack, std::u16string_view needle) {
-  return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end(),
-                     [](char16_t a, char16_t b) { return Lower(a) == Lower(b); }) !=
-         haystack.end();
 }
 
 std::string Quoted(std::u16string_view phrase) {
@@ -94,18 +90,51 @@ std::vector<TableProblem> ProblemsOf(std::span<const TableRow> rows,
   // (" ca" in "[17[17 77]]").  The engines rebuild the text after such a
   // row, and their proofs rest on its own code lying in the text as given:
   // a row both fed and feeding would make a chain they do not follow.
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    std::size_t fedBy = rows.size(), feeds = rows.size();
-    for (std::size_t other = 0; other < rows.size(); ++other) {
-      if (other < r && fedBy == rows.size() && ContainsIgnoringCase(codes[r], rows[other].phrase))
-        fedBy = other;
-      if (other > r && feeds == rows.size() && ContainsIgnoringCase(codes[other], rows[r].phrase))
-        feeds = other;
+  // A code is seven ASCII units, so a phrase lies in one only as one of
+  // the code's few stretches: each stretch, its letter case ignored and
+  // packed in a number, is looked up among the phrases, in place of trying
+  // every phrase in every code (a table's load would take milliseconds).
+  constexpr std::uint64_t kNoKey = ~std::uint64_t{0};
+  auto key = [](std::u16string_view s) {
+    if (s.size() > 7) return kNoKey;
+    std::uint64_t packed = std::uint64_t{s.size()} << 56;
+    for (std::size_t k = 0; k < s.size(); ++k) {
+      if (s[k] > 0x7F) return kNoKey;
+      packed |= std::uint64_t{Lower(s[k])} << (8 * k);
     }
-    if (fedBy < rows.size() && feeds < rows.size())
+    return packed;
+  };
+  // (key, row) pairs, sorted: the phrases; and the stretches of codes that
+  // are some row's phrase, each with the row of its code.
+  using Keyed = std::pair<std::uint64_t, std::size_t>;
+  std::vector<Keyed> phraseKeys, phrasesInCodes;
+  for (std::size_t r = 0; r < rows.size(); ++r)
+    if (const std::uint64_t k = key(rows[r].phrase); k != kNoKey) phraseKeys.push_back({k, r});
+  std::sort(phraseKeys.begin(), phraseKeys.end());
+  std::vector<std::size_t> fedBy(rows.size(), rows.size());
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const std::u16string_view code = codes[r];
+    for (std::size_t from = 0; from <= code.size(); ++from)
+      for (std::size_t to = from; to <= code.size(); ++to) {
+        const std::uint64_t k = key(code.substr(from, to - from));
+        const auto first = std::lower_bound(phraseKeys.begin(), phraseKeys.end(), Keyed{k, 0});
+        if (first == phraseKeys.end() || first->first != k) continue;
+        phrasesInCodes.push_back({k, r});
+        if (first->second < r) fedBy[r] = std::min(fedBy[r], first->second);
+      }
+  }
+  std::sort(phrasesInCodes.begin(), phrasesInCodes.end());
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    std::size_t feeds = rows.size();
+    if (const std::uint64_t k = key(rows[r].phrase); k != kNoKey) {
+      const auto later =
+          std::lower_bound(phrasesInCodes.begin(), phrasesInCodes.end(), Keyed{k, r + 1});
+      if (later != phrasesInCodes.end() && later->first == k) feeds = later->second;
+    }
+    if (fedBy[r] < rows.size() && feeds < rows.size())
       problems.push_back(
           {r, "the phrase " + Quoted(rows[r].phrase) + " lies inside the code of " +
-                  name(feeds) + ", and the phrase of " + name(fedBy) +
+                  name(feeds) + ", and the phrase of " + name(fedBy[r]) +
                   " inside this code: the decompress pass would chain them"});
   }
   std::stable_sort(problems.begin(), problems.end(),
@@ -123,10 +152,13 @@ const Table& Table::BuiltIn() {
   return table;
 }
 
-Table::Table(std::span<const TableRow> rows) : data_(std::make_shared<Data>()) {
+Table::Table(std::span<const TableRow> rows) : Table(rows, Checked{}) {
   if (const std::vector<TableProblem> problems = ProblemsOf(rows); !problems.empty())
     throw std::invalid_argument("row " + std::to_string(problems.front().row + 1) + ": " +
                                 problems.front().reason);
+}
+
+Table::Table(std::span<const TableRow> rows, Checked) : data_(std::make_shared<Data>()) {
   // The strings are made before any view of them is taken, and never move.
   data_->strings.reserve(2 * rows.size());
   for (const TableRow& row : rows) {
@@ -169,7 +201,8 @@ TableReading ReadTable(std::u16string_view text) {
                    [](const TableReading::Problem& a, const TableReading::Problem& b) {
                      return a.line < b.line;
                    });
-  if (reading.problems.empty()) reading.table.emplace(reading.rows);
+  // The rows were checked just above.
+  if (reading.problems.empty()) reading.table = Table(reading.rows, Table::Checked{});
   return reading;
 }
 

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "coding/passes.h"
 
@@ -144,6 +147,59 @@ TEST(TableTest, ProblemsAtTheirLines) {
   ASSERT_TRUE(blanks.table.has_value());
   EXPECT_EQ((*blanks.table)[0].phrase, u" ab ");
   EXPECT_EQ((*blanks.table)[0].code, u"[15 1E]");
+}
+
+
+// The chain rule, found by looking up each code's stretches, against the
+// rule as written: every phrase tried in every code, case ignored.  Phrases
+// of hexadecimal digits and blanks, so that many lie inside codes.
+TEST(TableTest, ChainRuleAsEveryPairWouldFindIt) {
+  auto contains = [](std::u16string_view code, std::u16string_view phrase) {
+    auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    return std::search(code.begin(), code.end(), phrase.begin(), phrase.end(),
+                       [&](char16_t a, char16_t b) { return lower(a) == lower(b); }) != code.end();
+  };
+  std::mt19937 random(7);
+  constexpr std::u16string_view kNibbles = u"157AC";
+  int chains = 0;
+  for (int round = 0; round < 300; ++round) {
+    // Codes of few digits, and phrases that are mostly stretches of them
+    // (in either case), so that rows feed each other often.
+    std::vector<TableRow> rows;
+    std::set<std::uint16_t> used;
+    const std::size_t count = 1 + random() % 40;
+    while (rows.size() < count) {
+      const auto nibble = [&] { return HexValue(kNibbles[random() % kNibbles.size()]); };
+      const auto value = static_cast<std::uint16_t>((0x15 + random() % 3) << 8 | nibble() << 4 | nibble());
+      if (used.insert(value).second) rows.push_back({value, {}});
+    }
+    std::size_t length = 5;
+    for (TableRow& row : rows) {
+      if (length > 3 && random() % 3 == 0) --length;
+      const std::u16string code = CodeOf(rows[random() % rows.size()].value);
+      const std::size_t from = 1 + random() % (6 - length);
+      row.phrase = code.substr(from, length);
+      for (char16_t& unit : row.phrase) {
+        if (random() % 4 == 0) unit = u"1Aa c"[random() % 5];
+        if (unit >= u'A' && unit <= u'Z' && random() % 2 == 0) unit = static_cast<char16_t>(unit + 32);
+      }
+    }
+    std::set<std::size_t> expected;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      bool fed = false, feeds = false;
+      for (std::size_t other = 0; other < rows.size(); ++other) {
+        fed |= other < r && contains(CodeOf(rows[r].value), rows[other].phrase);
+        feeds |= other > r && contains(CodeOf(rows[other].value), rows[r].phrase);
+      }
+      if (fed && feeds) expected.insert(r);
+    }
+    std::set<std::size_t> found;
+    for (const TableProblem& problem : ProblemsOf(rows))
+      if (problem.reason.find("chain") != std::string::npos) found.insert(problem.row);
+    EXPECT_EQ(found, expected) << "round " << round;
+    chains += static_cast<int>(expected.size());
+  }
+  EXPECT_GT(chains, 50);  // the rows above make chains often enough to tell
 }
 
 }  // namespace
