@@ -55,6 +55,11 @@ void Register(const Engine& engine, bool compress, std::size_t units, bool confu
       [=](benchmark::State& state) {
         const std::u16string& input =
             compress ? Text(units, confusable) : Compressed(units, confusable);
+        // The copy's figure counts only if its output is the built-in one's.
+        if (loadedCopy && pass(table, input, nullptr) != pass(Table::BuiltIn(), input, nullptr)) {
+          state.SkipWithError("the loaded copy's output differs from the built-in rows'");
+          return;
+        }
         for (auto _ : state) benchmark::DoNotOptimize(pass(table, input, nullptr));
         state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                                 static_cast<std::int64_t>(input.size()));
