@@ -11,6 +11,8 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include <utility>
+
 #include "BusyCursor.h"
 #include "CommandButton.h"
 #include "TextBox.h"
@@ -73,7 +75,9 @@ QIcon WindowIcon() {
 
 }  // namespace
 
-Form1::Form1(QWidget* parent) : QWidget(parent) {
+Form1::Form1(QWidget* parent) : Form1(morvane::Table::BuiltIn(), parent) {}
+
+Form1::Form1(morvane::Table table, QWidget* parent) : QWidget(parent), table_(std::move(table)) {
   // Created bottom to top: the buttons lie over the box's lowest pixel row
   // and Compress over Decompress's leftmost column.
   txtMain = new TextBox(this);
@@ -158,11 +162,11 @@ void Form1::Form_Unload() {
 }
 
 void Form1::Command1_Click() {
-  RunPass(morvane::cmp);
+  RunPass(morvane::Pass::Compress);
 }
 
 void Form1::Command2_Click() {
-  RunPass(morvane::decmp);
+  RunPass(morvane::Pass::Decompress);
 }
 
 // A pass that leaves the Text as it was writes nothing, so that the box's
@@ -170,11 +174,12 @@ void Form1::Command2_Click() {
 // While the pass runs, the box lays its document aside without its layout;
 // the Text and then the result are let go of as soon as they are copied,
 // so that a large text is held as few times at once as it can be.
-void Form1::RunPass(Pass pass) {
+void Form1::RunPass(morvane::Pass pass) {
   const BusyCursor busy;
   std::u16string text = Text();
   txtMain->LayAside();
-  std::u16string result = pass(*objSearch, text, nullptr);
+  std::u16string result =
+      morvane::RunPass(pass, table_, morvane::EngineSettings{}, *objSearch, text).text;
   const bool changed = result != text;
   std::u16string().swap(text);
   if (changed) {

@@ -19,6 +19,8 @@ class Form1 : public QWidget {
 
  public:
   explicit Form1(QWidget* parent = nullptr);
+  // The window whose passes run the rows of `table` (morvane --table).
+  explicit Form1(morvane::Table table, QWidget* parent = nullptr);
 
   // The box's Text as the passes see it: UTF-16, every line break CR LF.
   std::u16string Text() const;
@@ -37,14 +39,13 @@ class Form1 : public QWidget {
   void txtMain_FileRefused(const QString& reason);
 
  private:
-  using Pass = std::u16string (*)(morvane::InString&, std::u16string_view, std::size_t*);
-
   void Form_Load();
   void Form_Unload();
-  void RunPass(Pass pass);
+  void RunPass(morvane::Pass pass);
 
   TextBox* txtMain;
   CommandButton* Command2;
   CommandButton* Command1;
   std::unique_ptr<morvane::InString> objSearch;
+  morvane::Table table_;
 };

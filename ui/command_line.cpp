@@ -48,16 +48,19 @@ bool StartsWithAny(const List& list, std::string_view name) {
 
 }  // namespace
 
-const char kUsage[] = "Usage: morvane [--help | --version] [Qt options such as -platform NAME]\n";
+const char kUsage[] =
+    "Usage: morvane [--help | --version] [--table FILE] [Qt options such as -platform NAME]\n";
 
 const char kHelp[] =
     "Opens Morvane's window: type or paste dialogue text, then press Compress to\n"
     "replace the dictionary's phrases by their codes or Decompress to put them back.\n"
-    "Usage: morvane [--help | --version] [Qt options such as -platform NAME]\n"
+    "Usage: morvane [--help | --version] [--table FILE] [Qt options such as -platform NAME]\n"
     "\n"
     "Options:\n"
     "  -h, --help     print this help and exit\n"
     "  --version      print the version and exit\n"
+    "  --table FILE   run the passes with the rows of FILE, in the form that\n"
+    "                 morvane-cli table writes, in place of the built-in ones\n"
     "  Qt's own options work as in every Qt program: -platform NAME, -display NAME,\n"
     "  -style NAME, -reverse, ...\n"
     "\n"
@@ -82,6 +85,18 @@ CommandLine ReadCommandLine(int argc, const char* const* argv) {
     const std::string argument = argv[i];
     if (argument == "-h" || argument == "--help") return finish(CommandLine::Action::kPrintHelp);
     if (argument == "--version") return finish(CommandLine::Action::kPrintVersion);
+
+    // The window's own, as morvane-cli takes it: "--table FILE" or
+    // "--table=FILE", never with an empty name.
+    if (argument == "--table" || argument.starts_with("--table=")) {
+      const bool joined = argument != "--table";
+      if (!joined && i + 1 == argc)
+        return finish(CommandLine::Action::kRefuse, "option '--table' needs a file name");
+      line.table = joined ? argument.substr(8) : argv[++i];
+      if (line.table.empty())
+        return finish(CommandLine::Action::kRefuse, "option '--table' needs a file name");
+      continue;
+    }
 
     std::string_view name = argument;
     if (name.starts_with("--")) name.remove_prefix(1);

@@ -1,4 +1,5 @@
-// The window's command line: --help and --version of its own, and the
+// The window's command line: --help, --version and --table FILE of its
+// own, and the
 // options that Qt reads itself (-platform NAME, -display NAME, -style NAME,
 // ...), which pass through to QApplication.
 #pragma once
@@ -15,6 +16,9 @@ struct CommandLine {
   // The platform and the X display asked for with Qt's options, if any.
   std::string platform;
   std::string display;
+  // --table FILE: the file of the rows the passes run; empty for the
+  // built-in ones.
+  std::string table;
 };
 
 CommandLine ReadCommandLine(int argc, const char* const* argv);

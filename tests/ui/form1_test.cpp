@@ -17,9 +17,12 @@
 #include <QTimer>
 #include <QtTest>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Form1.h"
 #include "TextBox.h"
+#include "table_file.h"
 
 namespace {
 
@@ -146,6 +149,9 @@ class Form1Test : public QObject {
   void copyKeepsNoBreakSpaces();
   void busyCursorDuringAPass();
   void closingEndsTheEventLoop();
+  void passesRunALoadedTable();
+  void tableFileProblems_data();
+  void tableFileProblems();
 
  private:
   std::unique_ptr<Form1> form;
@@ -960,6 +966,83 @@ void Form1Test::closingEndsTheEventLoop() {
 
   QCOMPARE(QApplication::exec(), 0);
   QVERIFY(!form->isVisible());
+}
+
+namespace {
+
+// Writes `bytes` to a file called `name` in `directory`; its path.
+QString WriteFile(const QTemporaryDir& directory, const QString& name, const QByteArray& bytes) {
+  const QString path = directory.filePath(name);
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return {};
+  return path;
+}
+
+}  // namespace
+
+// The window's passes run the rows of the table it was given, not the
+// built-in ones ("@Do you want to " would be [15 1E]), letter case ignored
+// as always, and its Decompress gives the table's phrases back.
+void Form1Test::passesRunALoadedTable() {
+  QTemporaryDir directory;
+  QVERIFY(directory.isValid());
+  const QString path =
+      WriteFile(directory, QStringLiteral("own.tbl"), "# two rows\n1601=Morvane\r\n1602=you\n");
+  QVERIFY(!path.isEmpty());
+  std::vector<std::string> problems;
+  std::optional<morvane::Table> table = morvane::window::ReadTableFile(path, problems);
+  QVERIFY2(table.has_value(), problems.empty() ? "" : problems.front().c_str());
+  QVERIFY(problems.empty());
+
+  Form1 own(*table);
+  auto* box = own.findChild<QPlainTextEdit*>(QStringLiteral("txtMain"));
+  auto* compress = own.findChild<QPushButton*>(QStringLiteral("Command1"));
+  auto* decompress = own.findChild<QPushButton*>(QStringLiteral("Command2"));
+  QVERIFY(box && compress && decompress);
+  own.show();
+  QVERIFY(QTest::qWaitForWindowActive(&own));
+  box->setFocus();
+  QTest::keyClicks(box, QStringLiteral("@Do you want to see MORVANE?"));
+  QTest::mouseClick(compress, Qt::LeftButton);
+  QCOMPARE(own.Text(), u"@Do [16 02] want to see [16 01]?");
+  QTest::mouseClick(decompress, Qt::LeftButton);
+  QCOMPARE(own.Text(), u"@Do you want to see Morvane?");
+}
+
+void Form1Test::tableFileProblems_data() {
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<QStringList>("problems");  // each a part of its line, after "PATH:"
+  QTest::newRow("every problem, at its line")
+      << QByteArray("1601=abc\n# note\n1601=abd\n1602=ab\n")
+      << QStringList{QStringLiteral("3: the code [16 01] is given twice"),
+                     QStringLiteral("4: the phrase \"ab\" is shorter than 3")};
+  QTest::newRow("no rows") << QByteArray("# nothing\n")
+                           << QStringList{QStringLiteral("1: the table holds no rows")};
+  QTest::newRow("not UTF-8") << QByteArray("1601=abc\n1602=a\xff\n")
+                             << QStringList{QStringLiteral("2: ")};
+}
+
+// A table the passes cannot take is refused with every reason, each at
+// its line, as morvane-cli tells them.
+void Form1Test::tableFileProblems() {
+  QFETCH(QByteArray, bytes);
+  QFETCH(QStringList, problems);
+  QTemporaryDir directory;
+  QVERIFY(directory.isValid());
+  const QString path = WriteFile(directory, QStringLiteral("bad.tbl"), bytes);
+  QVERIFY(!path.isEmpty());
+  std::vector<std::string> told;
+  QVERIFY(!morvane::window::ReadTableFile(path, told).has_value());
+  QCOMPARE(told.size(), static_cast<std::size_t>(problems.size()));
+  for (qsizetype k = 0; k < problems.size(); ++k) {
+    const QString line = QString::fromStdString(told[static_cast<std::size_t>(k)]);
+    QVERIFY2(line.startsWith(path + QLatin1Char(':') + problems[k]), qPrintable(line));
+  }
+  std::vector<std::string> missing;
+  QVERIFY(!morvane::window::ReadTableFile(directory.filePath(QStringLiteral("none.tbl")), missing)
+               .has_value());
+  QCOMPARE(missing.size(), std::size_t{1});
+  QVERIFY(QString::fromStdString(missing.front()).startsWith(directory.filePath(QStringLiteral("none.tbl")) + QStringLiteral(": ")));
 }
 
 QTEST_MAIN(Form1Test)

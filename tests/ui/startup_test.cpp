@@ -2,6 +2,7 @@
 // starts where no window can open.
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QProcess>
@@ -27,7 +28,14 @@ QString NoWindowLine(const QString& tried) {
 }
 
 const QString kUsage =
-    QStringLiteral("Usage: morvane [--help | --version] [Qt options such as -platform NAME]\n");
+    QStringLiteral("Usage: morvane [--help | --version] [--table FILE] [Qt options such as -platform NAME]\n");
+
+// Writes `bytes` to `path`; the path.
+QString Written(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return {};
+  return path;
+}
 
 }  // namespace
 
@@ -91,6 +99,26 @@ void StartupTest::endsWithoutAWindow_data() {
   QTest::newRow("Qt's option without its value")
       << QStringList{QStringLiteral("-platform")} << Changes() << 2 << QString()
       << QStringLiteral("morvane: option '-platform' needs a value\n") + kUsage;
+
+  // A table is read before any window opens: refused, it ends the start
+  // even where no window could open.
+  const QString refused = Written(runtimeDirectory.filePath(QStringLiteral("refused.tbl")),
+                                  "1601=abc\n1601=abd\n1602=ab\n");
+  QTest::newRow("--table naming a table the passes cannot take")
+      << QStringList{QStringLiteral("--table"), refused} << Changes() << 1 << QString()
+      << QStringLiteral("morvane: ") + refused +
+             QStringLiteral(":2: the code [16 01] is given twice, first on line 1\nmorvane: ") +
+             refused + QStringLiteral(":3: the phrase \"ab\" is shorter than 3 characters\n");
+  QTest::newRow("--table naming no file")
+      << QStringList{QStringLiteral("--table=") + runtimeDirectory.filePath(QStringLiteral("none.tbl"))}
+      << Changes() << 1 << QString()
+      << QStringLiteral("^morvane: [^\n]*/none\\.tbl: [^\n]+\n$");
+  QTest::newRow("--table without its file")
+      << QStringList{QStringLiteral("--table")} << Changes() << 2 << QString()
+      << QStringLiteral("morvane: option '--table' needs a file name\n") + kUsage;
+  QTest::newRow("--table= with an empty name, the next word not taken")
+      << QStringList{QStringLiteral("--table="), refused} << Changes() << 2 << QString()
+      << QStringLiteral("morvane: option '--table' needs a file name\n") + kUsage;
 
   const QString dead = DeadXDisplay();
   QTest::newRow("no display at all")
@@ -166,6 +194,12 @@ void StartupTest::qtOptionsOpenTheWindow_data() {
       << QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen"),
                      QStringLiteral("-style"), QStringLiteral("Fusion"),
                      QStringLiteral("--reverse")}
+      << Changes();
+  QTest::newRow("--table with a table the passes take")
+      << QStringList{QStringLiteral("--table"),
+                     Written(runtimeDirectory.filePath(QStringLiteral("own.tbl")),
+                             "1601=Morvane\n1602=you\n"),
+                     QStringLiteral("-platform"), QStringLiteral("offscreen")}
       << Changes();
   QTest::newRow("Wayland not answering, falling back")
       << QStringList{QStringLiteral("-platform"), QStringLiteral("wayland;offscreen")}
