@@ -13,7 +13,8 @@ constexpr std::uint8_t kEscape = 0xFF;
 
 }  // namespace
 
-void CheckInput(const std::uint8_t* data, std::size_t size, std::size_t maxUnits, Check check) {
+void CheckInput(const std::uint8_t* data, std::size_t size, std::size_t maxUnits,
+                const Check& check) {
   std::u16string text;
   for (std::size_t i = 0; i < size && text.size() < maxUnits; ++i) {
     if (data[i] != kEscape) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -17,7 +18,8 @@ namespace morvane::fuzz {
 // any code unit (little-endian): so a plain file of dialogue is a useful
 // input as it stands, and every code unit stays reachable.  The text is
 // cut to `maxUnits`.
-using Check = std::optional<oracle::Disagreement> (*)(std::u16string_view text);
-void CheckInput(const std::uint8_t* data, std::size_t size, std::size_t maxUnits, Check check);
+using Check = std::function<std::optional<oracle::Disagreement>(std::u16string_view text)>;
+void CheckInput(const std::uint8_t* data, std::size_t size, std::size_t maxUnits,
+                const Check& check);
 
 }  // namespace morvane::fuzz
