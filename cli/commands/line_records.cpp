@@ -47,6 +47,9 @@ void MeasureLines(Pass pass, const FileText& input, std::u16string_view result,
   // text where the whole text has one; else --lossless goes line by line.
   std::u16string compressed, roundTrip, lossless;
   bool losslessWhole = false;
+  // --lossless runs the built-in rows only: with other rows its figures
+  // would be of another dictionary than the line's.
+  const bool measureLossless = compressing && settings.table == Table::BuiltIn();
   if (compressing) {
     if (pass == Pass::LosslessCompress)
       compressed = RunPass(Pass::Compress, settings, search, input.text).text;
@@ -57,7 +60,7 @@ void MeasureLines(Pass pass, const FileText& input, std::u16string_view result,
     if (pass == Pass::LosslessCompress) {
       lossless = result;
       losslessWhole = true;
-    } else if (input.text.size() <= kLosslessMaxUnits) {
+    } else if (measureLossless && input.text.size() <= kLosslessMaxUnits) {
       PassResult whole = RunPass(Pass::LosslessCompress, {}, search, input.text);
       losslessWhole = !whole.expandableCode;
       lossless = std::move(whole.text);
@@ -82,7 +85,10 @@ void MeasureLines(Pass pass, const FileText& input, std::u16string_view result,
       std::u16string_view back;
       NextLine(backs, back);
       line.roundTripChanges = back != in;
-      if (losslessWhole) {
+      line.losslessMeasured = measureLossless;
+      if (!measureLossless) {
+        line.losslessGameBytes.reset();
+      } else if (losslessWhole) {
         std::u16string_view packed;
         NextLine(losslesses, packed);
         line.losslessGameBytes = GameByteSize(packed) + breakLength;

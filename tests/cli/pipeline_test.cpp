@@ -443,6 +443,35 @@ TEST_F(PipelineTest, ReportHasARecordForEveryLine) {
             "\"growth_percent\":100.0,\"lines\":2}}\n");
 }
 
+// --lossless runs the built-in rows only: with a table of other rows the
+// report leaves its figures unknown (empty, null), totals included, while a
+// loaded copy of the built-in rows gives them as the built-in rows do.
+TEST_F(PipelineTest, ReportLeavesLosslessFiguresUnknownWithATableOfOtherRows) {
+  WriteFile("a.txt", "MAN and man\nwhile\n");
+  WriteFile("own.tbl", "1601=while\n1602=man\n");
+  ASSERT_EQ(Run({"table", "-o", "copy.tbl"}).status, 0);
+  auto report = [&](std::vector<std::string> args, const char* to) {
+    args.insert(args.begin(), {"compress", "a.txt", "-o", "out.txt", "--report", to});
+    const Outcome run = Run(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    return ReadFile(to);
+  };
+  const std::string builtIn = report({}, "built_in.json");
+  EXPECT_EQ(report({"--table", "copy.tbl"}, "copy.json"), builtIn);
+  const nlohmann::json own = nlohmann::json::parse(report({"--table", "own.tbl"}, "own.json"));
+  ASSERT_EQ(own["records"].size(), 2u);
+  EXPECT_EQ(own["records"][1]["text_out"], "[16 01]");
+  for (const nlohmann::json& record : own["records"]) {
+    EXPECT_TRUE(record["lossless_game_bytes"].is_null()) << record.dump();
+    EXPECT_TRUE(record.contains("round_trip_changes"));
+  }
+  EXPECT_TRUE(own["totals"]["lossless_game_bytes"].is_null());
+  EXPECT_TRUE(own["totals"]["lines_without_lossless_form"].is_null());
+  EXPECT_FALSE(nlohmann::json::parse(builtIn)["totals"]["lossless_game_bytes"].is_null());
+  const std::string csv = report({"--table", "own.tbl"}, "own.csv");
+  EXPECT_NE(csv.find("\r\na.txt,2,6,8,6,3,1,,false,"), std::string::npos) << csv;
+}
+
 // On dialogue of many lines and files, the records add up to what
 // --stats=json says of the same run.
 TEST_F(PipelineTest, ReportTotalsEqualTheStats) {
