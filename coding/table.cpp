@@ -1,6 +1,6 @@
 #include <algorithm>
-#include <stdexcept>
 #include <cstdint>
+#include <stdexcept>
 #include <utility>
 
 #include "coding/dictionary.h"
