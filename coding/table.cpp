@@ -132,10 +132,9 @@ std::vector<TableProblem> ProblemsOf(std::span<const TableRow> rows,
       if (later != phrasesInCodes.end() && later->first == k) feeds = later->second;
     }
     if (fedBy[r] < rows.size() && feeds < rows.size())
-      problems.push_back(
-          {r, "the phrase " + Quoted(rows[r].phrase) + " lies inside the code of " +
-                  name(feeds) + ", and the phrase of " + name(fedBy[r]) +
-                  " inside this code: the decompress pass would chain them"});
+      problems.push_back({r, "the phrase " + Quoted(rows[r].phrase) + " lies inside the code of " +
+                                 name(feeds) + ", and the phrase of " + name(fedBy[r]) +
+                                 " inside this code: the decompress pass would chain them"});
   }
   std::stable_sort(problems.begin(), problems.end(),
                    [](const TableProblem& a, const TableProblem& b) { return a.row < b.row; });

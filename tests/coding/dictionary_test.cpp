@@ -149,7 +149,6 @@ TEST(TableTest, ProblemsAtTheirLines) {
   EXPECT_EQ((*blanks.table)[0].code, u"[15 1E]");
 }
 
-
 // The chain rule, found by looking up each code's stretches, against the
 // rule as written: every phrase tried in every code, case ignored.  Phrases
 // of hexadecimal digits and blanks, so that many lie inside codes.
@@ -170,7 +169,8 @@ TEST(TableTest, ChainRuleAsEveryPairWouldFindIt) {
     const std::size_t count = 1 + random() % 40;
     while (rows.size() < count) {
       const auto nibble = [&] { return HexValue(kNibbles[random() % kNibbles.size()]); };
-      const auto value = static_cast<std::uint16_t>((0x15 + random() % 3) << 8 | nibble() << 4 | nibble());
+      const auto value =
+          static_cast<std::uint16_t>((0x15 + random() % 3) << 8 | nibble() << 4 | nibble());
       if (used.insert(value).second) rows.push_back({value, {}});
     }
     std::size_t length = 5;
@@ -181,7 +181,8 @@ TEST(TableTest, ChainRuleAsEveryPairWouldFindIt) {
       row.phrase = code.substr(from, length);
       for (char16_t& unit : row.phrase) {
         if (random() % 4 == 0) unit = u"1Aa c"[random() % 5];
-        if (unit >= u'A' && unit <= u'Z' && random() % 2 == 0) unit = static_cast<char16_t>(unit + 32);
+        if (unit >= u'A' && unit <= u'Z' && random() % 2 == 0)
+          unit = static_cast<char16_t>(unit + 32);
       }
     }
     std::set<std::size_t> expected;

@@ -44,8 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::mt19937 random(seed);
   const Table table = morvane::oracle::RandomTable(random, (seed >> 24) % 2 == 1 ? 200 : 30);
   morvane::fuzz::CheckInput(data + at, size - at, 600, [&](std::u16string_view text) {
-    auto disagreement =
-        morvane::oracle::CheckEngines(text, morvane::oracle::LiteralModel(), table);
+    auto disagreement = morvane::oracle::CheckEngines(text, morvane::oracle::LiteralModel(), table);
     // The table the finding needs, to read it without rerunning the seed.
     if (disagreement) {
       std::fprintf(stderr, "with the table of seed %08X:\n", static_cast<unsigned>(seed));

@@ -1042,7 +1042,8 @@ void Form1Test::tableFileProblems() {
   QVERIFY(!morvane::window::ReadTableFile(directory.filePath(QStringLiteral("none.tbl")), missing)
                .has_value());
   QCOMPARE(missing.size(), std::size_t{1});
-  QVERIFY(QString::fromStdString(missing.front()).startsWith(directory.filePath(QStringLiteral("none.tbl")) + QStringLiteral(": ")));
+  QVERIFY(QString::fromStdString(missing.front())
+              .startsWith(directory.filePath(QStringLiteral("none.tbl")) + QStringLiteral(": ")));
 }
 
 QTEST_MAIN(Form1Test)

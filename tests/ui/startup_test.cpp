@@ -27,8 +27,8 @@ QString NoWindowLine(const QString& tried) {
       .arg(tried);
 }
 
-const QString kUsage =
-    QStringLiteral("Usage: morvane [--help | --version] [--table FILE] [Qt options such as -platform NAME]\n");
+const QString kUsage = QStringLiteral(
+    "Usage: morvane [--help | --version] [--table FILE] [Qt options such as -platform NAME]\n");
 
 // Writes `bytes` to `path`; the path.
 QString Written(const QString& path, const QByteArray& bytes) {
@@ -110,9 +110,9 @@ void StartupTest::endsWithoutAWindow_data() {
              QStringLiteral(":2: the code [16 01] is given twice, first on line 1\nmorvane: ") +
              refused + QStringLiteral(":3: the phrase \"ab\" is shorter than 3 characters\n");
   QTest::newRow("--table naming no file")
-      << QStringList{QStringLiteral("--table=") + runtimeDirectory.filePath(QStringLiteral("none.tbl"))}
-      << Changes() << 1 << QString()
-      << QStringLiteral("^morvane: [^\n]*/none\\.tbl: [^\n]+\n$");
+      << QStringList{QStringLiteral("--table=") +
+                     runtimeDirectory.filePath(QStringLiteral("none.tbl"))}
+      << Changes() << 1 << QString() << QStringLiteral("^morvane: [^\n]*/none\\.tbl: [^\n]+\n$");
   QTest::newRow("--table without its file")
       << QStringList{QStringLiteral("--table")} << Changes() << 2 << QString()
       << QStringLiteral("morvane: option '--table' needs a file name\n") + kUsage;
