@@ -145,6 +145,16 @@ void ReadInputWith(const std::string& path,
 }
 
 void WriteStandardOutput(std::string_view bytes) {
+#if defined(F_SETPIPE_SZ)
+  // A pipe with room for several of the writer's buffers lets the tool go
+  // on while the reader at the other end catches up.
+  static const bool widened = [] {
+    struct stat status {};
+    return fstat(STDOUT_FILENO, &status) == 0 && S_ISFIFO(status.st_mode) &&
+           fcntl(STDOUT_FILENO, F_SETPIPE_SZ, kPipeBytes) >= 0;
+  }();
+  (void)widened;
+#endif
   WriteAll(STDOUT_FILENO, bytes, "standard output");
 }
 
