@@ -204,22 +204,14 @@ Attempt RewriteSideBySide(const PassRows& rows, const std::vector<std::u16string
 // each confusable unit is tried against every row holding a unit of its
 // low key, and each row with a loose window in a piece runs row by row
 // there, the piece rebuilt around it and the row run from each entry where
-// the scans do not meet.  A tracked row runs from one entry, its scan
-// handed on from piece to piece: measured on code soup with bent codes
-// (morvane_switch_curve), about half as much again as the row costs the
-// row-by-row engine, not the 4 of a row with entries.
+// the scans do not meet.
 constexpr double kPlaceCost = 5;
 constexpr double kFallbackCost = 4;
-constexpr double kTrackedCost = 1.5;
 
 // The shares of the row-by-row engine's cost past which it takes the
-// whole text: at the start, and once a row needs tracking.  The first
-// attempt halts at the first piece where a row needs tracking, so what it
-// wastes is small; the attempts with tracked rows run on one thread, and
-// at three quarters, what they and the attempts before them cost stays
-// about that engine's time (bench/README.md).
+// whole text: at the start, and once a row needs tracking.
 constexpr double kShareBeforeAttempts = 0.5;
-constexpr double kShareAfterTracking = 0.75;
+constexpr double kShareAfterTracking = 0.25;
 
 // Shorter texts take little time either way, and stay with the one-scan
 // engine, whose fallback the tests then reach on short texts.
@@ -262,10 +254,8 @@ double FallbackShare(const PassRows& rows, const std::vector<std::u16string_view
     rowsCost = 0;
     for (std::u16string_view sample : samples) {
       if (cost + rowsCost >= stop) return (cost + rowsCost) / whole;
-      const RowSet found = RowsWithLooseWindows(rows, sample.substr(0, looked)) & ~tracked;
-      rowsCost += (kFallbackCost * static_cast<double>(found.count()) +
-                   kTrackedCost * static_cast<double>(tracked.count())) *
-                  static_cast<double>(sample.size());
+      const RowSet found = RowsWithLooseWindows(rows, sample.substr(0, looked)) | tracked;
+      rowsCost += kFallbackCost * static_cast<double>(found.count() * sample.size());
     }
     if (cost + rowsCost >= stop) return (cost + rowsCost) / whole;
   }
@@ -297,9 +287,9 @@ void RunPass(const Table& table, const PassRows& rows, WholePass rowByRow, InStr
   // Text dense with loose windows is left to the row-by-row engine where
   // the fallback would cost half as much, whatever the threads (a tracked
   // row leaves the pass to one); once a row needs tracking, where the next
-  // attempt would cost three quarters as much.  So no text takes much
-  // longer than the row-by-row engine would, and more threads change no
-  // choice.
+  // attempt would cost a quarter as much, as a second attempt may need a
+  // third.  So no text takes much longer than the row-by-row engine would,
+  // and more threads change no choice.
   const bool longText = str.size() >= kLeastUnitsForRowByRow;
   RowSet tracked;
   if (longText && FallbackCostsAtLeast(rows, pieces, tracked, kShareBeforeAttempts))
