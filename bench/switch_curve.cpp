@@ -5,7 +5,7 @@
 // fallback's estimated share of that engine's cost.  The time should grow
 // smoothly with the share bent, and never pass the row-by-row engine's.
 //
-//   morvane_switch_curve [THREADS] [UNITS] [RUNS]
+//   morvane_switch_curve [THREADS] [UNITS] [RUNS] [lines|nolines]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -26,8 +26,9 @@ using namespace morvane;
 // Codes one after another, `bentPerMille` of them bent as the decompress
 // pass's loose comparison confuses them ("{" for "[", U+0000 for the
 // blank, lower-case digits, a "{" in front, the "]" dropped), a line break
-// every fifty codes or so.
-std::u16string BentCodes(std::size_t units, unsigned bentPerMille) {
+// every fifty codes or so where `lineBreaks` (rows then get tracked), else
+// none, so that the text is cut only at safe positions.
+std::u16string BentCodes(std::size_t units, unsigned bentPerMille, bool lineBreaks) {
   std::mt19937 random(11);
   std::uniform_int_distribution<std::size_t> row(0, kRowCount - 1);
   std::u16string text;
@@ -54,7 +55,7 @@ std::u16string BentCodes(std::size_t units, unsigned bentPerMille) {
       }
     }
     text += code;
-    if (random() % 50 == 0) text += u"\r\n";
+    if (lineBreaks && random() % 50 == 0) text += u"\r\n";
   }
   return text;
 }
@@ -77,13 +78,15 @@ int main(int argc, char** argv) {
   const unsigned threads = argc > 1 ? static_cast<unsigned>(std::atoi(argv[1])) : 7;
   const std::size_t units = argc > 2 ? static_cast<std::size_t>(std::atol(argv[2])) : 400'000;
   const int runs = argc > 3 ? std::atoi(argv[3]) : 3;
-  std::printf("decompress, %zu units of codes, median of %d runs; seconds\n", units, runs);
+  const bool lineBreaks = argc <= 4 || std::string(argv[4]) != "nolines";
+  std::printf("decompress, %zu units of codes, %s, median of %d runs; seconds\n", units,
+              lineBreaks ? "a line break every 50 codes" : "no line breaks", runs);
   std::printf("| bent per mille | estimated share | one thread | %u threads | row-by-row |\n",
               threads);
   std::printf("| --- | --- | --- | --- | --- |\n");
-  for (const unsigned bent : {0u, 20u, 40u, 50u, 60u, 70u, 80u, 90u, 100u, 150u, 200u, 300u, 400u,
-                              600u, 1000u}) {
-    const std::u16string text = BentCodes(units, bent);
+  for (const unsigned bent : {0u, 20u, 40u, 60u, 80u, 100u, 150u, 200u, 250u, 300u, 350u, 400u,
+                              500u, 600u, 800u, 1000u}) {
+    const std::u16string text = BentCodes(units, bent, lineBreaks);
     auto onScan = [&](unsigned on) {
       EngineSettings settings;
       settings.threads = on;
