@@ -1,5 +1,6 @@
 #include "cli/commands/batch.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -25,18 +26,31 @@
 #include "cli/script_text/file_text.h"
 #include "cli/script_text/positional_reading.h"
 #include "cli/script_text/result_writer.h"
+#include "threads/usable_cores.h"
 
 namespace morvane::cli {
 namespace {
 
 namespace fs = std::filesystem;
 
+constexpr std::size_t kInOrderBlockBytes = std::size_t{1} << 20;
+constexpr unsigned kInOrderThreads = 4;
+
 // The text of the input that `path` names, read, checked and decoded in
 // blocks as they come, so that its bytes are never held whole beside it.
 FileText ReadText(const std::string& path, Encoding encoding, unsigned threads) {
   std::optional<FileText> text;
   ReadInputWith(path, [&](std::size_t expected, const ReadMore& more, const FileAtPositions* file) {
-    const TextReading reading{.threads = threads};
+    TextReading reading{.threads = threads};
+    if (file == nullptr) {
+      // Read in order, a stream's bytes come one read after another: large
+      // reads take them in few turns, and a few threads decode them as
+      // fast as they come.  Waiting for more to start would only delay the
+      // first read.
+      reading.blockBytes = kInOrderBlockBytes;
+      const unsigned usable = threads != 0 ? threads : UsableCores();
+      reading.threads = std::min(usable, kInOrderThreads);
+    }
     try {
       text = file != nullptr ? ReadRegularFileText(*file, expected, more, encoding, reading)
                              : ReadFileText(more, encoding, expected, reading);

@@ -51,14 +51,37 @@ void WriteAll(int fd, std::string_view bytes, const std::string& what) {
 
 namespace {
 
+// A pipe's room grows to this where the system allows, so that a writer
+// on the other end hands over its bytes in fewer turns.
+constexpr int kPipeBytes = 1 << 20;
+
 // Runs `read` on the descriptor of the file at `path`, or of standard
-// input for "-", with what it is called in messages, its size where known
-// (else 0) and its status as it was opened (zeros for standard input).
+// input for "-", with what it is called in messages, the bytes to read
+// where known (else 0), the position they start at and its status as it
+// was opened.  Standard input redirected from a regular file is read from
+// where its position stands, to the end, like a named file; a pipe is
+// read in order.
 template <class Read>
 auto WithInput(const std::string& path, Read read) {
   if (path == kStandardStream) {
+    struct stat status {};
+    if (fstat(STDIN_FILENO, &status) != 0) status = {};
+    if (S_ISREG(status.st_mode)) {
+      const off_t at = lseek(STDIN_FILENO, 0, SEEK_CUR);
+      if (at >= 0 && at < status.st_size) {
+        const std::size_t size = static_cast<std::size_t>(status.st_size - at);
+        auto result = read(STDIN_FILENO, std::string("standard input"), size,
+                           static_cast<std::uint64_t>(at), status);
+        // The bytes are taken, as a read in order would have taken them.
+        lseek(STDIN_FILENO, at + static_cast<off_t>(size), SEEK_SET);
+        return result;
+      }
+    }
+#if defined(F_SETPIPE_SZ)
+    if (S_ISFIFO(status.st_mode)) fcntl(STDIN_FILENO, F_SETPIPE_SZ, kPipeBytes);
+#endif
     const struct stat none {};
-    return read(STDIN_FILENO, std::string("standard input"), 0, none);
+    return read(STDIN_FILENO, std::string("standard input"), 0, 0, none);
   }
   const std::string what = "'" + path + "'";
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -68,7 +91,7 @@ auto WithInput(const std::string& path, Read read) {
                                ? static_cast<std::size_t>(status.st_size)
                                : 0;
   try {
-    auto result = read(fd, what, size, status);
+    auto result = read(fd, what, size, 0, status);
     close(fd);
     return result;
   } catch (...) {
@@ -80,7 +103,8 @@ auto WithInput(const std::string& path, Read read) {
 }  // namespace
 
 std::string ReadInput(const std::string& path) {
-  return WithInput(path, [](int fd, const std::string& what, std::size_t size, const struct stat&) {
+  return WithInput(path, [](int fd, const std::string& what, std::size_t size, std::uint64_t,
+                            const struct stat&) {
     return ReadAll(fd, what, size);
   });
 }
@@ -88,7 +112,7 @@ std::string ReadInput(const std::string& path) {
 void ReadInputWith(const std::string& path,
                    const std::function<void(std::size_t expected, const ReadMore& more,
                                             const FileAtPositions* file)>& read) {
-  WithInput(path, [&](int fd, const std::string& what, std::size_t expected,
+  WithInput(path, [&](int fd, const std::string& what, std::size_t expected, std::uint64_t start,
                       const struct stat& opened) {
     const ReadMore more = [fd, &what](char* into, std::size_t size) {
       for (;;) {
@@ -100,9 +124,9 @@ void ReadInputWith(const std::string& path,
     // Only a regular file has a size (some, under /proc, say 0 and hold
     // more).
     const FileAtPositions file{
-        [fd, &what](char* into, std::size_t size, std::uint64_t offset) {
+        [fd, &what, start](char* into, std::size_t size, std::uint64_t offset) {
           for (;;) {
-            const ssize_t got = ::pread(fd, into, size, static_cast<off_t>(offset));
+            const ssize_t got = ::pread(fd, into, size, static_cast<off_t>(start + offset));
             if (got >= 0) return static_cast<std::size_t>(got);
             if (errno != EINTR) ThrowSystemFailure("read", what, errno);
           }
@@ -121,6 +145,16 @@ void ReadInputWith(const std::string& path,
 }
 
 void WriteStandardOutput(std::string_view bytes) {
+#if defined(F_SETPIPE_SZ)
+  // A pipe with room for several of the writer's buffers lets the tool go
+  // on while the reader at the other end catches up.
+  static const bool widened = [] {
+    struct stat status {};
+    return fstat(STDOUT_FILENO, &status) == 0 && S_ISFIFO(status.st_mode) &&
+           fcntl(STDOUT_FILENO, F_SETPIPE_SZ, kPipeBytes) >= 0;
+  }();
+  (void)widened;
+#endif
   WriteAll(STDOUT_FILENO, bytes, "standard output");
 }
 

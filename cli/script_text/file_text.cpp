@@ -37,7 +37,11 @@ class BlockReader {
         slots_(2 * std::size_t{threads}),
         found_(encoding, refuseOutside) {
     // A break written as LF grows by one unit; most lines are longer than 16.
-    capacity_ = expectedBytes + expectedBytes / 16 + 16;
+    // Of a stream whose size is not known, room for a few blocks to start
+    // with: room not yet written takes no memory, and each growth copies
+    // the text.
+    capacity_ = expectedBytes != 0 ? expectedBytes + expectedBytes / 16 + 16
+                                   : std::max<std::size_t>(16, 4 * blockBytes_);
     text_ = NewTextRoom(capacity_);
   }
 

@@ -11,6 +11,7 @@ ResultWriter::ResultWriter(const FileFormat& format, AtomicFile* file, bool meas
       file_(file),
       measure_(measure),
       writesAt_(file != nullptr && file->CanWriteAt()),
+      streams_(file == nullptr),
       writer_(format, TextWriter::HandOnBuffer([this](std::string& buffer, std::size_t used) {
                 HandOn(buffer, used);
               })),
@@ -56,14 +57,18 @@ void ResultWriter::AddLines(const LineProfile& profile) {
 
 void ResultWriter::HandOn(std::string& buffer, std::size_t used) {
   const std::string_view bytes(buffer.data(), used);
-  if (!writesAt_) return Write(bytes);
+  if (!writesAt_ && !streams_) return Write(bytes);
   const std::uint64_t offset = handedOn_;
   handedOn_ += used;
   std::unique_lock guard(lock_);
   if (spare_.empty()) {
     if (buffers_ == kMostBuffers) {
       guard.unlock();
-      return file_->WriteAt(bytes, offset);
+      if (writesAt_) return file_->WriteAt(bytes, offset);
+      // The buffers before this one go first.
+      WriteInOrder(true);
+      const std::lock_guard writing(writing_);
+      return Write(bytes);
     }
     spare_.emplace_back(TextWriter::BufferSize(), '\0');
     ++buffers_;
@@ -73,7 +78,43 @@ void ResultWriter::HandOn(std::string& buffer, std::size_t used) {
   spare_.pop_back();
 }
 
+void ResultWriter::WriteInOrder(bool wait) {
+  for (;;) {
+    {
+      std::unique_lock writing(writing_, std::defer_lock);
+      if (wait)
+        writing.lock();
+      else if (!writing.try_lock())
+        return;
+      for (;;) {
+        Full full;
+        {
+          const std::lock_guard guard(lock_);
+          if (writeFailure_) std::rethrow_exception(writeFailure_);
+          if (full_.empty()) break;
+          full = std::move(full_.front());
+          full_.pop_front();
+        }
+        try {
+          Write(std::string_view(full.buffer.data(), full.used));
+        } catch (...) {
+          const std::lock_guard guard(lock_);
+          writeFailure_ = std::current_exception();
+          throw;
+        }
+        const std::lock_guard guard(lock_);
+        spare_.push_back(std::move(full.buffer));
+      }
+    }
+    // A buffer queued while this thread held the writing, by a thread that
+    // then found it taken, is this thread's to write.
+    const std::lock_guard guard(lock_);
+    if (full_.empty() || wait) return;
+  }
+}
+
 void ResultWriter::AfterAppend() {
+  if (streams_) return WriteInOrder(false);
   for (;;) {
     Full full;
     {

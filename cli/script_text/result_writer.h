@@ -5,12 +5,16 @@
 // delivers each stretch once, and final.  Into a file of its own, a full
 // buffer is written at its place by the thread that filled it once that
 // thread stops appending (AfterAppend), so that the appends in line, on
-// which every thread waits, are copies alone.
+// which every thread waits, are copies alone.  To standard output the full
+// buffers are written in order the same way, by one such thread at a
+// time, so that a slow reader at the other end of a pipe holds up only
+// the thread writing to it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -76,11 +80,15 @@ class ResultWriter final : public ResultSink {
   };
   void HandOn(std::string& buffer, std::size_t used);
   void Write(std::string_view bytes);
+  // Writes the full buffers to standard output in order, unless another
+  // thread is at it; `wait`: waits for that thread instead.
+  void WriteInOrder(bool wait);
 
   const FileFormat& format_;
   AtomicFile* file_;
   const bool measure_;
   const bool writesAt_;  // into a file of its own, from positions
+  const bool streams_;   // to standard output, in order outside the line
   std::uint64_t handedOn_ = 0;  // the bytes handed on, in line
   // Buffers besides the writer's: full ones waiting, and spare ones.  At
   // most kMostBuffers are made; past them a full buffer is written at once.
@@ -89,6 +97,8 @@ class ResultWriter final : public ResultSink {
   std::deque<Full> full_;
   std::vector<std::string> spare_;
   std::size_t buffers_ = 0;
+  std::mutex writing_;                 // held by the thread writing in order
+  std::exception_ptr writeFailure_;    // under lock_: what stopped the writes
   TextWriter writer_;
   std::size_t units_ = 0, gameBytes_ = 0;
   const std::optional<std::size_t> lineBudget_;

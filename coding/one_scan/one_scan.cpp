@@ -39,6 +39,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -221,14 +222,15 @@ constexpr std::size_t kLeastUnitsForRowByRow = std::size_t{1} << 16;
 constexpr std::size_t kSampledPieces = 8;
 constexpr std::size_t kSampledUnits = 8192;
 
-// Whether finding the loose windows and running the rows that have them,
-// and the `tracked` rows, row by row in each piece cost at least `share` of
+// What finding the loose windows and running the rows that have them,
+// and the `tracked` rows, row by row in each piece cost, as a share of
 // what the row-by-row engine spends on the whole text.  Estimated from a
-// sample, which is looked at only until the answer is known: on text dense
-// with loose windows, finding them all in every sampled piece would cost
-// several per cent of the row-by-row pass it leads to.
-bool FallbackCostsAtLeast(const PassRows& rows, const std::vector<std::u16string_view>& pieces,
-                          const RowSet& tracked, double share) {
+// sample, which is looked at only until the share is known to reach
+// `enough`: on text dense with loose windows, finding them all in every
+// sampled piece would cost several per cent of the row-by-row pass it
+// leads to.  Past `enough`, the share answered is a lower bound.
+double FallbackShare(const PassRows& rows, const std::vector<std::u16string_view>& pieces,
+                     const RowSet& tracked, double enough) {
   const std::size_t step = std::max<std::size_t>(1, pieces.size() / kSampledPieces);
   std::vector<std::u16string_view> samples;
   std::size_t units = 0;
@@ -236,8 +238,9 @@ bool FallbackCostsAtLeast(const PassRows& rows, const std::vector<std::u16string
     samples.push_back(pieces[k].substr(0, kSampledUnits));
     units += samples.back().size();
   }
-  if (units == 0) return false;
-  const double enough = share * static_cast<double>(rows.size() * units);
+  if (units == 0) return 0;
+  const double whole = static_cast<double>(rows.size() * units);
+  const double stop = enough * whole;
   // The places are quick to count, and may settle it by themselves.
   double cost = 0;
   for (std::u16string_view sample : samples)
@@ -246,16 +249,22 @@ bool FallbackCostsAtLeast(const PassRows& rows, const std::vector<std::u16string
         cost += kPlaceCost * static_cast<double>(rows.PlacesOfKey(InString::LowKey(unit)).size());
   // The rows with a loose window in the start of a sample have one in all
   // of it, so the starts alone, at a fraction of the cost, may settle it.
+  double rowsCost = 0;
   for (const std::size_t looked : {kSampledUnits / 8, kSampledUnits}) {
-    double rowsCost = 0;
+    rowsCost = 0;
     for (std::u16string_view sample : samples) {
-      if (cost + rowsCost >= enough) return true;
+      if (cost + rowsCost >= stop) return (cost + rowsCost) / whole;
       const RowSet found = RowsWithLooseWindows(rows, sample.substr(0, looked)) | tracked;
       rowsCost += kFallbackCost * static_cast<double>(found.count() * sample.size());
     }
-    if (cost + rowsCost >= enough) return true;
+    if (cost + rowsCost >= stop) return (cost + rowsCost) / whole;
   }
-  return false;
+  return (cost + rowsCost) / whole;
+}
+
+bool FallbackCostsAtLeast(const PassRows& rows, const std::vector<std::u16string_view>& pieces,
+                          const RowSet& tracked, double share) {
+  return FallbackShare(rows, pieces, tracked, share) >= share;
 }
 
 using WholePass = std::u16string (*)(InString&, std::u16string_view, std::size_t*, const Table&);
@@ -315,6 +324,14 @@ void RunPass(const Table& table, const PassRows& rows, WholePass rowByRow, InStr
 }
 
 }  // namespace
+
+double EstimatedFallbackShare(const Table& table, bool compress, const EngineSettings& settings,
+                              std::u16string_view str) {
+  const PassRows rows = compress ? PassRows::Compress(table) : PassRows::Decompress(table);
+  const std::vector<std::u16string_view> pieces =
+      CutIntoPieces(rows, str, settings.pieceSize, settings.Threads());
+  return FallbackShare(rows, pieces, RowSet(), std::numeric_limits<double>::infinity());
+}
 
 void CompressInOneScan(const Table& table, const EngineSettings& settings, InString& search,
                        std::u16string_view str, ResultSink& out, std::size_t& replaced) {

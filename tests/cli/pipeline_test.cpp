@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
 #include <map>
 #include <sstream>
 
@@ -590,8 +591,33 @@ TEST_F(PipelineTest, ThreadsChangeNoResult) {
       if (!writes) continue;
       EXPECT_EQ(Run({command, input, "--threads", threads, "-o", "out.txt"}).status, 0);
       EXPECT_TRUE(ReadFile("out.txt") == alone.out) << command << " into a file on " << threads;
+      // Read in order from a pipe, and from standard input at its positions.
+      const Outcome piped = Run(Launch{{command, "--threads", threads}, ReadFile(input), "|"});
+      EXPECT_TRUE(piped.out == alone.out) << command << " from a pipe on " << threads;
+      const Outcome redirected = Run(Launch{{command, "--threads", threads}, "", input});
+      EXPECT_TRUE(redirected.out == alone.out) << command << " from '<' on " << threads;
     }
   }
+}
+
+// Standard input redirected from a file is read from where its position
+// stands, as a read in order would, and is left at its end.
+TEST_F(PipelineTest, StandardInputIsReadFromItsPosition) {
+  const std::string plain = Utf8(morvane::oracle::DialogueText(1 << 18, false, 4));
+  const std::size_t skipped = 1000;
+  WriteFile("plain.txt", plain);
+  WriteFile("rest.txt", plain.substr(skipped));
+  const Outcome rest = Run({"compress", "rest.txt"});
+  ASSERT_EQ(rest.status, 0) << rest.err;
+  const fs::path tool = MORVANE_CLI_PATH;
+  // dd moves the shared position without reading; the second dd shows
+  // where the tool left it.
+  const std::string command = "cd '" + work().string() + "' && { dd bs=" + std::to_string(skipped) +
+                              " skip=1 count=0 2>/dev/null; '" + tool.string() +
+                              "' compress > out.txt; cat > after.txt; } < plain.txt";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_TRUE(ReadFile("out.txt") == rest.out);
+  EXPECT_EQ(ReadFile("after.txt"), "");
 }
 
 }  // namespace
