@@ -4,8 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "coding/dictionary.h"
-#include "coding/notation.h"
+#include "coding/passes.h"
 
 namespace morvane::window {
 namespace {
