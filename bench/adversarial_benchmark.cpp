@@ -11,6 +11,7 @@
 #include "coding/dictionary.h"
 #include "support/dialogue_text.h"
 #include "support/engines.h"
+#include "support/tricky_text.h"
 
 namespace morvane::bench {
 namespace {
@@ -31,26 +32,9 @@ std::u16string CodeSoup(bool lineBreaks) {
   std::u16string text;
   while (text.size() < kUnits) {
     std::u16string code(kDictionary[row(random)].code);
-    switch (random() % 10) {
-      case 0:
-        code[0] = u'{';
-        break;
-      case 1:
-        code[3] = u'\0';
-        break;
-      case 2:
-        for (char16_t& unit : code)
-          if (unit >= u'A' && unit <= u'F') unit += u'a' - u'A';
-        break;
-      case 3:
-        code = u'{' + code;
-        break;
-      case 4:
-        code.pop_back();
-        break;
-      default:
-        break;
-    }
+    // Half the codes bent, one of the ways at random.
+    if (const auto draw = static_cast<unsigned>(random() % 10); draw < oracle::kCodeBends)
+      oracle::BendCode(code, draw);
     text += code;
     if (lineBreaks && random() % 50 == 0) text += u"\r\n";
   }

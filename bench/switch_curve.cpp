@@ -18,6 +18,7 @@
 #include "coding/one_scan/one_scan.h"
 #include "coding/passes.h"
 #include "support/engines.h"
+#include "support/tricky_text.h"
 
 namespace {
 
@@ -34,26 +35,8 @@ std::u16string BentCodes(std::size_t units, unsigned bentPerMille, bool lineBrea
   std::u16string text;
   while (text.size() < units) {
     std::u16string code(kDictionary[row(random)].code);
-    if (random() % 1000 < bentPerMille) {
-      switch (random() % 5) {
-        case 0:
-          code[0] = u'{';
-          break;
-        case 1:
-          code[3] = u'\0';
-          break;
-        case 2:
-          for (char16_t& unit : code)
-            if (unit >= u'A' && unit <= u'F') unit += u'a' - u'A';
-          break;
-        case 3:
-          code = u'{' + code;
-          break;
-        default:
-          code.pop_back();
-          break;
-      }
-    }
+    if (random() % 1000 < bentPerMille)
+      oracle::BendCode(code, static_cast<unsigned>(random() % oracle::kCodeBends));
     text += code;
     if (lineBreaks && random() % 50 == 0) text += u"\r\n";
   }

@@ -122,4 +122,25 @@ std::u16string LookalikeText(std::mt19937& random, int pieces) {
   return text;
 }
 
+void BendCode(std::u16string& code, unsigned bend) {
+  switch (bend) {
+    case 0:
+      code[0] = u'{';
+      break;
+    case 1:
+      code[3] = u'\0';
+      break;
+    case 2:
+      for (char16_t& unit : code)
+        if (unit >= u'A' && unit <= u'F') unit += u'a' - u'A';
+      break;
+    case 3:
+      code = u'{' + code;
+      break;
+    default:
+      code.pop_back();
+      break;
+  }
+}
+
 }  // namespace morvane::oracle

@@ -22,4 +22,11 @@ std::u16string TrickyText(std::mt19937& random, int pieces, const Table& table =
 // onto it or off it.
 std::u16string LookalikeText(std::mt19937& random, int pieces);
 
+// The ways of bending a code into a look-alike that the decompress pass's
+// loose comparison may still take: "{" for "[", U+0000 for the blank,
+// lower-case digits, a "{" in front, the "]" dropped.
+inline constexpr unsigned kCodeBends = 5;
+// `code` bent the `bend`th way (below kCodeBends).
+void BendCode(std::u16string& code, unsigned bend);
+
 }  // namespace morvane::oracle
