@@ -7,10 +7,11 @@
 // read, and then times each row on each core count, the rows taken in
 // turns so that a slow spell of the machine falls on all of them.  Every
 // run starts with the file system written back (syncfs) and its output
-// removed, and every run's output is checked against the first one's
-// (for the tool's rows, against `compress -o` on every core), so that a
-// row that fails or writes something else stops the benchmark rather
-// than giving a figure.  Files go under $TMPDIR (else /tmp).
+// removed.  Every run's output is checked against the first one's (for
+// the tool's rows, against the pass's `-o` run on the most cores measured,
+// made before the timed runs), so that a row that fails or writes
+// something else stops the benchmark rather than giving a figure.  Files
+// go under $TMPDIR (else /tmp).
 //
 // Usage: morvane_cli_scale CLI FLOOR [--sizes=LIST] [--encodings=LIST]
 //          [--modes=LIST] [--passes=LIST] [--cores=LIST] [--runs=N]
@@ -23,8 +24,10 @@
 //   --runs       runs of each row on each core count (3)
 // FLOOR is morvane_widen_floor, built beside this program.
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -99,30 +102,36 @@ struct Measure {
   double peakBytes = 0;  // the largest of the pipeline's programs
 };
 
-int OpenOrFail(const fs::path& path, int flags) {
-  const int fd = open(path.c_str(), flags | O_CLOEXEC, 0644);
-  if (fd < 0) Fail("cannot open " + path.string() + ": " + std::strerror(errno));
-  return fd;
+std::string Errno(const std::string& what) {
+  return what + ": " + std::strerror(errno);
 }
 
-// Runs `job` on the first `cores` cores, its wall time from the first
-// fork to the last program's end.
-Measure RunJob(const Job& job, int cores) {
-  const int input = OpenOrFail(job.input.empty() ? fs::path("/dev/null") : job.input, O_RDONLY);
-  const int output = OpenOrFail(job.output.empty() ? fs::path("/dev/null") : job.output,
-                                O_WRONLY | O_CREAT | O_TRUNC);
-  std::fflush(stdout);
+// Runs `job` on the first `cores` cores into `measure`, its wall time from
+// the first fork to the last program's end.  Returns what went wrong, or
+// nothing.
+std::string RunJob(const Job& job, int cores, Measure& measure) {
+  const fs::path inputPath = job.input.empty() ? fs::path("/dev/null") : job.input;
+  const fs::path outputPath = job.output.empty() ? fs::path("/dev/null") : job.output;
+  const int input = open(inputPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (input < 0) return Errno(inputPath.string());
+  const int output = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (output < 0) {
+    close(input);
+    return Errno(outputPath.string());
+  }
+  std::string error;
   std::vector<pid_t> children;
   const auto start = Clock::now();
   int readEnd = input;
-  for (std::size_t s = 0; s < job.stages.size(); ++s) {
+  for (std::size_t s = 0; s < job.stages.size() && error.empty(); ++s) {
     int pipeEnds[2] = {-1, -1};
     const bool last = s + 1 == job.stages.size();
-    if (!last && pipe2(pipeEnds, O_CLOEXEC) != 0)
-      Fail("pipe: " + std::string(std::strerror(errno)));
+    if (!last && pipe2(pipeEnds, O_CLOEXEC) != 0) {
+      error = Errno("pipe");
+      break;
+    }
     const int writeEnd = last ? output : pipeEnds[1];
     const pid_t pid = fork();
-    if (pid < 0) Fail("fork: " + std::string(std::strerror(errno)));
     if (pid == 0) {
       cpu_set_t set;
       CPU_ZERO(&set);
@@ -138,28 +147,173 @@ Measure RunJob(const Job& job, int cores) {
       execvp(args[0], args.data());
       _exit(127);
     }
-    children.push_back(pid);
+    if (pid < 0) error = Errno("fork");
+    if (pid > 0) children.push_back(pid);
     if (readEnd != input) close(readEnd);
     if (!last) {
       close(pipeEnds[1]);
       readEnd = pipeEnds[0];
     }
   }
-  Measure measure;
-  bool failed = false;
+  if (readEnd != input) close(readEnd);
+  measure = {};
   for (const pid_t pid : children) {
     int status = 0;
     rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid) Fail("wait4: " + std::string(std::strerror(errno)));
+    if (wait4(pid, &status, 0, &usage) != pid) {
+      error = Errno("wait4");
+      continue;
+    }
     measure.peakBytes = std::max(measure.peakBytes, static_cast<double>(usage.ru_maxrss) * 1024.0);
-    failed = failed || !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+    if ((!WIFEXITED(status) || WEXITSTATUS(status) != 0) && error.empty())
+      error = "failed: " + Describe(job);
   }
   measure.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   close(input);
   close(output);
-  if (failed) Fail("failed: " + Describe(job));
-  return measure;
+  return error;
 }
+
+// The jobs run from a process of their own, forked before the benchmark
+// holds any text.  A child's peak RSS, as wait4 reports it, starts from
+// the resident size of the process that forked it (the fork maps all of
+// its pages), so children forked from here would carry the benchmark's
+// own memory in their figures.
+class Launcher {
+ public:
+  void Start() {
+    int requests[2], replies[2];
+    if (pipe2(requests, O_CLOEXEC) != 0 || pipe2(replies, O_CLOEXEC) != 0) Fail(Errno("pipe"));
+    pid_ = fork();
+    if (pid_ < 0) Fail(Errno("fork"));
+    if (pid_ == 0) {
+      close(requests[1]);
+      close(replies[0]);
+      Serve(requests[0], replies[1]);
+      _exit(0);
+    }
+    close(requests[0]);
+    close(replies[1]);
+    requests_ = requests[1];
+    replies_ = replies[0];
+  }
+
+  // The launcher's own resident size, the least any figure can show.
+  double ResidentBytes() const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+      if (line.starts_with("VmRSS:")) return std::atof(line.c_str() + 6) * 1024.0;
+    return 0;
+  }
+
+  // Runs `job` on the first `cores` cores; ends the benchmark if it fails.
+  Measure Run(const Job& job, int cores) {
+    std::string request;
+    PutNumber(request, static_cast<std::uint64_t>(cores));
+    PutText(request, job.input.string());
+    PutText(request, job.output.string());
+    PutNumber(request, job.stages.size());
+    for (const Stage& stage : job.stages) {
+      PutNumber(request, stage.argv.size());
+      for (const std::string& arg : stage.argv) PutText(request, arg);
+      PutNumber(request, stage.environment.size());
+      for (const auto& [name, value] : stage.environment) {
+        PutText(request, name);
+        PutText(request, value);
+      }
+    }
+    std::fflush(stdout);
+    if (!WriteAll(requests_, request)) Fail("the launcher has gone");
+    Measure measure;
+    std::string error;
+    if (!ReadAll(replies_, &measure, sizeof measure) || !GetText(replies_, error))
+      Fail("the launcher has gone");
+    if (!error.empty()) Fail(error);
+    return measure;
+  }
+
+  ~Launcher() {
+    if (pid_ > 0) {
+      close(requests_);
+      close(replies_);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+ private:
+  static void PutNumber(std::string& to, std::uint64_t number) {
+    to.append(reinterpret_cast<const char*>(&number), sizeof number);
+  }
+  static void PutText(std::string& to, const std::string& text) {
+    PutNumber(to, text.size());
+    to += text;
+  }
+  static bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t put = write(fd, bytes.data(), bytes.size());
+      if (put <= 0) return false;
+      bytes.remove_prefix(static_cast<std::size_t>(put));
+    }
+    return true;
+  }
+  static bool ReadAll(int fd, void* to, std::size_t size) {
+    char* at = static_cast<char*>(to);
+    while (size > 0) {
+      const ssize_t got = read(fd, at, size);
+      if (got <= 0) return false;
+      at += got;
+      size -= static_cast<std::size_t>(got);
+    }
+    return true;
+  }
+  static bool GetNumber(int fd, std::uint64_t& number) {
+    return ReadAll(fd, &number, sizeof number);
+  }
+  static bool GetText(int fd, std::string& text) {
+    std::uint64_t size = 0;
+    if (!GetNumber(fd, size)) return false;
+    text.resize(size);
+    return ReadAll(fd, text.data(), size);
+  }
+
+  // The launcher's side: a job for each request, until the benchmark
+  // closes its end.
+  static void Serve(int requests, int replies) {
+    for (;;) {
+      std::uint64_t cores = 0, stages = 0;
+      std::string input, output;
+      if (!GetNumber(requests, cores) || !GetText(requests, input) || !GetText(requests, output) ||
+          !GetNumber(requests, stages))
+        return;
+      Job job;
+      job.input = input;
+      job.output = output;
+      for (std::uint64_t s = 0; s < stages; ++s) {
+        Stage& stage = job.stages.emplace_back();
+        std::uint64_t count = 0;
+        if (!GetNumber(requests, count)) return;
+        for (std::uint64_t a = 0; a < count; ++a)
+          if (!GetText(requests, stage.argv.emplace_back())) return;
+        if (!GetNumber(requests, count)) return;
+        for (std::uint64_t e = 0; e < count; ++e) {
+          auto& [name, value] = stage.environment.emplace_back();
+          if (!GetText(requests, name) || !GetText(requests, value)) return;
+        }
+      }
+      Measure measure;
+      const std::string error = RunJob(job, static_cast<int>(cores), measure);
+      std::string reply(reinterpret_cast<const char*>(&measure), sizeof measure);
+      PutText(reply, error);
+      if (!WriteAll(replies, reply)) return;
+    }
+  }
+
+  pid_t pid_ = -1;
+  int requests_ = -1, replies_ = -1;
+};
+
+Launcher launcher;
 
 // A digest of a file's bytes, to tell one run's output from another's.
 std::uint64_t Digest(const fs::path& file) {
@@ -318,6 +472,7 @@ int main(int argc, char** argv) {
                  " [--modes=LIST] [--passes=LIST] [--cores=LIST] [--runs=N]\n";
     return 2;
   }
+  launcher.Start();
   const std::string cli = fs::absolute(argv[1]).string();
   const std::string floor = fs::absolute(argv[2]).string();
   std::vector<std::string> sizeNames{"2.6M", "26M", "260M", "1G"};
@@ -387,26 +542,30 @@ int main(int argc, char** argv) {
 
   // The phrases as `morvane-cli table` writes them: "CODE=PHRASE", the
   // phrase exactly, blanks at its ends included.
-  RunJob({{{{cli, "table"}, {}}}, {}, dir / "table.tbl"}, cores.front());
+  launcher.Run({{{{cli, "table"}, {}}}, {}, dir / "table.tbl"}, cores.front());
+  std::size_t phraseCount = 0;
   {
     std::ifstream table(dir / "table.tbl", std::ios::binary);
     std::ofstream phrases(dir / "phrases.txt", std::ios::binary);
     std::string line;
-    std::size_t count = 0;
     while (std::getline(table, line)) {
       if (line.size() < 6 || line[4] != '=') Fail("unexpected table line: " + line);
       phrases << line.substr(5) << '\n';
-      ++count;
+      ++phraseCount;
     }
-    if (count != 764) Fail("the table has " + std::to_string(count) + " rows, not 764");
+    if (phraseCount == 0) Fail("morvane-cli table wrote no rows");
   }
 
+  struct statfs system {};
+  const bool inMemory = statfs(dir.c_str(), &system) == 0 && system.f_type == TMPFS_MAGIC;
   std::printf(
       "morvane-cli %s on generated dialogue: wall seconds, median (min to max) of %d runs,"
-      " and MB/s of the row's input; peak RSS in MB, the largest of the runs; files in %s;"
-      " %ld cores online, load average %s at the start\n",
-      cli.c_str(), runs, dir.parent_path().c_str(), sysconf(_SC_NPROCESSORS_ONLN),
-      LoadAverage().c_str());
+      " and MB/s of the row's input; peak RSS in MB, the largest of the runs; files in %s%s;"
+      " %ld cores online, load average %s at the start; the processes are started by one of"
+      " %.1f MB, the least a peak can show; grep with the %zu phrases of `morvane-cli table`\n",
+      cli.c_str(), runs, dir.parent_path().c_str(), inMemory ? " (in memory)" : "",
+      sysconf(_SC_NPROCESSORS_ONLN), LoadAverage().c_str(), launcher.ResidentBytes() / 1e6,
+      phraseCount);
 
   // Per encoding, size, row label and core count.
   std::map<std::string, std::map<std::string, std::map<std::string, std::map<int, Figures>>>> all;
@@ -438,16 +597,17 @@ int main(int argc, char** argv) {
         if (pass == "lossless") args.push_back("--lossless");
         return args;
       };
-      // The outputs every way of running a pass must give, from `-o` on
-      // every core.
+      // The outputs every way of running a pass must give, on every core
+      // count: those of `-o` on the most cores.
       std::map<std::string, std::uint64_t> expected;
-      RunJob({{{toolArgs("compress", {plain.string(), "-o", packed.string()}), {}}}, {}, {}},
-             cores.front());
+      launcher.Run({{{toolArgs("compress", {plain.string(), "-o", packed.string()}), {}}}, {}, {}},
+                   cores.front());
       expected["compress"] = Digest(packed);
       for (const std::string& pass : {std::string("decompress"), std::string("lossless")}) {
         if (!Has(passes, pass)) continue;
         const fs::path& in = pass == "decompress" ? packed : plain;
-        RunJob({{{toolArgs(pass, {in.string(), "-o", out.string()}), {}}}, {}, {}}, cores.front());
+        launcher.Run({{{toolArgs(pass, {in.string(), "-o", out.string()}), {}}}, {}, {}},
+                     cores.front());
         expected[pass] = Digest(out);
       }
       const double plainBytes = FileBytes(plain), packedBytes = FileBytes(packed);
@@ -502,11 +662,11 @@ int main(int argc, char** argv) {
           for (const Row& row : rows) {
             fs::remove(out);
             WriteBack(dir);
-            const Measure measure = RunJob(row.job, count);
+            const Measure measure = launcher.Run(row.job, count);
             const std::uint64_t digest = Digest(out);
             const auto [first, inserted] = firstOutput.emplace(row.label, digest);
             if (row.expected ? digest != *row.expected : digest != first->second)
-              Fail("a different output on " + std::to_string(count) + " cores from " +
+              Fail("a different output with taskset -c " + CoreSet(count) + " from " +
                    Describe(row.job));
             Figures& f = figures[row.label][count];
             f.inputBytes = row.inputBytes;
