@@ -636,7 +636,8 @@ int main(int argc, char** argv) {
       }
       const std::string cpLabel = "`cp FILE OUT`";
       const std::string grepLabel = "`LC_ALL=C grep -i -F -c -f phrases FILE`";
-      const std::string floorLabel = "read and widen to UTF-16, 8 threads";
+      const std::string floorLabel =
+          "`morvane_widen_floor FILE` (read, widen to UTF-16, 8 threads)";
       auto baseline = [&](const std::string& label, Job job,
                           std::optional<std::uint64_t> output = std::nullopt) {
         Row row;
