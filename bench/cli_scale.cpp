@@ -583,10 +583,16 @@ int main(int argc, char** argv) {
     for (const Size& size : sizes) {
       const fs::path plain = dir / "plain.txt", packed = dir / "packed.txt", out = dir / "out.txt";
       {
-        const std::size_t copies = std::max<std::size_t>(
-            1, static_cast<std::size_t>(size.bytes / static_cast<double>(base.size()) + 0.5));
+        // Whole copies of the script, as near the size as they come; below
+        // one copy, its lines up to the size.
+        const std::size_t copies =
+            static_cast<std::size_t>(size.bytes / static_cast<double>(base.size()) + 0.5);
         std::ofstream file(plain, std::ios::binary);
         for (std::size_t k = 0; k < copies; ++k) file << base;
+        if (copies == 0) {
+          const std::size_t lineEnd = base.rfind('\n', static_cast<std::size_t>(size.bytes));
+          file << base.substr(0, lineEnd == std::string::npos ? base.find('\n') + 1 : lineEnd + 1);
+        }
         if (!file.flush()) Fail("cannot write " + plain.string());
       }
       const std::vector<std::string> encodingArgs{"--encoding", encoding};
