@@ -61,14 +61,14 @@ constexpr std::size_t kBaseUnits = 2'600'000;
 // The folder of the run's files, removed however the run ends.
 fs::path scratch;
 
-[[noreturn]] void Fail(const std::string& message) {
+[[noreturn]] void Fail(const std::string& message, int status = 1) {
   std::fflush(stdout);
   if (!scratch.empty()) {
     std::error_code ignored;
     fs::remove_all(scratch, ignored);
   }
   std::cerr << "morvane_cli_scale: " << message << '\n';
-  std::exit(1);
+  std::exit(status);
 }
 
 // One program of a pipeline, with the environment variables it gets.
@@ -351,8 +351,8 @@ void WriteBack(const fs::path& dir) {
 }
 
 // Dialogue of about `units` units with a few characters outside ASCII,
-// so that the encodings differ: CR LF line breaks for Windows-1252, as the
-// game's own scripts have them, LF for UTF-8.
+// so that the encodings differ: CR LF line breaks for Windows-1252, LF
+// for UTF-8, so that both kinds of line break are measured.
 std::string DialogueBytes(std::size_t units, bool utf8) {
   const std::u16string text = morvane::oracle::DialogueText(units, false);
   const std::u16string_view lineBreak = utf8 ? u"\n" : u"\r\n";
@@ -489,10 +489,10 @@ int main(int argc, char** argv) {
     auto listOf = [&](std::vector<std::string>& list,
                       std::initializer_list<std::string_view> known) {
       list = SplitList(value);
-      if (list.empty()) Fail("empty " + std::string(name));
+      if (list.empty()) Fail("empty " + std::string(name), 2);
       for (const std::string& item : list)
         if (known.size() > 0 && std::find(known.begin(), known.end(), item) == known.end())
-          Fail("unknown " + std::string(name) + " item " + item);
+          Fail("unknown " + std::string(name) + " item " + item, 2);
     };
     if (name == "--sizes") {
       listOf(sizeNames, {});
@@ -506,15 +506,15 @@ int main(int argc, char** argv) {
       listOf(coreNames, {});
     } else if (name == "--runs") {
       runs = std::atoi(std::string(value).c_str());
-      if (runs < 1) Fail("--runs takes a count of at least 1");
+      if (runs < 1) Fail("--runs takes a count of at least 1", 2);
     } else {
-      Fail("unknown argument " + std::string(arg));
+      Fail("unknown argument " + std::string(arg), 2);
     }
   }
   std::vector<Size> sizes;
   for (const std::string& name : sizeNames) {
     const std::optional<Size> size = ParseSize(name);
-    if (!size) Fail("a size is a number and K, M or G: " + name);
+    if (!size) Fail("a size is a number and K, M or G: " + name, 2);
     sizes.push_back(*size);
   }
   std::vector<int> cores;
@@ -523,9 +523,9 @@ int main(int argc, char** argv) {
   sched_getaffinity(0, sizeof usable, &usable);
   for (const std::string& name : coreNames) {
     const int count = std::atoi(name.c_str());
-    if (count < 1 || std::to_string(count) != name) Fail("a core count is a number: " + name);
+    if (count < 1 || std::to_string(count) != name) Fail("a core count is a number: " + name, 2);
     for (int c = 0; c < count; ++c)
-      if (!CPU_ISSET(c, &usable)) Fail("core " + std::to_string(c) + " is not usable here");
+      if (!CPU_ISSET(c, &usable)) Fail("core " + std::to_string(c) + " is not usable here", 2);
     cores.push_back(count);
   }
   // Most cores first, so that the comparisons read from left to right.
