@@ -931,25 +931,34 @@ TEST_F(CliTest, ASignalLeavesTheTargetAndNoTemporaryFile) {
     for (const int signal :
          {SIGHUP, SIGINT, SIGQUIT, SIGALRM, SIGTERM, SIGUSR1, SIGUSR2, SIGPIPE, SIGKILL, SIGXFSZ}) {
       SCOPED_TRACE(standardInput);
-      WriteFile("out.txt", "old");
-      const pid_t pid = Start({{"compress", "script.txt", "-o", "out.txt"}, "", standardInput});
-      // Once the tool has a file open in the work folder other than the
-      // script, it is writing the output.
-      bool writing = false;
-      // A bound for a tool that never gets there, far beyond what one needs.
-      for (int wait = 0; wait < 60'000 && !writing; ++wait) {
-        std::error_code ignored;
-        for (const auto& fd :
-             fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
-          const std::string file = fs::read_symlink(fd, ignored).string();
-          writing = writing || (file.starts_with(work().string()) && !file.ends_with("script.txt"));
-        }
-        if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
-      EXPECT_TRUE(writing) << strsignal(signal);
-      kill(pid, signal);
+      // On a loaded machine the tool may finish between the check and the
+      // signal; such a run says nothing of the signal, so it is run again.
+      Outcome run;
       int ended = 0;
-      const Outcome run = Wait(pid, &ended);
+      for (int attempt = 0; attempt < 10; ++attempt) {
+        WriteFile("out.txt", "old");
+        const pid_t pid = Start({{"compress", "script.txt", "-o", "out.txt"}, "", standardInput});
+        // Once the tool has a file open in the work folder other than the
+        // script, it is writing the output.
+        bool writing = false;
+        // A bound for a tool that never gets there, far beyond what one needs.
+        for (int wait = 0; wait < 60'000 && !writing; ++wait) {
+          std::error_code ignored;
+          for (const auto& fd :
+               fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
+            const std::string file = fs::read_symlink(fd, ignored).string();
+            writing = writing || (file.starts_with(work().string()) && !file.ends_with("script.txt"));
+          }
+          if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(writing) << strsignal(signal);
+        kill(pid, signal);
+        ended = 0;
+        run = Wait(pid, &ended);
+        const bool finishedFirst = signal != SIGXFSZ && ended == 0 && run.status == 0 &&
+                                   ReadFile("out.txt") == written;
+        if (!finishedFirst) break;
+      }
       if (signal == SIGXFSZ) {
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(ReadFile("out.txt"), written);
