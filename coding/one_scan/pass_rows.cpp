@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -32,7 +33,13 @@ PassRows::PassRows(const Table& table, bool compress)
     : look_(Column(table, compress)), put_(Column(table, !compress)), guardsGroups_(compress) {
   const std::size_t rowCount = look_.size();
   if (compress) {
-    automaton_.emplace(look_, LetterCase::kIgnored, Reading::kForward);
+    try {
+      automaton_.emplace(look_, LetterCase::kIgnored, Reading::kForward);
+    } catch (const std::invalid_argument&) {
+      // Its states are more than 16-bit offsets reach; whatever else the
+      // narrow one refused, the wide one refuses too.
+      wideAutomaton_.emplace(look_, LetterCase::kIgnored, Reading::kForward);
+    }
   } else {
     codes_.emplace(look_);
   }

@@ -53,8 +53,10 @@ class PassRows : public Table::Derived {
   void FindAll(std::u16string_view text, Found found) const {
     if (codes_) {
       codes_->Scan(text, found);
-    } else {
+    } else if (automaton_) {
       automaton_->Scan(text, found);
+    } else {
+      wideAutomaton_->Scan(text, found);
     }
   }
 
@@ -63,12 +65,15 @@ class PassRows : public Table::Derived {
   // FindAll's order, the parts side by side, so that they come in
   // FindAll's order part after part.
   static constexpr std::size_t kParts = Automaton<std::uint16_t>::kParts;
+  static_assert(kParts == Automaton<std::uint32_t>::kParts);
   template <class Found>
   void FindAllInParts(std::u16string_view text, Found found) const {
     if (codes_) {
       codes_->Scan(text, [&](std::size_t row, std::size_t begin) { found(0, row, begin); });
-    } else {
+    } else if (automaton_) {
       automaton_->ScanInParts(text, found);
+    } else {
+      wideAutomaton_->ScanInParts(text, found);
     }
   }
 
@@ -151,6 +156,9 @@ class PassRows : public Table::Derived {
   std::size_t longestLook_ = 0;
   // The decompress pass looks for codes, which one lookup finds.
   std::optional<Automaton<std::uint16_t>> automaton_;
+  // In place of automaton_ where its states are more than 16-bit offsets
+  // reach (a table of many long phrases): slower, its table twice as wide.
+  std::optional<Automaton<std::uint32_t>> wideAutomaton_;
   std::optional<CodeFinder> codes_;
   RowSet feedsLater_, fedByEarlier_, mayFeed_;
   // IsConfusable for each unit, 1 or 0.

@@ -247,3 +247,41 @@ TEST(PassesTest, APassThatStartsOverDeliversEachStretchOnce) {
 
 }  // namespace
 }  // namespace morvane
+
+namespace morvane {
+namespace {
+
+// A table as large as tables get, every phrase 16 characters of many
+// letters, has more automaton states than a compact automaton reaches: the
+// passes still run it, as the literal model does.
+TEST(PassesTest, ATableOfTheMostRowsAndLongestPhrasesRuns) {
+  std::mt19937 draw(7);
+  const std::u16string letters = u"abcdefghijklmnopqrstuvwxyz0123456789 .,!?'-";
+  std::vector<TableRow> rows;
+  for (std::size_t r = 0; r < kMostRows; ++r) {
+    std::u16string phrase = u"z";  // never hexadecimal digits alone
+    while (phrase.size() < kLongestPhrase) phrase += letters[draw() % letters.size()];
+    rows.push_back({static_cast<std::uint16_t>((kFirstBank << 8) + r), phrase});
+  }
+  const Table table(rows);
+  std::u16string text;
+  for (std::size_t k = 0; k < 2000; ++k) {
+    text += rows[draw() % rows.size()].phrase;
+    // Some phrases cut short, some run into the next.
+    if (k % 3 == 0) text.resize(text.size() - draw() % 8);
+    if (k % 5 == 0) text += u"\r\n";
+  }
+  EngineSettings settings;
+  settings.threads = 2;
+  InString search;
+  std::size_t literalCodes = 0;
+  const PassResult compressed = RunPass(Pass::Compress, table, settings, search, text);
+  EXPECT_EQ(compressed.text, oracle::LiteralCompressPass(text, &literalCodes, table));
+  EXPECT_EQ(compressed.codes, literalCodes);
+  EXPECT_GT(compressed.codes, 1000u);
+  EXPECT_EQ(RunPass(Pass::Decompress, table, settings, search, compressed.text).text,
+            oracle::LiteralDecompressPass(compressed.text, nullptr, table));
+}
+
+}  // namespace
+}  // namespace morvane
