@@ -125,6 +125,10 @@ struct Candidates {
 constexpr std::size_t kMostCandidates = std::size_t{1} << 20;
 
 Candidates FindCandidates(const Corpus& corpus) {
+  // A candidate that could save no more than this is left out: on a long
+  // text no such row is ever worth its place, and the many of them would
+  // take more memory than the rest.
+  const long long leastBound = std::max<long long>(2, static_cast<long long>(corpus.size() >> 17));
   struct Key {
     std::uint64_t high, low;
     std::uint32_t at;
@@ -165,7 +169,9 @@ Candidates FindCandidates(const Corpus& corpus) {
       const std::uint8_t* phrase = bytes + keys[first].at;
       // A phrase of hexadecimal digits and blanks alone could lie inside a
       // code, which the table's chain rule limits; such phrases save little.
-      if (count >= 2 && !std::all_of(phrase, phrase + length, HexOrBlank))
+      if (count >= 2 &&
+          (static_cast<long long>(length) - 2) * static_cast<long long>(count) >= leastBound &&
+          !std::all_of(phrase, phrase + length, HexOrBlank))
         found.list.push_back({static_cast<std::uint32_t>(first),
                               static_cast<std::uint32_t>(count),
                               static_cast<std::uint8_t>(length)});
@@ -261,7 +267,7 @@ class Model {
   // added, so one found still best once measured is the best.
   void Fill(double perCharacter) {
     struct Entry {
-      double score;
+      float score;
       std::uint32_t candidate;
       std::uint32_t round;
       bool operator<(const Entry& other) const { return score < other.score; }
@@ -271,7 +277,7 @@ class Model {
       const Candidate& candidate = candidates_.list[c];
       const double score = static_cast<double>(candidate.Bound()) - perCharacter * candidate.length;
       if (chosenAs_[c] == kNotChosen && !banned_[c] && score > 0)
-        heap.push_back({score, c, kStale});
+        heap.push_back({static_cast<float>(score), c, kStale});
     }
     std::make_heap(heap.begin(), heap.end());
     std::uint32_t round = 0;
@@ -289,7 +295,7 @@ class Model {
       const double score =
           static_cast<double>(Gain(top.candidate, nullptr)) - perCharacter * candidate.length;
       if (score <= 0) continue;
-      heap.push_back({score, top.candidate, round});
+      heap.push_back({static_cast<float>(score), top.candidate, round});
       std::push_heap(heap.begin(), heap.end());
     }
   }
@@ -367,6 +373,11 @@ class Model {
     const std::size_t length = candidates_.list[c].length;
     stamps_.resize(matches_.size());
     ++stamp_;
+    if (++takenStamp_ == 0) {
+      // Stamps are narrow to keep a model small: cleared when they wrap.
+      std::ranges::fill(taken_, 0);
+      takenStamp_ = 1;
+    }
     long long codes = 0, lost = 0;
     std::uint32_t end = 0;
     const Candidate& candidate = candidates_.list[c];
@@ -377,7 +388,7 @@ class Model {
     for (const std::uint32_t at : positions) {
       if (places) {
         if (at < end) continue;
-      } else if (taken_[at] == stamp_ || taken_[at + length - 1] == stamp_) {
+      } else if (taken_[at] == takenStamp_ || taken_[at + length - 1] == takenStamp_) {
         continue;
       }
       bool blocked = false;
@@ -399,7 +410,7 @@ class Model {
       if (places)
         places->push_back(at);
       else
-        std::fill(taken_.begin() + at, taken_.begin() + end, stamp_);
+        std::fill(taken_.begin() + at, taken_.begin() + end, takenStamp_);
     }
     return codes * (static_cast<long long>(length) - 2) - lost;
   }
@@ -441,14 +452,18 @@ class Model {
   std::uint64_t nextOrder_ = 0;
   std::vector<std::uint32_t> positions_;
   std::vector<std::uint32_t> stamps_;
-  std::vector<std::uint32_t> taken_;  // the estimate's own matches, by stamp
   std::uint32_t stamp_ = 0;
+  std::vector<std::uint16_t> taken_;  // the estimate's own matches, by stamp
+  std::uint16_t takenStamp_ = 0;
 };
 
 // The costs of a character tried first, in bytes saved a row must make up
 // for each character it takes; then the best one's neighbours.
 constexpr double kFirstCosts[] = {0, 1, 2, 4, 8, 16, 32, 64};
 constexpr double kNeighbourCosts[] = {0.6, 0.8, 1.25, 1.6};
+// Models filled at once, each holding some 15 bytes for every unit of the
+// texts.
+constexpr std::size_t kMostModels = 4;
 // Then a few rounds in which the rows that save least for their characters
 // give way to others, the table kept only when the pass finds it saves
 // more.
@@ -487,7 +502,7 @@ std::vector<TableRow> Train(std::span<const std::u16string_view> texts,
     std::exception_ptr failure;
     std::mutex failing;
     const auto workers = static_cast<unsigned>(
-        std::min<std::size_t>(std::max(1u, settings.engine.Threads()), costs.size()));
+        std::min<std::size_t>({std::max(1u, settings.engine.Threads()), costs.size(), kMostModels}));
     RunOnThreads(workers, [&](unsigned) {
       try {
         for (std::size_t k; (k = next.fetch_add(1)) < costs.size();) {
