@@ -457,6 +457,48 @@ class Model {
   std::uint16_t takenStamp_ = 0;
 };
 
+// What the pass with `rows` leaves of the texts, and the codes each row
+// wrote there: its code's groups in the result less those the texts held.
+struct Measured {
+  std::size_t bytesOut = 0;
+  std::vector<std::size_t> codes;
+};
+
+std::optional<Measured> MeasureRows(Pass pass, const std::vector<TableRow>& rows,
+                                    const EngineSettings& engine,
+                                    std::span<const std::u16string_view> texts) {
+  std::vector<std::uint32_t> rowOfValue(std::size_t{1} << 16, ~std::uint32_t{0});
+  for (std::uint32_t r = 0; r < rows.size(); ++r) rowOfValue[rows[r].value] = r;
+  Measured measured;
+  measured.codes.assign(rows.size(), 0);
+  std::vector<long long> codes(rows.size(), 0);
+  auto count = [&](std::u16string_view text, long long sign) {
+    for (const Stretch& group : FindByteGroups(text)) {
+      if (ByteCount(group) != 2) continue;
+      const std::int32_t value = CodeValue(text.substr(group.begin, group.end - group.begin));
+      if (value >= 0 && rowOfValue[static_cast<std::size_t>(value)] != ~std::uint32_t{0})
+        codes[rowOfValue[static_cast<std::size_t>(value)]] += sign;
+    }
+  };
+  try {
+    const Table table(rows);
+    InString search;
+    for (const std::u16string_view text : texts) {
+      const PassResult result = RunPass(pass, table, engine, search, text);
+      if (result.expandableCode) return std::nullopt;
+      measured.bytesOut += GameByteSize(result.text);
+      count(result.text, 1);
+      count(text, -1);
+    }
+  } catch (const std::invalid_argument&) {
+    // The lossless pass that runs the built-in rows only.
+    return std::nullopt;
+  }
+  for (std::size_t r = 0; r < rows.size(); ++r)
+    measured.codes[r] = static_cast<std::size_t>(std::max(0LL, codes[r]));
+  return measured;
+}
+
 // The costs of a character tried first, in bytes saved a row must make up
 // for each character it takes; then the best one's neighbours.
 constexpr double kFirstCosts[] = {0, 1, 2, 4, 8, 16, 32, 64};
@@ -489,10 +531,12 @@ std::vector<TableRow> Train(std::span<const std::u16string_view> texts,
   std::size_t bytesIn = 0;
   for (const std::u16string_view text : texts) bytesIn += GameByteSize(text);
   TrainingProgress progress{0, kRefiningRounds + 2, 0, bytesIn};
+  // Told as each round starts.
   auto tell = [&] {
     ++progress.round;
     if (settings.progress) settings.progress(progress);
   };
+  tell();
 
   // The rows the model fills in with each cost, side by side: each model
   // holds a few bytes for every unit of the texts.
@@ -531,38 +575,39 @@ std::vector<TableRow> Train(std::span<const std::u16string_view> texts,
   std::tie(cost, firstRows) = tryCosts(neighbours);
 
   Model model(corpus, candidates, settings.rows, characterLimit);
-  // The table of the model's rows, as the pass takes it.
-  auto rowsOf = [&] {
-    const std::vector<std::u16string> phrases = model.Phrases();
+  // The model's rows as a table, those that write a code in the model,
+  // measured by the pass: each row's codes as the pass wrote them.  Where
+  // the pass cannot take them (a lossless pass that runs the built-in rows
+  // only), the model's figures.
+  struct Tried {
+    std::vector<Chosen> rows;
     std::vector<TableRow> table;
-    for (std::size_t r = 0; r < phrases.size(); ++r)
-      if (model.chosen()[r].codes > 0) table.push_back({0, phrases[r]});
-    for (std::size_t r = 0; r < table.size(); ++r) table[r].value = codes[r];
-    return table;
+    std::size_t bytesOut = 0;
   };
-  // What the pass leaves of the texts with the model's rows; where the
-  // pass cannot take them (a lossless pass that runs the built-in rows
-  // only), the model's figure.
-  auto measure = [&](const std::vector<TableRow>& rows) -> std::size_t {
-    const long long modelled = static_cast<long long>(bytesIn) - model.Saving();
-    if (rows.empty()) return bytesIn;
-    try {
-      if (const std::optional<std::size_t> bytes =
-              BytesOut(pass, Table(rows), settings.engine, texts))
-        return *bytes;
-    } catch (const std::invalid_argument&) {
+  auto measure = [&]() {
+    Tried tried;
+    const std::vector<std::u16string> phrases = model.Phrases();
+    for (std::size_t r = 0; r < phrases.size(); ++r)
+      if (model.chosen()[r].codes > 0) {
+        tried.rows.push_back(model.chosen()[r]);
+        tried.table.push_back({codes[tried.table.size()], phrases[r]});
+      }
+    tried.bytesOut = static_cast<std::size_t>(std::max(0LL, static_cast<long long>(bytesIn) - model.Saving()));
+    if (tried.table.empty()) return tried;
+    if (const std::optional<Measured> measured =
+            MeasureRows(pass, tried.table, settings.engine, texts)) {
+      tried.bytesOut = measured->bytesOut;
+      for (std::size_t r = 0; r < tried.rows.size(); ++r) tried.rows[r].codes = measured->codes[r];
     }
-    return static_cast<std::size_t>(std::max(0LL, modelled));
+    return tried;
   };
   model.SetRows(firstRows);
-  std::vector<Chosen> best = model.chosen();
-  std::vector<TableRow> bestRows = rowsOf();
-  std::size_t bestBytes = measure(bestRows);
-  progress.bestBytesOut = bestBytes;
-  tell();
+  Tried best = measure();
+  progress.bestBytesOut = best.bytesOut;
 
   for (std::size_t round = 0; round < kRefiningRounds; ++round) {
-    std::vector<Chosen> rows = best;
+    tell();
+    std::vector<Chosen> rows = best.rows;
     std::sort(rows.begin(), rows.end(), [&](const Chosen& a, const Chosen& b) {
       return static_cast<double>(a.Saving()) - cost * a.length <
              static_cast<double>(b.Saving()) - cost * b.length;
@@ -579,16 +624,11 @@ std::vector<TableRow> Train(std::span<const std::u16string_view> texts,
     model.SetRows(std::move(rows));
     model.Fill(cost);
     model.SetRows(model.chosen());
-    const std::vector<TableRow> tried = rowsOf();
-    const std::size_t bytes = measure(tried);
-    if (bytes < bestBytes) {
-      bestBytes = bytes;
-      best = model.chosen();
-      bestRows = tried;
-    }
-    progress.bestBytesOut = bestBytes;
-    tell();
+    Tried tried = measure();
+    if (tried.bytesOut < best.bytesOut) best = std::move(tried);
+    progress.bestBytesOut = best.bytesOut;
   }
+  std::vector<TableRow> bestRows = std::move(best.table);
 
   // Rows the passes refuse are left out (none is expected: the phrases are
   // chosen from what ProblemsOf allows).
