@@ -5,7 +5,6 @@
 #include <bit>
 #include <exception>
 #include <mutex>
-#include <tuple>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -233,8 +232,6 @@ class Model {
     return saving;
   }
 
-  void Clear() { SetRows({}); }
-
   // Makes `rows` the table and places their codes afresh.
   void SetRows(std::vector<Chosen> rows) {
     std::ranges::fill(chosenAs_, kNotChosen);
@@ -309,7 +306,7 @@ class Model {
         placesOf[match.row].push_back(match.at);
     std::vector<std::u16string> phrases;
     for (std::size_t r = 0; r < chosen_.size(); ++r) {
-      const std::size_t length = chosen_[r].length;
+      const std::uint8_t length = chosen_[r].length;
       std::vector<std::u16string> written;
       for (const std::uint32_t at : placesOf[r])
         written.emplace_back(corpus_.units.begin() + at, corpus_.units.begin() + at + length);
@@ -566,13 +563,14 @@ std::vector<TableRow> Train(std::span<const std::u16string_view> texts,
       if (tried[k].first > tried[best].first) best = k;
     return std::pair{costs[best], std::move(tried[best].second)};
   };
-  auto [cost, firstRows] = tryCosts(kFirstCosts);
+  std::pair<double, std::vector<Chosen>> chosen = tryCosts(kFirstCosts);
   tell();
   std::vector<double> neighbours;
   for (const double factor : kNeighbourCosts)
-    neighbours.push_back(cost == 0 ? factor / 4 : cost * factor);
-  neighbours.push_back(cost);
-  std::tie(cost, firstRows) = tryCosts(neighbours);
+    neighbours.push_back(chosen.first == 0 ? factor / 4 : chosen.first * factor);
+  neighbours.push_back(chosen.first);
+  chosen = tryCosts(neighbours);
+  const double cost = chosen.first;
 
   Model model(corpus, candidates, settings.rows, characterLimit);
   // The model's rows as a table, those that write a code in the model,
@@ -601,7 +599,7 @@ std::vector<TableRow> Train(std::span<const std::u16string_view> texts,
     }
     return tried;
   };
-  model.SetRows(firstRows);
+  model.SetRows(std::move(chosen.second));
   Tried best = measure();
   progress.bestBytesOut = best.bytesOut;
 
