@@ -3,6 +3,7 @@
 #include "cli/commands/batch.h"
 #include "cli/commands/check.h"
 #include "cli/commands/table.h"
+#include "cli/commands/train.h"
 
 namespace morvane::cli {
 
@@ -19,6 +20,8 @@ int Run(const Options& given, std::ostream& diagnostics) {
       return RunCheck(options, diagnostics);
     case Command::Table:
       return RunTable(options, diagnostics);
+    case Command::Train:
+      return RunTrain(options, diagnostics);
     case Command::Pass:
       break;
   }

@@ -7,7 +7,8 @@
 
 namespace morvane::cli {
 
-// Runs the passes (batch.h), the check (check.h) or the table (table.h).
+// Runs the passes (batch.h), the check (check.h), the table (table.h) or
+// the training (train.h).
 // Diagnostics and --stats go to `diagnostics`.  Returns the exit status.
 int Run(const Options& options, std::ostream& diagnostics);
 

@@ -38,6 +38,7 @@ Examples:
   morvane-cli compress --max-bytes 60 --in-place scripts/*.txt
   morvane-cli compress script.txt -o script.cmp.txt --report - | jq 'select(.line).offset_out'
   morvane-cli table --format tsv -o dictionary.tsv
+  morvane-cli train --encoding windows-1252 script.txt -o script.tbl
 
 Line endings (LF, CR LF, mixed) and a UTF-8 byte order mark are kept.
 Several FILEs are all or nothing: no target is replaced unless every one can be.
@@ -182,6 +183,17 @@ CLI::Option* AddOption(CLI::App& command, const OptionEntry& entry, Settings& se
     case OptionId::TableCheck:
       option = command.add_option(names, options.tableCheck, help);
       break;
+    case OptionId::Rows:
+      option = command.add_option(names, options.trainRows, help)
+                   ->check(CLI::Range(std::size_t{1}, kMostRows));
+      break;
+    case OptionId::MaxCharacters:
+      option = command.add_option(names, options.trainCharacters, help)
+                   ->check(CLI::Range(kShortestPhrase, std::size_t{1} << 40));
+      break;
+    case OptionId::Test:
+      option = command.add_option(names, options.testInputs, help);
+      break;
     case OptionId::Format:
       option = command
                    .add_option_function<std::string>(
@@ -292,6 +304,21 @@ std::optional<std::string> ValueMisuse(const OptionEntry& entry, const std::stri
       }
       if (digits && number >= 1 && number <= kMaxThreads) return std::nullopt;
       return name + ": '" + value + "' is not a number from 1 to " + std::to_string(kMaxThreads);
+    }
+    case OptionId::Rows:
+    case OptionId::MaxCharacters: {
+      const bool rows = entry.id == OptionId::Rows;
+      const std::size_t least = rows ? 1 : kShortestPhrase;
+      // Past twelve digits no table could be asked for.
+      std::size_t number = 0;
+      bool digits = !value.empty() && value.size() <= 12;
+      for (const char c : value) {
+        digits = digits && c >= '0' && c <= '9';
+        if (digits) number = number * 10 + static_cast<std::size_t>(c - '0');
+      }
+      if (digits && number >= least && (!rows || number <= kMostRows)) return std::nullopt;
+      return name + ": '" + value + "' is not a number " +
+             (rows ? "from 1 to " + std::to_string(kMostRows) : "of 3 or more");
     }
     default:
       return std::nullopt;
@@ -473,11 +500,23 @@ std::optional<std::string> FindMisuse(const Options& options) {
   for (const Job& job : options.jobs)
     if (job.target) outputs.push_back(*job.target);
   if (options.report && !reportOnStandardOutput) outputs.push_back(*options.report);
-  if (options.command == Command::Table && options.output) outputs.push_back(*options.output);
+  if ((options.command == Command::Table || options.command == Command::Train) && options.output)
+    outputs.push_back(*options.output);
   for (const std::string& output : outputs)
     if (IsStandardInputStream(output))
       return "'" + output + "' is standard input, " +
              (isatty(STDIN_FILENO) ? "a terminal" : "a pipe") + ", which the output cannot go to";
+  if (options.command == Command::Train && options.output) {
+    // The table would take the place of a script it was trained on.
+    std::vector<std::string> read = options.inputs;
+    read.insert(read.end(), options.testInputs.begin(), options.testInputs.end());
+    for (const std::string& input : read) {
+      std::error_code failed;
+      if (input != kStandardStream && std::filesystem::equivalent(PathOf(input),
+                                                                  PathOf(*options.output), failed))
+        return "'" + *options.output + "' is also an input; the table cannot take its place";
+    }
+  }
   return FindNameClash(options);
 }
 
@@ -552,6 +591,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   Options& options = settings.options;
   options.command = subcommands[kCheck]->parsed()   ? Command::Check
                     : subcommands[kTable]->parsed() ? Command::Table
+                    : subcommands[kTrain]->parsed() ? Command::Train
                                                     : Command::Pass;
   options.pass = subcommands[kDecompress]->parsed() ? Pass::Decompress
                  : settings.lossless                ? Pass::LosslessCompress
@@ -572,6 +612,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     for (const std::string& input : options.inputs)
       std::ranges::move(ExpandOperand(input), std::back_inserter(inputs));
     options.inputs = std::move(inputs);
+    std::vector<std::string> tests;
+    for (const std::string& input : options.testInputs)
+      std::ranges::move(ExpandOperand(input), std::back_inserter(tests));
+    options.testInputs = std::move(tests);
   } catch (const Failure& failure) {
     return Failed(failure);
   }
@@ -584,7 +628,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
                         subcommand);
   }
   try {
-    if (options.command != Command::Table) options.jobs = PlanJobs(options);
+    if (options.command != Command::Table && options.command != Command::Train)
+      options.jobs = PlanJobs(options);
   } catch (const Failure& failure) {
     return Failed(failure);
   }

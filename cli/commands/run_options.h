@@ -11,8 +11,9 @@
 namespace morvane::cli {
 
 // What a run does: one of the passes over its inputs, the round-trip check
-// of its inputs, or the dictionary written out as a table.
-enum class Command { Pass, Check, Table };
+// of its inputs, the dictionary written out as a table, or a table trained
+// on its inputs.
+enum class Command { Pass, Check, Table, Train };
 
 enum class StatsFormat { None, Lines, Json };
 enum class TableFormat { Tbl, Tsv, Json };
@@ -52,6 +53,11 @@ struct Options {
   TableFormat tableFormat = TableFormat::Tbl;
   std::optional<std::string> table;       // --table: the file of the rows to use
   std::optional<std::string> tableCheck;  // table --check: the file to compare
+  // train: the most rows and phrase characters (0: as many as the built-in
+  // rows hold), and the texts measured beside the inputs.
+  std::size_t trainRows = kRowCount;
+  std::size_t trainCharacters = 0;
+  std::vector<std::string> testInputs;
   // The rows the passes run: the built-in ones, or those of --table once
   // read.
   Table rows = Table::BuiltIn();

@@ -53,6 +53,16 @@ std::string FormatTable(TableFormat format) {
   return table;
 }
 
+std::string FormatRows(std::span<const TableRow> rows) {
+  std::string table;
+  for (const TableRow& row : rows) {
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%04X", static_cast<unsigned>(row.value));
+    table += digits + ('=' + Utf8(row.phrase)) + '\n';
+  }
+  return table;
+}
+
 std::optional<Table> LoadTable(const std::string& path, Encoding encoding,
                                std::ostream& diagnostics) {
   TableReading reading;

@@ -14,6 +14,7 @@
 
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 
 #include "cli/commands/run_options.h"
@@ -21,6 +22,9 @@
 namespace morvane::cli {
 
 std::string FormatTable(TableFormat format);
+
+// `rows` in the tbl form, as FormatTable writes the built-in ones.
+std::string FormatRows(std::span<const TableRow> rows);
 
 // Writes the table to standard output or `options.output`.  Returns the
 // exit status: 0 done, 1 the output could not be written.  With

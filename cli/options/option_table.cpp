@@ -7,7 +7,7 @@ namespace {
 
 constexpr unsigned kPasses = kCompress | kDecompress;
 constexpr unsigned kReaders = kPasses | kCheck;
-constexpr unsigned kSubcommands = kReaders | kTable;
+constexpr unsigned kSubcommands = kReaders | kTable | kTrain;
 // What a budget holds to: the result of compress, or what check compresses.
 constexpr unsigned kBudgeted = kCompress | kCheck;
 
@@ -17,6 +17,8 @@ constexpr SubcommandEntry kSubcommandTable[] = {
     {kCheck, "check",
      "List every place that compress, then decompress, would not give back as written"},
     {kTable, "table", "Write the dictionary as a table for other table-driven tools"},
+    {kTrain, "train",
+     "Choose a table whose phrases make the scripts FILE smallest, and tell what it saves"},
 };
 
 constexpr OptionEntry kOptionTable[] = {
@@ -24,19 +26,20 @@ constexpr OptionEntry kOptionTable[] = {
      "Print this help message and exit", "Show the usage, the options and examples, and exit."},
     {OptionId::Version, "", "--version", ValueKind::None, "", "", kProgram,
      "Display program version information and exit", ""},
-    {OptionId::Files, "", "FILE", ValueKind::Files, "", "", kReaders,
+    {OptionId::Files, "", "FILE", ValueKind::Files, "", "", kReaders | kTrain,
      "Input files; none or \"-\" reads standard input",
      R"(The text to read.
 Absent, or
 .BR \- :
 standard input, which the messages call
 .BR <stdin> .
-Several
+For compress and decompress, several
 .IR FILE s
 need
 .B \-\-in\-place
 or
 .BR \-\-output\-dir ;
+for train, every one is trained on;
 naming one file twice is a usage error.
 A folder needs
 .BR \-r .
@@ -76,7 +79,7 @@ each file is rewritten.
 A folder's files need one of the two, but for
 .BR check .
 A folder that holds no file gives no work, and no error.)"},
-    {OptionId::Encoding, "", "--encoding", ValueKind::Choice, "", "utf-8|windows-1252", kReaders,
+    {OptionId::Encoding, "", "--encoding", ValueKind::Choice, "", "utf-8|windows-1252", kReaders | kTrain,
      "Encoding of input and output: utf-8 (default) or windows-1252",
      R"(The encoding of input and output:
 .B utf\-8
@@ -93,20 +96,20 @@ ISO-8859-1 (latin1) is refused: it differs from Windows-1252 in 0x80 to 0x9F,
 where Windows-1252 has the curly quotes and the dashes.
 A UTF-8 file must hold only characters that Windows-1252 has, because the
 passes work on Windows-1252 text.)"},
-    {OptionId::Threads, "", "--threads", ValueKind::Number, "N", "", kReaders,
+    {OptionId::Threads, "", "--threads", ValueKind::Number, "N", "", kReaders | kTrain,
      "Threads the passes use (default: the cores this process may run on)",
      R"(How many threads the passes use, 1 to 1024; by default, as many as the cores
 the process may run on.
 The output is the same for every
 .IR N .)"},
-    {OptionId::Output, "-o", "--output", ValueKind::File, "OUT", "", kPasses | kTable,
+    {OptionId::Output, "-o", "--output", ValueKind::File, "OUT", "", kPasses | kTable | kTrain,
      "Write to OUT instead of standard output (\"-\" for standard output)",
      R"(Write to
 .I OUT
 instead of standard output
 .RB ( \-
 is standard output).
-Takes exactly one input, and
+For compress and decompress, takes exactly one input;
 .I OUT
 must not be one of the inputs.)"},
     {OptionId::InPlace, "", "--in-place", ValueKind::None, "", "", kPasses,
@@ -186,7 +189,7 @@ file:
 (one JSON document) or
 .B jsonl
 (JSON Lines), whatever the file's name ends in.)"},
-    {OptionId::Lossless, "", "--lossless", ValueKind::None, "", "", kCompress,
+    {OptionId::Lossless, "", "--lossless", ValueKind::None, "", "", kCompress | kTrain,
      "Replace only phrases written exactly as the dictionary has them, in the fewest game "
      "bytes that decompress gives back as written (past the search's bound, the best found); "
      "a text that holds a code is refused unless codes before it keep decompress off it",
@@ -198,7 +201,12 @@ A text that already holds something decompress would read as a code, such as
 or
 .BR "{15 1E]" ,
 does not come back as written; unless a code written before it moves
-decompress past it, the text is refused and nothing is written.)"},
+decompress past it, the text is refused and nothing is written.
+For
+.BR train :
+choose the table for
+.BR "compress \-\-lossless" ,
+each phrase counted only where it is written exactly, letter case kept.)"},
     {OptionId::Format, "", "--format", ValueKind::Choice, "", "tbl|tsv|json", kTable,
      "tbl (default): HEX=phrase; tsv: code, bytes, phrase; json: an array of rows",
      R"(.B tbl
@@ -290,6 +298,27 @@ Exit status 0 when the rows are the built-in ones, 1 when they differ, 2 when
 .I TABLE
 cannot be read or is refused.)",
      Bit(OptionId::Output) | Bit(OptionId::Format)},
+    {OptionId::Rows, "", "--rows", ValueKind::Number, "N", "", kTrain,
+     "The most rows of the table, 1 to 768 (default 764, as the built-in one)",
+     R"(The most rows the trained table holds, 1 to 768; by default 764, as many as
+the built-in dictionary.
+The rows take the built-in rows' codes in their order; rows past the 764th
+take the four codes of banks 15 to 17 that the built-in rows leave free,
+lowest first.)"},
+    {OptionId::MaxCharacters, "", "--max-chars", ValueKind::Number, "N", "", kTrain,
+     "The most phrase characters in all (default: as many as the built-in table holds)",
+     R"(The most characters the trained table's phrases hold in all, at least 3; by
+default as many as the built-in dictionary's, so that the game's decoder finds
+room for the new rows where the built-in ones were.)"},
+    {OptionId::Test, "", "--test", ValueKind::File, "FILE", "", kTrain,
+     "Also measure both tables on these texts, not trained on (every FILE up to the next option)",
+     R"(Also measure the saving of the built-in dictionary and of the trained table
+on these texts, which training does not read: every word after
+.B \-\-test
+up to the next option is one.
+They are read as the
+.IR FILE s
+are.)"},
 };
 
 }  // namespace

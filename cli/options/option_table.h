@@ -18,6 +18,7 @@ enum Scope : unsigned {
   kDecompress = 1u << 2,
   kCheck = 1u << 3,
   kTable = 1u << 4,
+  kTrain = 1u << 5,
 };
 
 struct SubcommandEntry {
@@ -48,6 +49,9 @@ enum class OptionId {
   Quiet,
   Table,
   TableCheck,
+  Rows,
+  MaxCharacters,
+  Test,
 };
 
 // What an option's value is, which tells how it is shown and completed.

@@ -263,22 +263,22 @@ TEST_F(CliTest, UsageErrorsExitTwoWithOneLineAndWhereTheHelpIsAndTouchNothing) {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {{}, "a subcommand is needed: compress, decompress, check or table"},
+      {{}, "a subcommand is needed: compress, decompress, check, table or train"},
       {{"squeeze", "script.txt"},
-       "'squeeze' is not a subcommand; the subcommands are compress, decompress, check and "
-       "table"},
+       "'squeeze' is not a subcommand; the subcommands are compress, decompress, check, table "
+       "and train"},
       {{"-q"}, "-q goes after a subcommand (check)"},
       {{"-z"}, "unknown option '-z'"},
       {{"--threads", "2", "check"},
-       "--threads goes after a subcommand (compress, decompress or check)"},
+       "--threads goes after a subcommand (compress, decompress, check or train)"},
       {{"compress", "-q", "script.txt"}, "-q is for check only"},
       {{"compress", "--fast", "script.txt"}, "unknown option '--fast'"},
       {{"compress", "-rq", "script.txt"}, "-q is for check only"},
       {{"compress", "-rz", "script.txt"}, "unknown option '-z'"},
-      {{"decompress", "--lossless", "script.txt"}, "--lossless is for compress only"},
-      {{"check", "script.txt", "-o", "out.txt"}, "-o is for compress, decompress and table only"},
+      {{"decompress", "--lossless", "script.txt"}, "--lossless is for compress and train only"},
+      {{"check", "script.txt", "-o", "out.txt"}, "-o is for compress, decompress, table and train only"},
       {{"check", "--stats", "script.txt"}, "--stats is for compress and decompress only"},
-      {{"table", "--threads", "2"}, "--threads is for compress, decompress and check only"},
+      {{"table", "--threads", "2"}, "--threads is for compress, decompress, check and train only"},
       {{"compress", "--format", "tsv"}, "--format is for table only"},
       {{"compress", "--version"}, "--version goes before any subcommand"},
       {{"table", "script.txt"}, "table reads no FILE: 'script.txt'"},
@@ -314,6 +314,15 @@ TEST_F(CliTest, UsageErrorsExitTwoWithOneLineAndWhereTheHelpIsAndTouchNothing) {
       {{"compress", "-r", "folder", "-o", "out.txt"},
        "the files of the folder 'folder' need --in-place or --output-dir"},
       {{"check", "folder"}, "'folder' is a folder; -r takes the files in it"},
+      {{"train", "script.txt", "--rows", "0"}, "--rows: '0' is not a number from 1 to 768"},
+      {{"train", "script.txt", "--rows", "769"}, "--rows: '769' is not a number from 1 to 768"},
+      {{"train", "script.txt", "--rows", "many"}, "--rows: 'many' is not a number from 1 to 768"},
+      {{"train", "script.txt", "--max-chars", "2"},
+       "--max-chars: '2' is not a number of 3 or more"},
+      {{"train", "script.txt", "-o", "./script.txt"},
+       "'./script.txt' is also an input; the table cannot take its place"},
+      {{"train", "a.txt", "--test", "script.txt", "-o", "script.txt"},
+       "'script.txt' is also an input; the table cannot take its place"},
   };
   for (const auto& c : cases) {
     const Outcome misused = Run(c.args);

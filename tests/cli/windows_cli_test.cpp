@@ -367,5 +367,27 @@ TEST_F(WindowsCliTest, ATargetThatCannotBeReplacedIsReportedAndKept) {
   SetFileAttributesW((work() / "locked.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// train names its files as the other commands do, and its table is taken
+// by them; the table may not take the place of its script under another
+// spelling of its name.
+TEST_F(WindowsCliTest, TrainWritesATableUnderAUnicodeNameThatCompressTakes) {
+  const std::wstring script = L"\u00F1and\u00FA.txt";       // ñandú.txt
+  const std::wstring table = L"\u00F1and\u00FA \u20AC.tbl";  // ñandú €.tbl
+  std::string text;
+  for (int k = 0; k < 200; ++k) text += k % 2 ? "@vrask quimtel zorbax!\r\n" : "@thlyp ogmundir!\r\n";
+  WriteFile(script, text);
+  const Outcome trained = Run({L"train", script, L"-o", table});
+  EXPECT_EQ(trained.status, 0u) << trained.err;
+  EXPECT_NE(trained.out.find("trained table saving:"), std::string::npos) << trained.out;
+  const Outcome packed = Run({L"compress", L"--table", table, script});
+  EXPECT_EQ(packed.status, 0u) << packed.err;
+  // Each line gives way to a code or two, of seven characters each.
+  EXPECT_LT(packed.out.size(), text.size() * 2 / 3);
+  EXPECT_TRUE(packed.out.starts_with("[15 ")) << packed.out.substr(0, 40);
+  const Outcome over = Run({L"train", script, L"-o", L"\u00D1AND\u00DA.TXT"});
+  EXPECT_EQ(over.status, 2u);
+  EXPECT_EQ(ReadFile(script), text);
+}
+
 }  // namespace
 }  // namespace morvane::cli

@@ -37,7 +37,7 @@ offers() {
 
 # line | what it offers
 cases=(
-  "morvane-cli |--help --version -h check compress decompress table"
+  "morvane-cli |--help --version -h check compress decompress table train"
   "morvane-cli de|decompress"
   "morvane-cli compress |-dash.txt a.txt b.txt dir"
   "morvane-cli check a.txt |-dash.txt a.txt b.txt dir"

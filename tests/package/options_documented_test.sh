@@ -125,14 +125,15 @@ for subcommand in $subcommands; do
   expect '[[ $(words "$in_synopsis") == $(words "$firsts") ]]' \
     "the manual's synopsis of $subcommand names '$(words "$in_synopsis")', --help '$(words "$firsts")'"
 
-  # Each choice that --help shows is taken, and the parser names no other
-  # when it refuses one.
+  # Each choice that --help shows is taken (not refused as a usage error:
+  # train finds nothing to train on in an empty input), and the parser
+  # names no other when it refuses one.
   while IFS= read -r entry; do
     name=${entry%% *}
     name=${name##*,}
     choices=${entry#* }
     for choice in ${choices//|/ }; do
-      expect '"$cli" "$subcommand" "$name" "$choice" </dev/null >/dev/null 2>&1' \
+      expect '"$cli" "$subcommand" "$name" "$choice" </dev/null >/dev/null 2>&1; (($? != 2))' \
         "$subcommand refuses $name $choice, which --help shows"
     done
     refusal=$("$cli" "$subcommand" "$name" none-of-these </dev/null 2>&1 >/dev/null | head -1)
