@@ -113,7 +113,7 @@ TEST(LosslessTest, FindsTheFewestBytesOfAllPlacementsThatComeBack) {
   for (std::uint32_t seed = 1; seed <= 1500; ++seed) {
     std::mt19937 random(seed);
     const std::u16string text = oracle::LookalikeText(random, 2 + static_cast<int>(seed % 6));
-    if (FindCodeLookalikes(text).empty()) continue;
+    if (FindCodeLookalikes(Table::BuiltIn(), text).empty()) continue;
     const std::optional<oracle::ExhaustiveLossless> tried =
         oracle::CompressLosslesslyByTrying(text, 10);
     if (!tried) continue;
@@ -218,7 +218,7 @@ void CheckLossless(InString& search, const std::u16string& text) {
   ASSERT_FALSE(result.expandableCode);
   ASSERT_EQ(decmp(search, result.text), text);
   const std::size_t fewest = GameByteSize(text) - oracle::MostBytesSaved(text);
-  if (FindCodeLookalikes(text).empty() ||
+  if (FindCodeLookalikes(Table::BuiltIn(), text).empty() ||
       decmp(search, oracle::CompressExactlyUnchecked(text)) == text) {
     EXPECT_EQ(GameByteSize(result.text), fewest);
   }
@@ -272,11 +272,11 @@ TEST(LosslessTest, RoundTripIsExactOnDialogue) {
 TEST(LosslessTest, CutsOnlyBehindUnitsThatNothingHolds) {
   for (const char16_t unit : u"\r\n?-\"`~}\u00E9\u2026\u0160"sv) {
     SCOPED_TRACE(static_cast<int>(unit));
-    EXPECT_TRUE(IsCutUnit(unit));
+    EXPECT_TRUE(IsCutUnit(Table::BuiltIn(), unit));
   }
   for (const char16_t unit : u" a@[]{0fF\0\x11\u015B\u0141"sv) {
     SCOPED_TRACE(static_cast<int>(unit));
-    EXPECT_FALSE(IsCutUnit(unit));
+    EXPECT_FALSE(IsCutUnit(Table::BuiltIn(), unit));
   }
 }
 
@@ -320,11 +320,11 @@ std::u16string WithLookalikes(InString& search, std::mt19937& random, std::u16st
 // The text parsed whole at once, as the mode did before it went piece by
 // piece.
 PassResult AtOnce(InString& search, std::u16string_view text) {
-  const RoundTripCodes parse = ParseForRoundTrip(search, text, text.size());
+  const RoundTripCodes parse = ParseForRoundTrip(Table::BuiltIn(), search, text, text.size());
   PassResult result;
   result.expandableCode = parse.expandableCode;
   if (!parse.expandableCode) {
-    result.text = WithCodes(text, parse.codes);
+    result.text = WithCodes(Table::BuiltIn(), text, parse.codes);
     result.codes = parse.codes.size();
   }
   return result;
@@ -375,19 +375,19 @@ TEST(LosslessTest, WhereTheHeadEndsChangesNothing) {
     std::u16string text = oracle::TrickyText(random, 60);
     if (seed % 3 != 0) text = Accepted(search, WithLookalikes(search, random, text, 2));
     text += oracle::DialogueText(random, 600, seed % 2 == 0);
-    const std::vector<CodeLookalike> lookalikes = FindCodeLookalikes(text);
-    ASSERT_EQ(LastCodeLookalike(text),
+    const std::vector<CodeLookalike> lookalikes = FindCodeLookalikes(Table::BuiltIn(), text);
+    ASSERT_EQ(LastCodeLookalike(Table::BuiltIn(), text),
               lookalikes.empty() ? std::nullopt : std::optional(lookalikes.back()));
     if (lookalikes.empty()) continue;
-    const RoundTripCodes whole = ParseForRoundTrip(search, text, text.size());
-    for (std::size_t end = BehindCutUnit(text, lookalikes.back().stretch.end); end < text.size();
-         end = BehindCutUnit(text, end)) {
+    const RoundTripCodes whole = ParseForRoundTrip(Table::BuiltIn(), search, text, text.size());
+    for (std::size_t end = BehindCutUnit(Table::BuiltIn(), text, lookalikes.back().stretch.end);
+         end < text.size(); end = BehindCutUnit(Table::BuiltIn(), text, end)) {
       SCOPED_TRACE(testing::Message() << "head of " << end);
-      RoundTripCodes parts = ParseForRoundTrip(search, text, end);
+      RoundTripCodes parts = ParseForRoundTrip(Table::BuiltIn(), search, text, end);
       EXPECT_EQ(parts.expandableCode, whole.expandableCode);
       if (!whole.expandableCode) {
         const std::u16string_view rest = std::u16string_view(text).substr(end);
-        for (WrittenCode code : ParseExactly(rest, FindByteGroups(rest))) {
+        for (WrittenCode code : ParseExactly(Table::BuiltIn(), rest, FindByteGroups(rest))) {
           code.begin += end;
           parts.codes.push_back(code);
         }
@@ -422,7 +422,7 @@ TEST(LosslessTest, DeliversTheResultPieceByPiece) {
       oracle::DialogueText(random, 20000);
   const PassResult expected = AtOnce(search, text);
   ASSERT_FALSE(expected.expandableCode);
-  ASSERT_FALSE(FindCodeLookalikes(text).empty());
+  ASSERT_FALSE(FindCodeLookalikes(Table::BuiltIn(), text).empty());
   Recorded out;
   const PassSummary summary = RunPass(Pass::LosslessCompress, {.threads = 4}, search, text, out);
   EXPECT_FALSE(summary.expandableCode);
@@ -444,7 +444,8 @@ TEST(LosslessTest, DeliversTheResultPieceByPiece) {
   for (int k = 0; uncut.size() < 300000; ++k)
     uncut += std::u16string(static_cast<std::size_t>(1000 + k % 37), k % 2 == 0 ? u' ' : u'.') +
              u"man you are";
-  for (const EngineSettings& settings : {EngineSettings{.threads = 1}, EngineSettings{.threads = 4}}) {
+  for (const EngineSettings& settings :
+       {EngineSettings{.threads = 1}, EngineSettings{.threads = 4}}) {
     Recorded line;
     const PassSummary lineSummary = RunPass(Pass::LosslessCompress, settings, search, uncut, line);
     const PassResult lineExpected = AtOnce(search, uncut);
