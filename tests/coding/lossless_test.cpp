@@ -13,10 +13,12 @@
 #include "coding/lossless/parse_pieces.h"
 #include "coding/lossless/round_trip.h"
 #include "support/dialogue_text.h"
+#include "support/engine_checker.h"
 #include "support/engines.h"
 #include "support/exact_parses.h"
 #include "support/exhaustive_lossless.h"
 #include "support/literal_passes.h"
+#include "support/random_table.h"
 #include "support/tricky_text.h"
 
 namespace morvane {
@@ -33,6 +35,17 @@ std::string Printable(std::u16string_view text) {
   std::string out;
   for (char16_t c : text) out += c >= u' ' && c < 0x7F ? static_cast<char>(c) : '?';
   return out;
+}
+
+// The text with the "]" of every stretch the decompress pass takes for a
+// code dropped, so that it is not refused, yet keeps look-alikes.
+std::u16string Accepted(InString& search, const Table& table, std::u16string text) {
+  while (const std::optional<Stretch> found = FindExpandableCode(table, search, text))
+    text.erase(found->end - 1, 1);
+  return text;
+}
+std::u16string Accepted(InString& search, std::u16string text) {
+  return Accepted(search, Table::BuiltIn(), std::move(text));
 }
 
 struct Compression {
@@ -103,47 +116,125 @@ TEST(LosslessTest, FindsALosslessFormThatTheTextAsWrittenLacks) {
   }
 }
 
-// Against every placement of exact phrases tried with the literal
-// decompress pass: where the search says its answer is the fewest, it has
-// the fewest game bytes of all that come back, and it refuses exactly
-// where none does; every answer comes back.
+// What the comparisons with every placement of exact phrases found.
+struct Placements {
+  int compared = 0, refused = 0, bettered = 0, unknown = 0;
+};
+
+// `text` against every placement of its exact phrases tried with the
+// literal decompress pass, the rows those of `table`: where the search
+// says its answer is the fewest, it has the fewest game bytes of all that
+// come back, and it refuses exactly where none does; every answer comes
+// back.
+void CompareWithEveryPlacement(InString& search, const Table& table, const std::u16string& text,
+                               Placements& tally) {
+  if (FindCodeLookalikes(table, text).empty()) return;
+  const std::optional<oracle::ExhaustiveLossless> tried =
+      oracle::CompressLosslesslyByTrying(text, 10, table);
+  if (!tried) return;
+  ++tally.compared;
+  const PassResult result = RunPass(Pass::LosslessCompress, table, {}, search, text);
+  if (!result.expandableCode) {
+    ASSERT_EQ(oracle::LiteralDecompressPass(result.text, nullptr, table), text)
+        << Printable(result.text);
+  }
+  if (!result.fewestKnown) {
+    ++tally.unknown;
+    if (!result.expandableCode) {
+      EXPECT_GE(oracle::LiteralGameBytes(result.text), tried->bytes.value());
+    }
+    return;
+  }
+  ASSERT_EQ(result.expandableCode.has_value(), !tried->bytes) << Printable(tried->text);
+  if (tried->bytes) {
+    EXPECT_EQ(oracle::LiteralGameBytes(result.text), *tried->bytes)
+        << Printable(result.text) << " where " << Printable(tried->text) << " comes back";
+    if (*tried->bytes < oracle::LiteralGameBytes(text)) ++tally.bettered;
+  } else {
+    ++tally.refused;
+  }
+}
+
 TEST(LosslessTest, FindsTheFewestBytesOfAllPlacementsThatComeBack) {
   InString search;
-  int compared = 0, refused = 0, bettered = 0, unknown = 0;
+  Placements tally;
   for (std::uint32_t seed = 1; seed <= 1500; ++seed) {
     std::mt19937 random(seed);
     const std::u16string text = oracle::LookalikeText(random, 2 + static_cast<int>(seed % 6));
-    if (FindCodeLookalikes(Table::BuiltIn(), text).empty()) continue;
-    const std::optional<oracle::ExhaustiveLossless> tried =
-        oracle::CompressLosslesslyByTrying(text, 10);
-    if (!tried) continue;
     SCOPED_TRACE(testing::Message() << "seed " << seed << ": " << Printable(text));
-    ++compared;
-    const PassResult result = Lossless(search, text);
-    if (!result.expandableCode) {
-      ASSERT_EQ(oracle::LiteralDecompressPass(result.text), text) << Printable(result.text);
-    }
-    if (!result.fewestKnown) {
-      ++unknown;
-      if (!result.expandableCode) {
-        EXPECT_GE(oracle::LiteralGameBytes(result.text), tried->bytes.value());
-      }
-      continue;
-    }
-    ASSERT_EQ(result.expandableCode.has_value(), !tried->bytes) << Printable(tried->text);
-    if (tried->bytes) {
-      EXPECT_EQ(oracle::LiteralGameBytes(result.text), *tried->bytes)
-          << Printable(result.text) << " where " << Printable(tried->text) << " comes back";
-      if (*tried->bytes < oracle::LiteralGameBytes(text)) ++bettered;
-    } else {
-      ++refused;
-    }
+    CompareWithEveryPlacement(search, Table::BuiltIn(), text, tally);
   }
   // Enough of each kind to mean something, and the bound seldom reached.
-  EXPECT_GE(compared, 800);
-  EXPECT_GE(refused, 300);
-  EXPECT_GE(bettered, 100);
-  EXPECT_LE(unknown, compared / 100);
+  EXPECT_GE(tally.compared, 800);
+  EXPECT_GE(tally.refused, 300);
+  EXPECT_GE(tally.bettered, 100);
+  EXPECT_LE(tally.unknown, tally.compared / 100);
+}
+
+std::string Listed(const Table& table) {
+  std::string out;
+  for (const Row& row : table)
+    out += std::string(row.code.begin(), row.code.end()) + "=" +
+           std::string(row.phrase.begin(), row.phrase.end()) + "|\n";
+  return out;
+}
+
+// The same with random tables, each with short texts of its own phrases
+// and look-alikes of its own codes.
+TEST(LosslessTest, FindsTheFewestBytesOfAllPlacementsThatComeBackOnRandomTables) {
+  InString search;
+  Placements tally;
+  for (std::uint32_t seed = 1; seed <= 1000; ++seed) {
+    std::mt19937 random(seed);
+    const Table table = oracle::RandomTable(random, seed % 4 == 0 ? 200 : 30);
+    SCOPED_TRACE(testing::Message() << "seed " << seed << ", table:\n" << Listed(table));
+    for (int k = 0; k < 4; ++k) {
+      const std::u16string text =
+          oracle::LookalikeText(random, 2 + static_cast<int>((seed + k) % 6), table);
+      SCOPED_TRACE(Printable(text));
+      CompareWithEveryPlacement(search, table, text, tally);
+      if (HasFatalFailure()) return;
+    }
+  }
+  EXPECT_GE(tally.compared, 2000);
+  EXPECT_GE(tally.refused, 1500);
+  EXPECT_GE(tally.bettered, 200);
+  EXPECT_LE(tally.unknown, tally.compared / 50);
+}
+
+// Random tables on longer texts of their own phrases and codes, bent and
+// whole, with and without what the decompress pass takes for a code:
+// against the literal decompress pass and the plain exact-parse models
+// (oracle::CheckLossless), in small pieces on several threads too.
+TEST(LosslessTest, RoundTripIsExactOnRandomTables) {
+  InString search;
+  int compressed = 0, refused = 0;
+  for (std::uint32_t seed = 1; seed <= 300; ++seed) {
+    std::mt19937 random(seed);
+    const Table table = oracle::RandomTable(random, seed % 4 == 0 ? 200 : 30);
+    SCOPED_TRACE(testing::Message() << "seed " << seed << ", table:\n" << Listed(table));
+    std::u16string tricky = oracle::TrickyText(random, 1 + static_cast<int>(seed % 40), table);
+    std::u16string lookalikes;
+    for (int k = 0; k < 12; ++k) {
+      lookalikes += oracle::LookalikeText(random, 3, table);
+      if (k % 4 == 3) lookalikes += u"\r\n";
+    }
+    for (const std::u16string& text : {tricky, lookalikes}) {
+      for (const std::u16string& kept : {text, Accepted(search, table, text)}) {
+        SCOPED_TRACE(Printable(kept));
+        if (const auto disagreement = oracle::CheckLossless(kept, table))
+          ADD_FAILURE() << disagreement->Describe();
+        const oracle::LosslessOutcome outcome = oracle::CompressLosslessly(kept, table);
+        if (!outcome.text)
+          ++refused;
+        else if (outcome.replaced > 0)
+          ++compressed;
+      }
+    }
+    if (HasFailure()) return;
+  }
+  EXPECT_GE(compressed, 400);
+  EXPECT_GE(refused, 400);
 }
 
 // A lookalike that the decompress pass leaves alone costs the text before
@@ -291,14 +382,6 @@ std::u16string DialogueWithTrickyBits(std::uint32_t seed) {
     text += oracle::TrickyText(random, 1 + static_cast<int>(seed % 20));
   }
   if (seed % 2 == 0) text += oracle::DialogueText(random, 400);
-  return text;
-}
-
-// The text with the "]" of every stretch the decompress pass takes for a
-// code dropped, so that it is not refused, yet keeps look-alikes.
-std::u16string Accepted(InString& search, std::u16string text) {
-  while (const std::optional<Stretch> found = FindExpandableCode(search, text))
-    text.erase(found->end - 1, 1);
   return text;
 }
 

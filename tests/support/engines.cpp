@@ -66,6 +66,7 @@ const std::array<Engine, 4> kSettingsVariants = {{
 LosslessOutcome Outcome(PassResult compression) {
   LosslessOutcome outcome;
   outcome.replaced = compression.codes;
+  outcome.fewestKnown = compression.fewestKnown;
   if (compression.expandableCode) {
     outcome.refusedBegin = compression.expandableCode->begin;
     outcome.refusedEnd = compression.expandableCode->end;
@@ -119,6 +120,7 @@ LosslessOutcome CompressLosslesslyAtOnce(std::u16string_view text, const Table& 
   PassResult result;
   result.codes = parse.codes.size();
   result.expandableCode = parse.expandableCode;
+  result.fewestKnown = parse.fewest;
   if (!parse.expandableCode) result.text = WithCodes(table, text, parse.codes);
   return Outcome(std::move(result));
 }

@@ -65,6 +65,9 @@ struct LosslessOutcome {
   std::size_t replaced = 0;  // the codes written
   // When refused: the code unit where that code begins, and its end.
   std::size_t refusedBegin = 0, refusedEnd = 0;
+  // Whether the text, or the refusal, is known to have the fewest bytes
+  // (PassSummary::fewestKnown).
+  bool fewestKnown = true;
   friend bool operator==(const LosslessOutcome&, const LosslessOutcome&) = default;
 };
 // Each with the rows of `table`.
