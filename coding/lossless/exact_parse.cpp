@@ -23,26 +23,30 @@ constexpr std::size_t kRecent = 32;
 // makes more states than 16-bit offsets can reach.
 using PhraseAutomaton = Automaton<std::uint32_t>;
 
-// Built once for each table and kept with it.
+// Built once for each table and kept with it: the automaton, and each
+// row's phrase length, read at every phrase found, packed close together.
 struct Phrases final : Table::Derived {
   explicit Phrases(const Table& table)
-      : automaton(PhraseColumn(table), LetterCase::kKept, Reading::kBackward) {}
+      : automaton(PhraseColumn(table), LetterCase::kKept, Reading::kBackward) {
+    for (const Row& row : table) lengths.push_back(static_cast<std::uint8_t>(row.phrase.size()));
+  }
   static std::vector<std::u16string_view> PhraseColumn(const Table& table) {
     std::vector<std::u16string_view> column;
     for (const Row& row : table) column.push_back(row.phrase);
     return column;
   }
   PhraseAutomaton automaton;
+  std::vector<std::uint8_t> lengths;
 };
 
-const PhraseAutomaton& PhrasesOf(const Table& table) {
-  return table.Derive<Phrases>(kLosslessSlot, [&] { return std::make_unique<Phrases>(table); })
-      .automaton;
+const Phrases& PhrasesOf(const Table& table) {
+  return table.Derive<Phrases>(kLosslessSlot, [&] { return std::make_unique<Phrases>(table); });
 }
 
-// Whether `limits` let the code of `row` stand at `begin`.
-bool Allowed(const Table& table, const ParseLimits& limits, std::size_t begin, std::size_t row) {
-  const std::size_t end = begin + table[row].phrase.size();
+// Whether `limits` let the code of `row`, whose phrase is `length` long,
+// stand at `begin`.
+bool Allowed(const ParseLimits& limits, std::size_t begin, std::size_t row, std::size_t length) {
+  const std::size_t end = begin + length;
   if (const std::optional<WrittenCode>& forced = limits.forced) {
     if (begin == forced->begin) return row == forced->row;
     if (begin < forced->begin && end > forced->begin) return false;
@@ -59,7 +63,8 @@ bool Allowed(const Table& table, const ParseLimits& limits, std::size_t begin, s
 void ParseExactlyEach(const Table& table, std::u16string_view str,
                       const std::vector<Stretch>& groups, const ParseLimits& limits,
                       const std::function<void(const WrittenCode&)>& each) {
-  const PhraseAutomaton& phrases = PhrasesOf(table);
+  const PhraseAutomaton& phrases = PhrasesOf(table).automaton;
+  const std::uint8_t* const lengths = PhrasesOf(table).lengths.data();
   // From the end of the text to its start: best[i], the fewest bytes of
   // str[i..], and the first piece of a parse that has them.
   std::vector<std::int16_t> piece(str.size(), kPlain);
@@ -79,8 +84,8 @@ void ParseExactlyEach(const Table& table, std::u16string_view str,
     state = phrases.Next(state, str[i]);
     std::size_t fewest = std::numeric_limits<std::size_t>::max();
     phrases.ForEachPattern(state, [&](std::size_t row) {
-      const std::size_t bytes = kCodeBytes + bestAt(i + table[row].phrase.size());
-      if (bytes < fewest && Allowed(table, limits, i, row)) {
+      const std::size_t bytes = kCodeBytes + bestAt(i + lengths[row]);
+      if (bytes < fewest && Allowed(limits, i, row, lengths[row])) {
         fewest = bytes;
         piece[i] = static_cast<std::int16_t>(row);
       }
@@ -102,7 +107,7 @@ void ParseExactlyEach(const Table& table, std::u16string_view str,
     } else {
       const auto row = static_cast<std::size_t>(piece[i]);
       each(WrittenCode{i, row});
-      i += table[row].phrase.size();
+      i += lengths[row];
     }
   }
 }

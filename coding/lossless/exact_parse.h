@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,11 +56,12 @@ std::u16string WithCodes(const Table& table, std::u16string_view str,
   std::u16string out;
   out.reserve(str.size());
   std::size_t copied = 0;
+  const std::span<const Row> rows = table.rows();
   for (const WrittenCode& code : codes) {
     if (!written(code.row)) continue;
     out.append(str.substr(copied, code.begin - copied));
-    out.append(table[code.row].code);
-    copied = code.begin + table[code.row].phrase.size();
+    out.append(rows[code.row].code);
+    copied = code.begin + rows[code.row].phrase.size();
   }
   out.append(str.substr(copied));
   return out;
