@@ -371,6 +371,33 @@ TEST(LosslessTest, CutsOnlyBehindUnitsThatNothingHolds) {
   }
 }
 
+// A table's cut units are its own: its phrases' units, and those its
+// codes' look-alikes may hold, are not, whatever the built-in rows hold.
+TEST(LosslessTest, CutsBehindTheUnitsThatTheTablesRowsDoNotHold) {
+  const TableRow rows[] = {{0x1601, u"no?no"}, {0x17CA, u"-- "}};
+  const Table table(rows);
+  for (const char16_t unit : u"\r\n`~}\u00E9"sv) {
+    SCOPED_TRACE(static_cast<int>(unit));
+    EXPECT_TRUE(IsCutUnit(table, unit));
+  }
+  // "x" and "!" lie in no phrase, nor in a code's look-alike, here.
+  for (const char16_t unit : u"?-no [6{]"sv) {
+    SCOPED_TRACE(static_cast<int>(unit));
+    EXPECT_FALSE(IsCutUnit(table, unit));
+  }
+  EXPECT_TRUE(IsCutUnit(table, u'x'));
+  EXPECT_TRUE(IsCutUnit(table, u'!'));
+  // A piece ends behind a cut unit, never inside a phrase: "no?no" and
+  // "-- " stay whole however short the pieces.
+  const std::u16string text = u"no?nono?nox-- no?no!no?no";
+  for (const EngineSettings& settings : {EngineSettings{.threads = 1, .pieceSize = 1},
+                                         EngineSettings{.threads = 3, .pieceSize = 2}}) {
+    InString search;
+    EXPECT_EQ(RunPass(Pass::LosslessCompress, table, settings, search, text).text,
+              u"[16 01][16 01]x[17 CA][16 01]![16 01]");
+  }
+}
+
 // Dialogue with bits of tricky text inside, look-alikes of codes among
 // them, in one place or several: long enough for many pieces.
 std::u16string DialogueWithTrickyBits(std::uint32_t seed) {
