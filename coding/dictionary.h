@@ -122,6 +122,7 @@ enum DerivedSlot : std::size_t {
   kLosslessSlot,
   kLosslessLookalikesSlot,
   kLosslessPiecesSlot,
+  kLosslessFirstUnitsSlot,
 };
 
 // A table read from the text `table` writes, a row a line: the code's two

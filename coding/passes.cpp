@@ -1,7 +1,5 @@
 #include "coding/passes.h"
 
-#include <stdexcept>
-
 #include "coding/lossless/code_lookalikes.h"
 #include "coding/lossless/lossless.h"
 #include "coding/one_scan/one_scan.h"
@@ -34,9 +32,7 @@ PassSummary RunPass(Pass pass, const Table& table, const EngineSettings& setting
       CompressInOneScan(table, settings, search, str, out, summary.codes);
       break;
     case Pass::LosslessCompress:
-      if (!(table == Table::BuiltIn()))
-        throw std::invalid_argument("the lossless mode runs the built-in table only");
-      summary = CompressLosslessInto(settings, search, str, out);
+      summary = CompressLosslessInto(table, settings, search, str, out);
       break;
     case Pass::Decompress:
       DecompressInOneScan(table, settings, search, str, out, summary.codes);
@@ -65,7 +61,12 @@ PassResult RunPass(Pass pass, const EngineSettings& settings, InString& search,
 }
 
 std::optional<Stretch> FindExpandableCode(InString& search, std::u16string_view text) {
-  return FirstExpandableCode(search, text);
+  return FirstExpandableCode(Table::BuiltIn(), search, text);
+}
+
+std::optional<Stretch> FindExpandableCode(const Table& table, InString& search,
+                                          std::u16string_view text) {
+  return FirstExpandableCode(table, search, text);
 }
 
 }  // namespace morvane

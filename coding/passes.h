@@ -85,10 +85,10 @@ PassResult RunPass(Pass pass, const EngineSettings& settings, InString& search,
 // rule above holds for them alike.  What the engines derive from a table
 // is built on its first pass and kept with it, so a table is best made
 // once and kept.
-PassSummary RunPass(Pass pass, const Table& table, const EngineSettings& settings,
-                    InString& search, std::u16string_view str, ResultSink& out);
-PassResult RunPass(Pass pass, const Table& table, const EngineSettings& settings,
-                   InString& search, std::u16string_view str);
+PassSummary RunPass(Pass pass, const Table& table, const EngineSettings& settings, InString& search,
+                    std::u16string_view str, ResultSink& out);
+PassResult RunPass(Pass pass, const Table& table, const EngineSettings& settings, InString& search,
+                   std::u16string_view str);
 
 // The leftmost stretch of `text` that the decompress pass's search finds
 // for a row's code, or nothing when the pass leaves `text` as it is.  Each
@@ -96,5 +96,8 @@ PassResult RunPass(Pass pass, const Table& table, const EngineSettings& settings
 // takes unless an earlier row has changed the text before it.  `text` must
 // hold fewer than 2^31 code units, as for InString.
 std::optional<Stretch> FindExpandableCode(InString& search, std::u16string_view text);
+// The same for the codes of `table`.
+std::optional<Stretch> FindExpandableCode(const Table& table, InString& search,
+                                          std::u16string_view text);
 
 }  // namespace morvane

@@ -44,8 +44,9 @@ const char* UnitProblem(char16_t unit) {
 
 std::u16string CodeOf(std::uint16_t value) {
   constexpr char16_t kDigits[] = u"0123456789ABCDEF";
-  return {u'[', kDigits[value >> 12], kDigits[(value >> 8) & 0xF], u' ',
-          kDigits[(value >> 4) & 0xF], kDigits[value & 0xF], u']'};
+  return {u'[', kDigits[value >> 12],        kDigits[(value >> 8) & 0xF],
+          u' ', kDigits[(value >> 4) & 0xF], kDigits[value & 0xF],
+          u']'};
 }
 
 std::vector<TableProblem> ProblemsOf(std::span<const TableRow> rows,
@@ -68,8 +69,7 @@ std::vector<TableProblem> ProblemsOf(std::span<const TableRow> rows,
                                  " lies outside banks 15 to 17"});
     if (rowOfValue[row.value] < r)
       problems.push_back({r, "the code " + std::string(codes.back().begin(), codes.back().end()) +
-                                 " is given twice, first on " +
-                                 name(rowOfValue[row.value])});
+                                 " is given twice, first on " + name(rowOfValue[row.value])});
     else
       rowOfValue[row.value] = r;
     const std::size_t length = row.phrase.size();
@@ -112,11 +112,19 @@ std::vector<TableProblem> ProblemsOf(std::span<const TableRow> rows,
     if (const std::uint64_t k = key(rows[r].phrase); k != kNoKey) phraseKeys.push_back({k, r});
   std::sort(phraseKeys.begin(), phraseKeys.end());
   std::vector<std::size_t> fedBy(rows.size(), rows.size());
+  // A row whose phrase lies in its own code: decompressing, the phrase put
+  // in can complete that code again with the units around it ("{[15 FA]Fa]"
+  // with "15 " for "[15 FA]" gives "{15 Fa]"), which the row's scan, going
+  // on past its splice, never looks back at; the engines' replace-all
+  // rests on no row doing so (DESIGN.md, section 4).
+  std::vector<bool> inOwnCode(rows.size(), false);
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const std::u16string_view code = codes[r];
+    const std::uint64_t own = key(rows[r].phrase);
     for (std::size_t from = 0; from <= code.size(); ++from)
       for (std::size_t to = from; to <= code.size(); ++to) {
         const std::uint64_t k = key(code.substr(from, to - from));
+        if (k == own && k != kNoKey) inOwnCode[r] = true;
         const auto first = std::lower_bound(phraseKeys.begin(), phraseKeys.end(), Keyed{k, 0});
         if (first == phraseKeys.end() || first->first != k) continue;
         phrasesInCodes.push_back({k, r});
@@ -125,6 +133,10 @@ std::vector<TableProblem> ProblemsOf(std::span<const TableRow> rows,
   }
   std::sort(phrasesInCodes.begin(), phrasesInCodes.end());
   for (std::size_t r = 0; r < rows.size(); ++r) {
+    if (inOwnCode[r])
+      problems.push_back({r, "the phrase " + Quoted(rows[r].phrase) +
+                                 " lies inside its own code: decompressing, the phrase put "
+                                 "in could make the code again"});
     std::size_t feeds = rows.size();
     if (const std::uint64_t k = key(rows[r].phrase); k != kNoKey) {
       const auto later =
@@ -186,16 +198,17 @@ TableReading ReadTable(std::u16string_view text) {
                   : -1;
     if (value < 0) {
       reading.problems.push_back(
-          {line, "not a row: four hexadecimal digits, \"=\" and the phrase, as 151E=@Do you want to "});
+          {line,
+           "not a row: four hexadecimal digits, \"=\" and the phrase, as 151E=@Do you want to "});
       continue;
     }
     reading.rows.push_back({static_cast<std::uint16_t>(value), std::u16string(content.substr(5))});
     reading.lines.push_back(line);
   }
   for (TableProblem& problem : ProblemsOf(reading.rows, reading.lines))
-    reading.problems.push_back(
-        {problem.row < reading.lines.size() ? reading.lines[problem.row] : std::max<std::size_t>(line, 1),
-         std::move(problem.reason)});
+    reading.problems.push_back({problem.row < reading.lines.size() ? reading.lines[problem.row]
+                                                                   : std::max<std::size_t>(line, 1),
+                                std::move(problem.reason)});
   std::stable_sort(reading.problems.begin(), reading.problems.end(),
                    [](const TableReading::Problem& a, const TableReading::Problem& b) {
                      return a.line < b.line;

@@ -477,19 +477,14 @@ std::optional<Measured> MeasureRows(Pass pass, const std::vector<TableRow>& rows
         codes[rowOfValue[static_cast<std::size_t>(value)]] += sign;
     }
   };
-  try {
-    const Table table(rows);
-    InString search;
-    for (const std::u16string_view text : texts) {
-      const PassResult result = RunPass(pass, table, engine, search, text);
-      if (result.expandableCode) return std::nullopt;
-      measured.bytesOut += GameByteSize(result.text);
-      count(result.text, 1);
-      count(text, -1);
-    }
-  } catch (const std::invalid_argument&) {
-    // The lossless pass that runs the built-in rows only.
-    return std::nullopt;
+  const Table table(rows);
+  InString search;
+  for (const std::u16string_view text : texts) {
+    const PassResult result = RunPass(pass, table, engine, search, text);
+    if (result.expandableCode) return std::nullopt;
+    measured.bytesOut += GameByteSize(result.text);
+    count(result.text, 1);
+    count(text, -1);
   }
   for (std::size_t r = 0; r < rows.size(); ++r)
     measured.codes[r] = static_cast<std::size_t>(std::max(0LL, codes[r]));

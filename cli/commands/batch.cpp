@@ -190,8 +190,6 @@ int Batch::Run() {
 
 // What --lossless would give, for --stats to show beside the default.
 void Batch::MeasureLossless(const FileText& input) {
-  // The lossless search runs the built-in rows only.
-  if (!(settings_.table == Table::BuiltIn())) return;
   lossless_.measured = true;
   if (jobsMeasured_++ > 0 && !lossless_.gameBytes) return;
   std::size_t codes = 0;

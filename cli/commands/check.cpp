@@ -110,8 +110,6 @@ class Discarded final : public ResultSink {
 bool LosslessRefuses(InString& search, std::u16string_view text,
                      const EngineSettings& settings) {
   if (text.size() > kLosslessMaxUnits) return true;
-  // The lossless search runs the built-in rows only.
-  if (!(settings.table == Table::BuiltIn())) return false;
   Discarded nothing;
   return RunPass(Pass::LosslessCompress, settings, search, text, nothing)
       .expandableCode.has_value();

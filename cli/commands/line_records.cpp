@@ -25,9 +25,10 @@ std::size_t CodesBetween(std::u16string_view in, std::u16string_view out) {
 
 // The game bytes of `line` compressed by --lossless, or nothing where no
 // lossless form of it was found.
-std::optional<std::size_t> LosslessGameBytes(InString& search, std::u16string_view line) {
+std::optional<std::size_t> LosslessGameBytes(const EngineSettings& settings, InString& search,
+                                             std::u16string_view line) {
   if (line.size() > kLosslessMaxUnits) return std::nullopt;
-  const PassResult compressed = RunPass(Pass::LosslessCompress, {}, search, line);
+  const PassResult compressed = RunPass(Pass::LosslessCompress, settings, search, line);
   if (compressed.expandableCode) return std::nullopt;
   return GameByteSize(compressed.text);
 }
@@ -47,9 +48,6 @@ void MeasureLines(Pass pass, const FileText& input, std::u16string_view result,
   // text where the whole text has one; else --lossless goes line by line.
   std::u16string compressed, roundTrip, lossless;
   bool losslessWhole = false;
-  // --lossless runs the built-in rows only: with other rows its figures
-  // would be of another dictionary than the line's.
-  const bool measureLossless = compressing && settings.table == Table::BuiltIn();
   if (compressing) {
     if (pass == Pass::LosslessCompress)
       compressed = RunPass(Pass::Compress, settings, search, input.text).text;
@@ -60,8 +58,8 @@ void MeasureLines(Pass pass, const FileText& input, std::u16string_view result,
     if (pass == Pass::LosslessCompress) {
       lossless = result;
       losslessWhole = true;
-    } else if (measureLossless && input.text.size() <= kLosslessMaxUnits) {
-      PassResult whole = RunPass(Pass::LosslessCompress, {}, search, input.text);
+    } else if (input.text.size() <= kLosslessMaxUnits) {
+      PassResult whole = RunPass(Pass::LosslessCompress, settings, search, input.text);
       losslessWhole = !whole.expandableCode;
       lossless = std::move(whole.text);
     }
@@ -85,15 +83,12 @@ void MeasureLines(Pass pass, const FileText& input, std::u16string_view result,
       std::u16string_view back;
       NextLine(backs, back);
       line.roundTripChanges = back != in;
-      line.losslessMeasured = measureLossless;
-      if (!measureLossless) {
-        line.losslessGameBytes.reset();
-      } else if (losslessWhole) {
+      if (losslessWhole) {
         std::u16string_view packed;
         NextLine(losslesses, packed);
         line.losslessGameBytes = GameByteSize(packed) + breakLength;
       } else {
-        const std::optional<std::size_t> bytes = LosslessGameBytes(search, in);
+        const std::optional<std::size_t> bytes = LosslessGameBytes(settings, search, in);
         line.losslessGameBytes = bytes ? std::optional(*bytes + breakLength) : std::nullopt;
       }
     }

@@ -31,13 +31,9 @@ struct LineRecord {
   // The line's text, without its break, in and out.
   std::u16string_view textIn, textOut;
   // Compress only: the game bytes of the line compressed by --lossless,
-  // unset where it has none (it holds a code), or where it was not
-  // measured; and whether the default compress, then decompress, would
-  // give the line back changed.
+  // unset where it has none (it holds a code); and whether the default
+  // compress, then decompress, would give the line back changed.
   std::optional<std::size_t> losslessGameBytes;
-  // Whether losslessGameBytes was measured: not with a table other than
-  // the built-in one, which --lossless does not take.
-  bool losslessMeasured = false;
   bool roundTripChanges = false;
 };
 

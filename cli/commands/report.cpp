@@ -67,9 +67,7 @@ void ReportWriter::Add(const std::string& file, const LineRecord& record) {
   const PassFigures& figures = record.figures;
   totals_ += figures;
   if (compressing) {
-    if (!record.losslessMeasured)
-      ++linesNotMeasured_;
-    else if (record.losslessGameBytes)
+    if (record.losslessGameBytes)
       losslessGameBytes_ += *record.losslessGameBytes;
     else
       ++linesWithoutLossless_;
@@ -132,14 +130,10 @@ void ReportWriter::Finish() {
     totals["lines"] = records_;
     if (pass_ != Pass::Decompress) {
       // A sum over lines of which some have no lossless form would mislead.
-      // Lines not measured (a table of the user's own) leave both unknown.
-      const bool measured = linesNotMeasured_ == 0;
-      totals["lossless_game_bytes"] = measured && linesWithoutLossless_ == 0
+      totals["lossless_game_bytes"] = linesWithoutLossless_ == 0
                                           ? nlohmann::ordered_json(losslessGameBytes_)
                                           : nlohmann::ordered_json(nullptr);
-      totals["lines_without_lossless_form"] = measured
-                                                  ? nlohmann::ordered_json(linesWithoutLossless_)
-                                                  : nlohmann::ordered_json(nullptr);
+      totals["lines_without_lossless_form"] = linesWithoutLossless_;
       totals["lines_changed_by_round_trip"] = linesChanged_;
     }
     if (format_ == ReportFormat::Json)

@@ -41,7 +41,6 @@ class ReportWriter {
   PassFigures totals_;
   std::size_t losslessGameBytes_ = 0;
   std::size_t linesWithoutLossless_ = 0;
-  std::size_t linesNotMeasured_ = 0;
   std::size_t linesChanged_ = 0;
 };
 

@@ -50,7 +50,7 @@ std::string Percent(double percent) {
 }
 
 // What `pass` with `table` saves on `scripts`, counted as --stats counts
-// it, or why it was not measured.
+// it, or why there is none.
 std::string SavingOf(Pass pass, const Table& table, const Options& options,
                      const std::vector<Script>& scripts) {
   EngineSettings settings = options.Settings();
@@ -67,9 +67,6 @@ std::string SavingOf(Pass pass, const Table& table, const Options& options,
     }
   } catch (const RefusedText&) {
     return "none, a text holds a code";
-  } catch (const std::invalid_argument&) {
-    // The lossless search still runs the built-in rows alone.
-    return "not measured: --lossless runs the built-in rows only";
   }
   return std::to_string(figures.SavedBytes()) + " bytes (" + Percent(figures.SavedPercent()) +
          "%), " + std::to_string(figures.codes) + " codes";

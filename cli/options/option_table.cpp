@@ -276,15 +276,11 @@ and blank lines hold no row; read in the
 .BR \-\-encoding .
 Up to 768 rows, codes in banks 15 to 17, each once, phrases of 3 to 16
 characters of printable ASCII without brackets, no longer than the row
-before's, and no phrase that lies inside a later row's code while an
-earlier row's lies inside its own.
+before's, no phrase that lies inside its own row's code, and no phrase that
+lies inside a later row's code while an earlier row's lies inside its own.
 A table that breaks a rule is refused before any work, each problem as
 .IB TABLE : LINE : " reason" ,
-exit status 1.
-Not with
-.BR \-\-lossless ,
-whose search runs the built-in rows.)",
-     Bit(OptionId::Lossless)},
+exit status 1.)"},
     {OptionId::TableCheck, "", "--check", ValueKind::File, "TABLE", "", kTable,
      "Read TABLE as --table does and list how it differs from the built-in dictionary",
      R"(Read

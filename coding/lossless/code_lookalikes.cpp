@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "coding/dictionary.h"
 #include "search/InString.h"
@@ -26,23 +28,29 @@ struct KeyedCode {
 
 // Every row's code by its packed low keys, sorted.  Distinct codes differ
 // in a digit, and no two digits share a low key, so the keys are distinct.
-const std::array<KeyedCode, kRowCount>& KeyedCodes() {
-  static const std::array<KeyedCode, kRowCount> codes = [] {
-    std::array<KeyedCode, kRowCount> keyed;
-    for (std::size_t row = 0; row < kRowCount; ++row)
-      keyed[row] = {PackedLowKeys(kDictionary[row].code.substr(0, kCodeLength - 1)), row};
-    std::sort(keyed.begin(), keyed.end(),
+// Built once for each table and kept with it.
+struct KeyedCodes final : Table::Derived {
+  explicit KeyedCodes(const Table& table) {
+    for (std::size_t row = 0; row < table.size(); ++row)
+      codes.push_back({PackedLowKeys(table[row].code.substr(0, kCodeLength - 1)), row});
+    std::sort(codes.begin(), codes.end(),
               [](const KeyedCode& a, const KeyedCode& b) { return a.key < b.key; });
-    return keyed;
-  }();
-  return codes;
+  }
+  std::vector<KeyedCode> codes;
+};
+
+const std::vector<KeyedCode>& KeyedCodesOf(const Table& table) {
+  return table
+      .Derive<KeyedCodes>(kLosslessLookalikesSlot,
+                          [&] { return std::make_unique<KeyedCodes>(table); })
+      .codes;
 }
 
 // The lookalike whose "]" is at `end` of `text`, if one is.
-std::optional<CodeLookalike> LookalikeEndingAt(std::u16string_view text, std::size_t end) {
+std::optional<CodeLookalike> LookalikeEndingAt(const std::vector<KeyedCode>& codes,
+                                               std::u16string_view text, std::size_t end) {
   const std::size_t begin = end + 1 - kCodeLength;
   if (InString::LowKey(text[begin]) != InString::LowKey(u'[')) return std::nullopt;  // usual
-  const auto& codes = KeyedCodes();
   const std::uint64_t key = PackedLowKeys(text.substr(begin, kCodeLength - 1));
   const auto code = std::lower_bound(codes.begin(), codes.end(), key,
                                      [](const KeyedCode& c, std::uint64_t k) { return c.key < k; });
@@ -52,36 +60,39 @@ std::optional<CodeLookalike> LookalikeEndingAt(std::u16string_view text, std::si
 
 }  // namespace
 
-std::vector<CodeLookalike> FindCodeLookalikes(std::u16string_view text) {
+std::vector<CodeLookalike> FindCodeLookalikes(const Table& table, std::u16string_view text) {
+  const std::vector<KeyedCode>& codes = KeyedCodesOf(table);
   std::vector<CodeLookalike> found;
   for (std::size_t end = text.find(u']', kCodeLength - 1); end != std::u16string_view::npos;
        end = text.find(u']', end + 1))
-    if (const std::optional<CodeLookalike> lookalike = LookalikeEndingAt(text, end))
+    if (const std::optional<CodeLookalike> lookalike = LookalikeEndingAt(codes, text, end))
       found.push_back(*lookalike);
   return found;
 }
 
-std::optional<CodeLookalike> LastCodeLookalike(std::u16string_view text) {
+std::optional<CodeLookalike> LastCodeLookalike(const Table& table, std::u16string_view text) {
+  const std::vector<KeyedCode>& codes = KeyedCodesOf(table);
   // No "]" before the first window's end can close one.
   for (std::size_t end = text.rfind(u']');
        end != std::u16string_view::npos && end + 1 >= kCodeLength; end = text.rfind(u']', end - 1))
-    if (const std::optional<CodeLookalike> lookalike = LookalikeEndingAt(text, end))
+    if (const std::optional<CodeLookalike> lookalike = LookalikeEndingAt(codes, text, end))
       return lookalike;
   return std::nullopt;
 }
 
-std::optional<Stretch> FirstExpandableCode(InString& search, std::u16string_view text) {
+std::optional<Stretch> FirstExpandableCode(const Table& table, InString& search,
+                                           std::u16string_view text) {
   // A row's search can only find one of its own lookalikes, and its scan
   // of a text's beginning does not depend on what follows, so each row
   // reads only up to its last lookalike, or to the leftmost stretch found.
-  std::array<std::size_t, kRowCount> reach{};
-  for (const CodeLookalike& lookalike : FindCodeLookalikes(text))
+  std::vector<std::size_t> reach(table.size(), 0);
+  for (const CodeLookalike& lookalike : FindCodeLookalikes(table, text))
     reach[lookalike.row] = lookalike.stretch.end;
   std::optional<Stretch> leftmost;
-  for (std::size_t row = 0; row < kRowCount; ++row) {
+  for (std::size_t row = 0; row < table.size(); ++row) {
     const std::size_t end = leftmost ? std::min(reach[row], leftmost->begin) : reach[row];
     if (end < kCodeLength) continue;
-    const std::int32_t position = search.Find(1, text.substr(0, end), kDictionary[row].code, 1);
+    const std::int32_t position = search.Find(1, text.substr(0, end), table[row].code, 1);
     if (position > 0) {
       const std::size_t begin = static_cast<std::size_t>(position) - 1;
       leftmost = Stretch{begin, begin + kCodeLength};

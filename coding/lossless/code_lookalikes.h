@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "coding/dictionary.h"
 #include "coding/notation.h"
 #include "search/InString.h"
 
@@ -25,17 +26,18 @@ namespace morvane {
 
 struct CodeLookalike {
   Stretch stretch;
-  std::size_t row = 0;  // indexes kDictionary
+  std::size_t row = 0;  // indexes the table's rows
   friend bool operator==(const CodeLookalike&, const CodeLookalike&) = default;
 };
 
-// Every lookalike in `text`, left to right.
-std::vector<CodeLookalike> FindCodeLookalikes(std::u16string_view text);
+// Every lookalike of a code of `table` in `text`, left to right.
+std::vector<CodeLookalike> FindCodeLookalikes(const Table& table, std::u16string_view text);
 
 // The last of them, found from the text's end.
-std::optional<CodeLookalike> LastCodeLookalike(std::u16string_view text);
+std::optional<CodeLookalike> LastCodeLookalike(const Table& table, std::u16string_view text);
 
 // FindExpandableCode of passes.h.
-std::optional<Stretch> FirstExpandableCode(InString& search, std::u16string_view text);
+std::optional<Stretch> FirstExpandableCode(const Table& table, InString& search,
+                                           std::u16string_view text);
 
 }  // namespace morvane

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <memory>
+#include <vector>
 
 #include "search/automaton.h"
 
@@ -21,18 +23,30 @@ constexpr std::size_t kRecent = 32;
 // makes more states than 16-bit offsets can reach.
 using PhraseAutomaton = Automaton<std::uint32_t>;
 
-const PhraseAutomaton& Phrases() {
-  static const PhraseAutomaton phrases = [] {
-    std::array<std::u16string_view, kRowCount> column;
-    for (std::size_t row = 0; row < kRowCount; ++row) column[row] = kDictionary[row].phrase;
-    return PhraseAutomaton(column, LetterCase::kKept, Reading::kBackward);
-  }();
-  return phrases;
+// Built once for each table and kept with it: the automaton, and each
+// row's phrase length, read at every phrase found, packed close together.
+struct Phrases final : Table::Derived {
+  explicit Phrases(const Table& table)
+      : automaton(PhraseColumn(table), LetterCase::kKept, Reading::kBackward) {
+    for (const Row& row : table) lengths.push_back(static_cast<std::uint8_t>(row.phrase.size()));
+  }
+  static std::vector<std::u16string_view> PhraseColumn(const Table& table) {
+    std::vector<std::u16string_view> column;
+    for (const Row& row : table) column.push_back(row.phrase);
+    return column;
+  }
+  PhraseAutomaton automaton;
+  std::vector<std::uint8_t> lengths;
+};
+
+const Phrases& PhrasesOf(const Table& table) {
+  return table.Derive<Phrases>(kLosslessSlot, [&] { return std::make_unique<Phrases>(table); });
 }
 
-// Whether `limits` let the code of `row` stand at `begin`.
-bool Allowed(const ParseLimits& limits, std::size_t begin, std::size_t row) {
-  const std::size_t end = begin + kDictionary[row].phrase.size();
+// Whether `limits` let the code of `row`, whose phrase is `length` long,
+// stand at `begin`.
+bool Allowed(const ParseLimits& limits, std::size_t begin, std::size_t row, std::size_t length) {
+  const std::size_t end = begin + length;
   if (const std::optional<WrittenCode>& forced = limits.forced) {
     if (begin == forced->begin) return row == forced->row;
     if (begin < forced->begin && end > forced->begin) return false;
@@ -46,10 +60,11 @@ bool Allowed(const ParseLimits& limits, std::size_t begin, std::size_t row) {
 
 }  // namespace
 
-void ParseExactlyEach(std::u16string_view str, const std::vector<Stretch>& groups,
-                      const ParseLimits& limits,
+void ParseExactlyEach(const Table& table, std::u16string_view str,
+                      const std::vector<Stretch>& groups, const ParseLimits& limits,
                       const std::function<void(const WrittenCode&)>& each) {
-  const PhraseAutomaton& phrases = Phrases();
+  const PhraseAutomaton& phrases = PhrasesOf(table).automaton;
+  const std::uint8_t* const lengths = PhrasesOf(table).lengths.data();
   // From the end of the text to its start: best[i], the fewest bytes of
   // str[i..], and the first piece of a parse that has them.
   std::vector<std::int16_t> piece(str.size(), kPlain);
@@ -69,8 +84,8 @@ void ParseExactlyEach(std::u16string_view str, const std::vector<Stretch>& group
     state = phrases.Next(state, str[i]);
     std::size_t fewest = std::numeric_limits<std::size_t>::max();
     phrases.ForEachPattern(state, [&](std::size_t row) {
-      const std::size_t bytes = kCodeBytes + bestAt(i + kDictionary[row].phrase.size());
-      if (bytes < fewest && Allowed(limits, i, row)) {
+      const std::size_t bytes = kCodeBytes + bestAt(i + lengths[row]);
+      if (bytes < fewest && Allowed(limits, i, row, lengths[row])) {
         fewest = bytes;
         piece[i] = static_cast<std::int16_t>(row);
       }
@@ -92,20 +107,23 @@ void ParseExactlyEach(std::u16string_view str, const std::vector<Stretch>& group
     } else {
       const auto row = static_cast<std::size_t>(piece[i]);
       each(WrittenCode{i, row});
-      i += kDictionary[row].phrase.size();
+      i += lengths[row];
     }
   }
 }
 
-std::vector<WrittenCode> ParseExactly(std::u16string_view str, const std::vector<Stretch>& groups,
+std::vector<WrittenCode> ParseExactly(const Table& table, std::u16string_view str,
+                                      const std::vector<Stretch>& groups,
                                       const ParseLimits& limits) {
   std::vector<WrittenCode> codes;
-  ParseExactlyEach(str, groups, limits, [&codes](const WrittenCode& code) { codes.push_back(code); });
+  ParseExactlyEach(table, str, groups, limits,
+                   [&codes](const WrittenCode& code) { codes.push_back(code); });
   return codes;
 }
 
-std::u16string WithCodes(std::u16string_view str, const std::vector<WrittenCode>& codes) {
-  return WithCodes(str, codes, [](std::size_t) { return true; });
+std::u16string WithCodes(const Table& table, std::u16string_view str,
+                         const std::vector<WrittenCode>& codes) {
+  return WithCodes(table, str, codes, [](std::size_t) { return true; });
 }
 
 }  // namespace morvane

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,7 +21,7 @@ namespace morvane {
 // A code the parse writes for the exact phrase at `begin` of the text.
 struct WrittenCode {
   std::size_t begin = 0;
-  std::size_t row = 0;  // indexes kDictionary
+  std::size_t row = 0;  // indexes the table's rows
   friend bool operator==(const WrittenCode&, const WrittenCode&) = default;
 };
 
@@ -37,34 +38,37 @@ struct ParseLimits {
 // one that, at the first place two differ, takes the longer piece.
 // `groups` are the text's (FindByteGroups).  Time and memory linear in the
 // text.
-std::vector<WrittenCode> ParseExactly(std::u16string_view str, const std::vector<Stretch>& groups,
+std::vector<WrittenCode> ParseExactly(const Table& table, std::u16string_view str,
+                                      const std::vector<Stretch>& groups,
                                       const ParseLimits& limits = {});
 
 // The same codes, each handed to `each` in text order as the parse is read
 // back, so that they need not be held together.
-void ParseExactlyEach(std::u16string_view str, const std::vector<Stretch>& groups,
-                      const ParseLimits& limits,
+void ParseExactlyEach(const Table& table, std::u16string_view str,
+                      const std::vector<Stretch>& groups, const ParseLimits& limits,
                       const std::function<void(const WrittenCode&)>& each);
 
 // The text with the phrases of those of `codes` whose row `written` accepts
 // replaced by their codes.
 template <class Written>
-std::u16string WithCodes(std::u16string_view str, const std::vector<WrittenCode>& codes,
-                         Written written) {
+std::u16string WithCodes(const Table& table, std::u16string_view str,
+                         const std::vector<WrittenCode>& codes, Written written) {
   std::u16string out;
   out.reserve(str.size());
   std::size_t copied = 0;
+  const std::span<const Row> rows = table.rows();
   for (const WrittenCode& code : codes) {
     if (!written(code.row)) continue;
     out.append(str.substr(copied, code.begin - copied));
-    out.append(kDictionary[code.row].code);
-    copied = code.begin + kDictionary[code.row].phrase.size();
+    out.append(rows[code.row].code);
+    copied = code.begin + rows[code.row].phrase.size();
   }
   out.append(str.substr(copied));
   return out;
 }
 
 // The text with all of `codes` written.
-std::u16string WithCodes(std::u16string_view str, const std::vector<WrittenCode>& codes);
+std::u16string WithCodes(const Table& table, std::u16string_view str,
+                         const std::vector<WrittenCode>& codes);
 
 }  // namespace morvane

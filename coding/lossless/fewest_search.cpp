@@ -5,13 +5,14 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <memory>
 #include <queue>
 #include <string>
 
 #include "coding/dictionary.h"
 #include "coding/lossless/parse_pieces.h"
-#include "coding/one_scan/pass_rows.h"
 #include "coding/one_scan/one_scan.h"
+#include "coding/one_scan/pass_rows.h"
 #include "coding/string_sink.h"
 
 namespace morvane {
@@ -32,20 +33,26 @@ constexpr std::size_t kCodeBytes = 2;
 constexpr std::int16_t kPlain = -1;
 
 // The rows by the first unit of their phrase, every phrase being ASCII.
-const std::array<std::vector<std::uint16_t>, 128>& RowsByFirstUnit() {
-  static const std::array<std::vector<std::uint16_t>, 128> rows = [] {
-    std::array<std::vector<std::uint16_t>, 128> byUnit;
-    for (std::size_t row = 0; row < kRowCount; ++row)
-      byUnit[kDictionary[row].phrase[0]].push_back(static_cast<std::uint16_t>(row));
-    return byUnit;
-  }();
-  return rows;
+// Built once for each table and kept with it.
+struct RowsByFirstUnit final : Table::Derived {
+  explicit RowsByFirstUnit(const Table& table) {
+    for (std::size_t row = 0; row < table.size(); ++row)
+      byUnit[table[row].phrase[0]].push_back(static_cast<std::uint16_t>(row));
+  }
+  std::array<std::vector<std::uint16_t>, 128> byUnit;
+};
+
+const std::array<std::vector<std::uint16_t>, 128>& RowsByFirstUnitOf(const Table& table) {
+  return table
+      .Derive<RowsByFirstUnit>(kLosslessFirstUnitsSlot,
+                               [&] { return std::make_unique<RowsByFirstUnit>(table); })
+      .byUnit;
 }
 
-std::u16string Decompressed(InString& search, std::u16string_view text) {
+std::u16string Decompressed(const Table& table, InString& search, std::u16string_view text) {
   StringSink out(text.size());
   std::size_t expanded = 0;
-  DecompressInOneScan({}, search, text, out, expanded);
+  DecompressInOneScan(table, {}, search, text, out, expanded);
   return out.Take();
 }
 
@@ -69,8 +76,9 @@ std::vector<Stretch> GroupsFrom(const std::vector<Stretch>& groups, std::size_t 
 }
 
 // The bytes of the free parse of `str`.
-std::size_t FreeBytes(std::u16string_view str, const std::vector<Stretch>& groups) {
-  return GameByteSize(WithCodes(str, ParseExactly(str, groups)));
+std::size_t FreeBytes(const Table& table, std::u16string_view str,
+                      const std::vector<Stretch>& groups) {
+  return GameByteSize(WithCodes(table, str, ParseExactly(table, str, groups)));
 }
 
 // How far before a look-alike's end the rows' scans are followed, to see
@@ -88,25 +96,25 @@ constexpr std::size_t kMeetingUnits = 64;
 // From `from` it first visits one of the next kCodeLength window ends
 // (any, where the parse before differs); where those walks meet before the
 // end, the parse before `from` does not change where the scan enters it.
-bool ScansMeet(InString& search, std::u16string_view str, const std::vector<WrittenCode>& codes,
-               std::size_t from) {
+bool ScansMeet(const Table& table, InString& search, std::u16string_view str,
+               const std::vector<WrittenCode>& codes, std::size_t from) {
   // A code that reaches past `from` moves the walks' start to its own.
   const std::size_t start = codes.empty() ? from : std::min(from, codes.front().begin);
   if (start == 0) return true;  // one entry, the first window's end
   std::u16string read;
   std::vector<std::size_t> entries;
-  for (std::size_t row = 0; row < kRowCount; ++row) {
+  for (std::size_t row = 0; row < table.size(); ++row) {
     // The text from `start` as the row reads it.
     read.clear();
     std::size_t copied = start;
     for (const WrittenCode& code : codes) {
       if (code.row <= row) continue;
       read.append(str.substr(copied, code.begin - copied));
-      read.append(kDictionary[code.row].code);
-      copied = code.begin + kDictionary[code.row].phrase.size();
+      read.append(table[code.row].code);
+      copied = code.begin + table[code.row].phrase.size();
     }
     read.append(str.substr(copied));
-    search.Prepare(kDictionary[row].code);
+    search.Prepare(table[row].code);
     entries.clear();
     for (std::size_t e = 0; e < kCodeLength && e < read.size(); ++e) entries.push_back(e);
     // The walk furthest behind moves; walks that land on one end merge.
@@ -124,17 +132,18 @@ bool ScansMeet(InString& search, std::u16string_view str, const std::vector<Writ
 
 }  // namespace
 
-bool NoParseKeepsItsRowOff(InString& search, std::u16string_view head,
+bool NoParseKeepsItsRowOff(const Table& table, InString& search, std::u16string_view head,
                            const std::vector<Stretch>& groups, const CodeLookalike& taken) {
   const Stretch& at = taken.stretch;
   // Where the last code of a later row that any parse may write before it
   // ends: past that its row reads the text as given.
   std::size_t last = 0;
+  const auto& rowsByFirstUnit = RowsByFirstUnitOf(table);
   for (std::size_t begin = 0; begin < at.end && begin < head.size(); ++begin) {
     if (head[begin] >= 128) continue;
-    for (const std::uint16_t row : RowsByFirstUnit()[head[begin]]) {
+    for (const std::uint16_t row : rowsByFirstUnit[head[begin]]) {
       if (row <= taken.row) continue;
-      const std::u16string_view phrase = kDictionary[row].phrase;
+      const std::u16string_view phrase = table[row].phrase;
       const std::size_t end = begin + phrase.size();
       if (end > at.end || !head.substr(begin).starts_with(phrase)) continue;
       if (std::any_of(groups.begin(), groups.end(),
@@ -149,7 +158,7 @@ bool NoParseKeepsItsRowOff(InString& search, std::u16string_view head,
   // `last` at one of the next kCodeLength window ends (a code there may
   // stand for a shorter phrase), or, without such a phrase, at the first
   // window's end: from every one it must land on the look-alike.
-  search.Prepare(kDictionary[taken.row].code);
+  search.Prepare(table[taken.row].code);
   const std::size_t target = at.end - 1;
   const std::size_t first = last == 0 ? kCodeLength - 1 : last;
   const std::size_t entries = last == 0 ? 1 : kCodeLength;
@@ -164,7 +173,7 @@ bool NoParseKeepsItsRowOff(InString& search, std::u16string_view head,
   return true;
 }
 
-FewestSearch SearchFewest(InString& search, std::u16string_view head,
+FewestSearch SearchFewest(const Table& table, InString& search, std::u16string_view head,
                           const std::vector<Stretch>& groups,
                           const std::vector<CodeLookalike>& lookalikes,
                           std::optional<std::size_t> bytes) {
@@ -179,7 +188,7 @@ FewestSearch SearchFewest(InString& search, std::u16string_view head,
   // place: what it finds does not depend on how far the head goes.  Each
   // parse tried is decompressed up to the first cut unit behind it.
   // Nothing has fewer bytes than the free parse.
-  if (bytes && *bytes <= FreeBytes(head, groups)) {
+  if (bytes && *bytes <= FreeBytes(table, head, groups)) {
     result.complete = true;
     return result;
   }
@@ -187,15 +196,15 @@ FewestSearch SearchFewest(InString& search, std::u16string_view head,
   // A head whose every parse tried would cost more than the bound is not
   // searched: the answer at hand is the best found.
   if (last > kMostCheckedUnits) return result;
-  const std::size_t checkedEnd = BehindCutUnit(head, last);
+  const std::size_t checkedEnd = BehindCutUnit(table, head, last);
   const std::u16string_view rest = head.substr(last);
   std::vector<WrittenCode> restCodes;
-  for (WrittenCode code : ParseExactly(rest, GroupsFrom(groups, last))) {
+  for (WrittenCode code : ParseExactly(table, rest, GroupsFrom(groups, last))) {
     code.begin += last;
     if (code.begin >= checkedEnd) break;
     restCodes.push_back(code);
   }
-  const std::size_t restBytes = FreeBytes(rest, GroupsFrom(groups, last));
+  const std::size_t restBytes = FreeBytes(table, rest, GroupsFrom(groups, last));
 
   // What may start at each place before `last`: the group there, else the
   // exact phrases that overlap no group.
@@ -209,10 +218,11 @@ FewestSearch SearchFewest(InString& search, std::u16string_view head,
               inGroup.begin() + static_cast<std::ptrdiff_t>(group.end), true);
   }
   std::vector<std::vector<std::uint16_t>> phrases(n);
+  const auto& rowsByFirstUnit = RowsByFirstUnitOf(table);
   for (std::size_t i = 0; i < n; ++i) {
     if (groupEnd[i] != 0 || head[i] >= 128) continue;
-    for (const std::uint16_t row : RowsByFirstUnit()[head[i]]) {
-      const std::u16string_view phrase = kDictionary[row].phrase;
+    for (const std::uint16_t row : rowsByFirstUnit[head[i]]) {
+      const std::u16string_view phrase = table[row].phrase;
       if (i + phrase.size() > n || !head.substr(i).starts_with(phrase)) continue;
       if (std::find(inGroup.begin() + static_cast<std::ptrdiff_t>(i),
                     inGroup.begin() + static_cast<std::ptrdiff_t>(i + phrase.size()),
@@ -232,8 +242,8 @@ FewestSearch SearchFewest(InString& search, std::u16string_view head,
     }
     fewest[i] = 1 + fewest[i + 1];
     for (const std::uint16_t row : phrases[i])
-      fewest[i] = std::min<std::uint32_t>(
-          fewest[i], kCodeBytes + fewest[i + kDictionary[row].phrase.size()]);
+      fewest[i] =
+          std::min<std::uint32_t>(fewest[i], kCodeBytes + fewest[i + table[row].phrase.size()]);
   }
   if (bytes && *bytes <= fewest[0]) {
     result.complete = true;  // nothing has fewer bytes
@@ -261,9 +271,10 @@ FewestSearch SearchFewest(InString& search, std::u16string_view head,
   // What handing a start of the head to the decompress pass costs, in
   // units: a unit it may confuse with a code's costs it a look at the rows
   // around it (loose windows), so counts as many units.
+  const PassRows& decompressRows = PassRows::Decompress(table);
   std::vector<std::size_t> cost(checkedEnd + 1, 0);
   for (std::size_t i = 0; i < checkedEnd; ++i)
-    cost[i + 1] = cost[i] + (PassRows::Decompress().IsConfusable(head[i]) ? kConfusableCost : 1);
+    cost[i + 1] = cost[i] + (decompressRows.IsConfusable(head[i]) ? kConfusableCost : 1);
   std::size_t checked = 0;
   std::vector<WrittenCode> codes;
   const std::u16string_view checkedHead = head.substr(0, checkedEnd);
@@ -271,9 +282,8 @@ FewestSearch SearchFewest(InString& search, std::u16string_view head,
   auto CodesOf = [&](std::uint32_t at) {
     for (std::uint32_t k = at; k != kNoParent; k = nodes[k].parent)
       if (nodes[k].row >= 0)
-        codes.push_back(
-            {nodes[k].end - kDictionary[static_cast<std::size_t>(nodes[k].row)].phrase.size(),
-             static_cast<std::size_t>(nodes[k].row)});
+        codes.push_back({nodes[k].end - table[static_cast<std::size_t>(nodes[k].row)].phrase.size(),
+                         static_cast<std::size_t>(nodes[k].row)});
     std::reverse(codes.begin(), codes.end());
   };
   std::map<std::vector<std::size_t>, bool> seen;  // whether the scans meet
@@ -295,14 +305,14 @@ FewestSearch SearchFewest(InString& search, std::u16string_view head,
       const std::u16string_view before = head.substr(0, node.end);
       if (checked + cost[before.size()] > kMostCheckedUnits) return result;
       checked += cost[before.size()];
-      if (Decompressed(search, WithCodes(before, codes)) != before) continue;
+      if (Decompressed(table, search, WithCodes(table, before, codes)) != before) continue;
       // Parses alike over the units before here whose rows' scans all
       // enter here alike have the same futures: the first, the fewest
       // bytes, stands for the others.
       std::vector<WrittenCode> recent;
       const std::size_t from = node.end - std::min<std::size_t>(node.end, kMeetingUnits);
       for (const WrittenCode& code : codes)
-        if (code.begin + kDictionary[code.row].phrase.size() > from) recent.push_back(code);
+        if (code.begin + table[code.row].phrase.size() > from) recent.push_back(code);
       std::vector<std::size_t> key{node.end};
       for (const WrittenCode& code : recent) key.insert(key.end(), {code.begin, code.row});
       const auto [place, fresh] = seen.emplace(std::move(key), false);
@@ -310,7 +320,7 @@ FewestSearch SearchFewest(InString& search, std::u16string_view head,
         if (place->second) continue;
       } else {
         if (seen.size() > kMostMeetings) return result;
-        place->second = ScansMeet(search, head.substr(0, node.end), recent, from);
+        place->second = ScansMeet(table, search, head.substr(0, node.end), recent, from);
       }
     }
     if (node.end == n) {
@@ -319,9 +329,9 @@ FewestSearch SearchFewest(InString& search, std::u16string_view head,
       codes.insert(codes.end(), restCodes.begin(), restCodes.end());
       if (checked + cost[checkedEnd] > kMostCheckedUnits) return result;
       checked += cost[checkedEnd];
-      if (Decompressed(search, WithCodes(checkedHead, codes)) == checkedHead) {
+      if (Decompressed(table, search, WithCodes(table, checkedHead, codes)) == checkedHead) {
         codes.resize(codes.size() - restCodes.size());
-        for (WrittenCode code : ParseExactly(rest, GroupsFrom(groups, last))) {
+        for (WrittenCode code : ParseExactly(table, rest, GroupsFrom(groups, last))) {
           code.begin += last;
           codes.push_back(code);
         }
@@ -339,7 +349,7 @@ FewestSearch SearchFewest(InString& search, std::u16string_view head,
     }
     push(at, i + 1, kPlain, 1);
     for (const std::uint16_t row : phrases[i])
-      push(at, i + kDictionary[row].phrase.size(), static_cast<std::int16_t>(row), kCodeBytes);
+      push(at, i + table[row].phrase.size(), static_cast<std::int16_t>(row), kCodeBytes);
   }
   result.complete = true;  // every parse was tried
   return result;

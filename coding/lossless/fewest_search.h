@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "coding/dictionary.h"
 #include "coding/lossless/code_lookalikes.h"
 #include "coding/lossless/exact_parse.h"
 #include "coding/notation.h"
@@ -29,7 +30,7 @@ struct FewestSearch {
 
 // `bytes`: the game bytes of the answer at hand, nothing where the head
 // has none (it is refused).  `groups` and `lookalikes` are the head's.
-FewestSearch SearchFewest(InString& search, std::u16string_view head,
+FewestSearch SearchFewest(const Table& table, InString& search, std::u16string_view head,
                           const std::vector<Stretch>& groups,
                           const std::vector<CodeLookalike>& lookalikes,
                           std::optional<std::size_t> bytes);
@@ -37,7 +38,7 @@ FewestSearch SearchFewest(InString& search, std::u16string_view head,
 // Whether no parse of `head` can keep the row of `taken`, a look-alike
 // that the decompress pass takes in the text as given, off it: then the
 // text is refused for certain.  False where that is not shown.
-bool NoParseKeepsItsRowOff(InString& search, std::u16string_view head,
+bool NoParseKeepsItsRowOff(const Table& table, InString& search, std::u16string_view head,
                            const std::vector<Stretch>& groups, const CodeLookalike& taken);
 
 }  // namespace morvane

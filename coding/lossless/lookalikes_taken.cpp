@@ -12,8 +12,8 @@ namespace {
 // followed: they have met by then in all but rare texts.
 constexpr std::size_t kNearUnits = 128;
 
-std::size_t EndOf(const WrittenCode& code) {
-  return code.begin + kDictionary[code.row].phrase.size();
+std::size_t EndOf(const Table& table, const WrittenCode& code) {
+  return code.begin + table[code.row].phrase.size();
 }
 
 enum class Landing { kNone, kAll, kUnsure };
@@ -43,21 +43,23 @@ Landing LandingsOnLast(const InString& search, std::u16string_view text, std::si
 // The row's scan near `lookalike`, the codes of later rows written: the
 // text from kNearUnits before it (or from the start of a code that
 // straddles that place), scanned from each entry.  `near` is scratch.
-Landing NearLanding(const InString& search, std::u16string_view str,
+Landing NearLanding(const Table& table, const InString& search, std::u16string_view str,
                     const std::vector<WrittenCode>& codes, std::size_t row,
                     const Stretch& lookalike, std::u16string& near) {
   std::size_t from = lookalike.begin - std::min(lookalike.begin, kNearUnits);
-  auto code = std::lower_bound(codes.begin(), codes.end(), from,
-                               [](const WrittenCode& c, std::size_t f) { return EndOf(c) <= f; });
+  auto code =
+      std::lower_bound(codes.begin(), codes.end(), from,
+                       [&](const WrittenCode& c, std::size_t f) { return EndOf(table, c) <= f; });
   if (code != codes.end() && code->row > row) from = std::min(from, code->begin);
   near.clear();
   std::size_t copied = from;
   for (; code != codes.end() && code->begin < lookalike.end; ++code) {
     if (code->row <= row) continue;
-    if (EndOf(*code) > lookalike.begin) return Landing::kNone;  // the look-alike is not there
+    if (EndOf(table, *code) > lookalike.begin)
+      return Landing::kNone;  // the look-alike is not there
     near.append(str.substr(copied, code->begin - copied));
-    near.append(kDictionary[code->row].code);
-    copied = EndOf(*code);
+    near.append(table[code->row].code);
+    copied = EndOf(table, *code);
   }
   near.append(str.substr(copied, lookalike.end - copied));
   // The text's first scan starts at the first window's end; elsewhere a
@@ -69,7 +71,7 @@ Landing NearLanding(const InString& search, std::u16string_view str,
 
 // The look-alikes among [first, last) of one row that its scan from the
 // text's start lands on, the codes of later rows written, up to `reach`.
-void FollowScan(InString& search, std::u16string_view str,
+void FollowScan(const Table& table, InString& search, std::u16string_view str,
                 const std::vector<CodeLookalike>& lookalikes, const std::vector<WrittenCode>& codes,
                 std::size_t row, const std::size_t* first, const std::size_t* last,
                 std::size_t reach, std::u16string& scanned, std::vector<std::size_t>& taken) {
@@ -87,13 +89,13 @@ void FollowScan(InString& search, std::u16string_view str,
   };
   for (const WrittenCode& code : codes) {
     if (code.begin >= reach) break;
-    if (code.row <= row || EndOf(code) > reach) continue;
+    if (code.row <= row || EndOf(table, code) > reach) continue;
     copyUpTo(code.begin);
-    scanned.append(kDictionary[code.row].code);
-    copied = EndOf(code);
+    scanned.append(table[code.row].code);
+    copied = EndOf(table, code);
   }
   copyUpTo(reach);
-  search.Prepare(kDictionary[row].code);
+  search.Prepare(table[row].code);
   search.Scan(
       kCodeLength - 1, scanned.size(), [&](std::size_t i) { return scanned[i]; },
       [](std::size_t) {},
@@ -107,7 +109,8 @@ void FollowScan(InString& search, std::u16string_view str,
 
 }  // namespace
 
-std::vector<std::size_t> FindTakenLookalikes(InString& search, std::u16string_view str,
+std::vector<std::size_t> FindTakenLookalikes(const Table& table, InString& search,
+                                             std::u16string_view str,
                                              const std::vector<CodeLookalike>& lookalikes,
                                              const std::vector<WrittenCode>& codes,
                                              std::size_t unitsToRead) {
@@ -138,12 +141,12 @@ std::vector<std::size_t> FindTakenLookalikes(InString& search, std::u16string_vi
     const std::size_t row = lookalikes[*first].row;
     const auto last =
         std::find_if(first, byRow.end(), [&](std::size_t k) { return lookalikes[k].row != row; });
-    search.Prepare(kDictionary[row].code);
+    search.Prepare(table[row].code);
     unsure.clear();
     for (auto k = first; k != last; ++k) {
       const Stretch& stretch = lookalikes[*k].stretch;
       if (!laterCodeBefore(row, stretch.end)) continue;
-      switch (NearLanding(search, str, codes, row, stretch, scratch)) {
+      switch (NearLanding(table, search, str, codes, row, stretch, scratch)) {
         case Landing::kNone:
           break;
         case Landing::kAll:
@@ -158,8 +161,8 @@ std::vector<std::size_t> FindTakenLookalikes(InString& search, std::u16string_vi
       const std::size_t reach = lookalikes[*std::prev(last)].stretch.end;
       if (read + reach <= unitsToRead) {
         read += reach;
-        FollowScan(search, str, lookalikes, codes, row, &*first, &*first + (last - first), reach,
-                   scratch, taken);
+        FollowScan(table, search, str, lookalikes, codes, row, &*first, &*first + (last - first),
+                   reach, scratch, taken);
       } else {
         taken.insert(taken.end(), unsure.begin(), unsure.end());
       }

@@ -33,7 +33,8 @@ namespace morvane {
 // allow; past that, the look-alike is answered as taken.  After a row's
 // first landing its scan goes on as if the window had failed, so its
 // further landings are what the scan would meet, not what the pass would.
-std::vector<std::size_t> FindTakenLookalikes(InString& search, std::u16string_view str,
+std::vector<std::size_t> FindTakenLookalikes(const Table& table, InString& search,
+                                             std::u16string_view str,
                                              const std::vector<CodeLookalike>& lookalikes,
                                              const std::vector<WrittenCode>& codes,
                                              std::size_t unitsToRead);

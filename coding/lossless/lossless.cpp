@@ -47,13 +47,14 @@ struct Slot {
 
 // The free parse of a long piece, delivered to `out` stretch by stretch;
 // the codes written counted in `codes`.
-void ParseAndDeliver(std::u16string_view piece, ResultSink& out, std::size_t& codes) {
+void ParseAndDeliver(const Table& table, std::u16string_view piece, ResultSink& out,
+                     std::size_t& codes) {
   std::u16string stretch;
   std::size_t from = 0, copied = 0;  // the input the stretch stands for, and what it holds
-  ParseExactlyEach(piece, FindByteGroups(piece), {}, [&](const WrittenCode& code) {
+  ParseExactlyEach(table, piece, FindByteGroups(piece), {}, [&](const WrittenCode& code) {
     stretch.append(piece.substr(copied, code.begin - copied));
-    stretch.append(kDictionary[code.row].code);
-    copied = code.begin + kDictionary[code.row].phrase.size();
+    stretch.append(table[code.row].code);
+    copied = code.begin + table[code.row].phrase.size();
     ++codes;
     if (copied - from >= kStreamedUnits) {
       out.Append(stretch, copied - from);
@@ -67,9 +68,10 @@ void ParseAndDeliver(std::u16string_view piece, ResultSink& out, std::size_t& co
 
 // The free parse of `piece`: its result into `slot`, the codes written
 // counted in `codes`.
-void ParsePiece(const ResultSink& out, Slot& slot, std::size_t& codes) {
-  const std::vector<WrittenCode> written = ParseExactly(slot.piece, FindByteGroups(slot.piece));
-  slot.text = WithCodes(slot.piece, written);
+void ParsePiece(const Table& table, const ResultSink& out, Slot& slot, std::size_t& codes) {
+  const std::vector<WrittenCode> written =
+      ParseExactly(table, slot.piece, FindByteGroups(slot.piece));
+  slot.text = WithCodes(table, slot.piece, written);
   if (slot.prepared != nullptr) {
     out.Prepare(slot.text, *slot.prepared);
     slot.text = std::u16string();  // what was prepared stands for it
@@ -91,8 +93,8 @@ void Deliver(const Slot& slot, ResultSink& out) {
 // whichever worker parsed the next piece in line was slower).  No piece is
 // taken more than a window of pieces ahead of the next one to deliver, so
 // that the memory needed is bounded by the threads and the piece size.
-std::size_t DeliverPieces(const EngineSettings& settings, std::u16string_view str,
-                          std::size_t begin, ResultSink& out) {
+std::size_t DeliverPieces(const Table& table, const EngineSettings& settings,
+                          std::u16string_view str, std::size_t begin, ResultSink& out) {
   const std::size_t pieceSize = std::clamp<std::size_t>(settings.pieceSize, 1, kMostPieceUnits);
   const std::size_t mostPieces = (str.size() - begin + pieceSize - 1) / pieceSize;
   const auto threads =
@@ -120,7 +122,7 @@ std::size_t DeliverPieces(const EngineSettings& settings, std::u16string_view st
         for (std::size_t k = delivered; k < parsed; ++k) {
           const Slot& slot = slots[k % slots.size()];
           if (slot.streamed)
-            ParseAndDeliver(slot.piece, out, codes[0]);
+            ParseAndDeliver(table, slot.piece, out, codes[0]);
           else
             Deliver(slot, out);
         }
@@ -130,7 +132,7 @@ std::size_t DeliverPieces(const EngineSettings& settings, std::u16string_view st
       } else if (cut < str.size() && taken < delivered + slots.size()) {
         const std::size_t k = taken++;
         Slot& slot = slots[k % slots.size()];
-        const std::size_t end = PieceEnd(str, cut, pieceSize);
+        const std::size_t end = PieceEnd(table, str, cut, pieceSize);
         slot.piece = str.substr(cut, end - cut);
         cut = end;
         if (cut == str.size()) slotFree.notify_all();  // the workers waiting are done
@@ -141,7 +143,7 @@ std::size_t DeliverPieces(const EngineSettings& settings, std::u16string_view st
           continue;
         }
         guard.unlock();
-        ParsePiece(out, slot, codes[worker]);
+        ParsePiece(table, out, slot, codes[worker]);
         guard.lock();
         slot.parsed = true;
         if (k == delivered) nextParsed.notify_one();
@@ -170,22 +172,22 @@ std::size_t DeliverPieces(const EngineSettings& settings, std::u16string_view st
 
 }  // namespace
 
-PassSummary CompressLosslessInto(const EngineSettings& settings, InString& search,
-                                 std::u16string_view str, ResultSink& out) {
+PassSummary CompressLosslessInto(const Table& table, const EngineSettings& settings,
+                                 InString& search, std::u16string_view str, ResultSink& out) {
   PassSummary summary;
   std::size_t headEnd = 0;
-  if (const std::optional<CodeLookalike> last = LastCodeLookalike(str)) {
-    headEnd = BehindCutUnit(str, last->stretch.end);
-    RoundTripCodes head = ParseForRoundTrip(search, str, headEnd);
+  if (const std::optional<CodeLookalike> last = LastCodeLookalike(table, str)) {
+    headEnd = BehindCutUnit(table, str, last->stretch.end);
+    RoundTripCodes head = ParseForRoundTrip(table, search, str, headEnd);
     summary.fewestKnown = head.fewest;
     if (head.expandableCode) {
       summary.expandableCode = head.expandableCode;
       return summary;
     }
-    out.Append(WithCodes(str.substr(0, headEnd), head.codes), headEnd);
+    out.Append(WithCodes(table, str.substr(0, headEnd), head.codes), headEnd);
     summary.codes = head.codes.size();
   }
-  summary.codes += DeliverPieces(settings, str, headEnd, out);
+  summary.codes += DeliverPieces(table, settings, str, headEnd, out);
   return summary;
 }
 

@@ -14,11 +14,11 @@
 namespace morvane {
 namespace {
 
-// The text as the decompress pass gives it back.
-std::u16string Decompressed(InString& search, std::u16string_view text) {
+// The text as the decompress pass with `table` gives it back.
+std::u16string Decompressed(const Table& table, InString& search, std::u16string_view text) {
   StringSink out(text.size());
   std::size_t expanded = 0;
-  DecompressInOneScan({}, search, text, out, expanded);
+  DecompressInOneScan(table, {}, search, text, out, expanded);
   return out.Take();
 }
 
@@ -44,6 +44,7 @@ constexpr std::size_t kDivertingCodes = 12;
 // pass gives the rest back as it is, whatever the head becomes, so the
 // head's round trip is the text's.
 struct Head {
+  const Table& table;
   std::u16string_view str;
   std::u16string_view rest;
   std::vector<Stretch> groups;
@@ -86,18 +87,19 @@ std::optional<std::vector<WrittenCode>> RoundTripParse(InString& search, const H
   const std::vector<CodeLookalike>& lookalikes = head.lookalikes;
   std::vector<std::size_t> guarded(lookalikes.size(), 0);  // units before each
   while (budget-- > 0) {
-    std::vector<WrittenCode> codes = ParseExactly(head.str, head.groups, limits);
+    std::vector<WrittenCode> codes = ParseExactly(head.table, head.str, head.groups, limits);
     std::vector<std::size_t> taken =
-        FindTakenLookalikes(search, head.str, lookalikes, codes, head.unitsToRead);
+        FindTakenLookalikes(head.table, search, head.str, lookalikes, codes, head.unitsToRead);
     if (taken.empty()) {
-      const std::u16string back = Decompressed(search, WithCodes(head.str, codes));
+      const std::u16string back =
+          Decompressed(head.table, search, WithCodes(head.table, head.str, codes));
       if (back == head.str) return codes;
       const std::optional<std::size_t> first = FirstTaken(head, back);
       if (!first) return std::nullopt;
       taken.push_back(*first);
     }
     if (limits.lastRow.empty())
-      limits.lastRow.assign(head.str.size(), static_cast<std::int16_t>(kRowCount - 1));
+      limits.lastRow.assign(head.str.size(), static_cast<std::int16_t>(head.table.size() - 1));
     bool widened = false;
     // Holds back the codes of rows after the look-alike's over `units`
     // before it, at most the whole text before it.
@@ -127,15 +129,15 @@ bool OverlapsAGroup(const std::vector<Stretch>& groups, std::size_t begin, std::
 // Codes of rows after `row` that could keep the decompress pass's scan for
 // `row` off `taken`: exact phrases ending at most kDivertingReach units
 // before it, or lying inside it, the nearest first.
-std::vector<WrittenCode> DivertingCodes(std::u16string_view str, const std::vector<Stretch>& groups,
+std::vector<WrittenCode> DivertingCodes(const Table& table, std::u16string_view str,
+                                        const std::vector<Stretch>& groups,
                                         const CodeLookalike& taken) {
   const Stretch& at = taken.stretch;
-  constexpr std::size_t kLongestPhrase = 16;
   const std::size_t from = at.begin - std::min(at.begin, kDivertingReach + kLongestPhrase);
   std::vector<WrittenCode> codes;
   for (std::size_t begin = from; begin < at.end; ++begin)
-    for (std::size_t row = taken.row + 1; row < kRowCount; ++row) {
-      const std::u16string_view phrase = kDictionary[row].phrase;
+    for (std::size_t row = taken.row + 1; row < table.size(); ++row) {
+      const std::u16string_view phrase = table[row].phrase;
       const std::size_t end = begin + phrase.size();
       const bool before = end <= at.begin && end + kDivertingReach >= at.begin;
       const bool inside = begin > at.begin && end < at.end;
@@ -143,8 +145,8 @@ std::vector<WrittenCode> DivertingCodes(std::u16string_view str, const std::vect
           !OverlapsAGroup(groups, begin, end))
         codes.push_back({begin, row});
     }
-  std::stable_sort(codes.begin(), codes.end(), [](const WrittenCode& a, const WrittenCode& b) {
-    return a.begin + kDictionary[a.row].phrase.size() > b.begin + kDictionary[b.row].phrase.size();
+  std::stable_sort(codes.begin(), codes.end(), [&](const WrittenCode& a, const WrittenCode& b) {
+    return a.begin + table[a.row].phrase.size() > b.begin + table[b.row].phrase.size();
   });
   if (codes.size() > kDivertingCodes) codes.resize(kDivertingCodes);
   return codes;
@@ -161,14 +163,14 @@ std::optional<std::vector<WrittenCode>> DivertedParse(InString& search, const He
   std::optional<std::vector<WrittenCode>> best;
   std::size_t fewest = 0;
   int budget = kParseBudget;
-  for (const WrittenCode& code : DivertingCodes(head.str, head.groups, taken)) {
+  for (const WrittenCode& code : DivertingCodes(head.table, head.str, head.groups, taken)) {
     ParseLimits limits;
     limits.forced = code;
     std::optional<std::vector<WrittenCode>> parse =
         RoundTripParse(search, head, std::move(limits), budget);
     if (!parse) continue;
     // The rest is written alike in every parse.
-    const std::size_t bytes = GameByteSize(WithCodes(head.str, *parse));
+    const std::size_t bytes = GameByteSize(WithCodes(head.table, head.str, *parse));
     if (!best || bytes < fewest) {
       best = std::move(parse);
       fewest = bytes;
@@ -194,15 +196,21 @@ std::optional<std::vector<WrittenCode>> DivertedParse(InString& search, const He
 // pass writes no code before the end of the last look-alike, so that every
 // row's scan reaches each look-alike over the original text and lands as
 // it did there.
-RoundTripCodes ParseForRoundTrip(InString& search, std::u16string_view str, std::size_t end) {
+RoundTripCodes ParseForRoundTrip(const Table& table, InString& search, std::u16string_view str,
+                                 std::size_t end) {
   RoundTripCodes result;
-  const Head head{str.substr(0, end), str.substr(end), FindByteGroups(str.substr(0, end)),
-                  FindCodeLookalikes(str.substr(0, end)), kReadsPerParse * str.size()};
+  const Head head{table,
+                  str.substr(0, end),
+                  str.substr(end),
+                  FindByteGroups(str.substr(0, end)),
+                  FindCodeLookalikes(table, str.substr(0, end)),
+                  kReadsPerParse * str.size()};
   const std::vector<CodeLookalike>& lookalikes = head.lookalikes;
   std::optional<std::vector<WrittenCode>> codes;
   if (lookalikes.empty()) {
-    codes = ParseExactly(head.str, head.groups);
-  } else if (const std::optional<Stretch> expandable = FirstExpandableCode(search, head.str)) {
+    codes = ParseExactly(table, head.str, head.groups);
+  } else if (const std::optional<Stretch> expandable =
+                 FirstExpandableCode(table, search, head.str)) {
     // A group is a code as it stands, which no scan jumps over.
     const auto taken =
         std::find_if(lookalikes.begin(), lookalikes.end(),
@@ -215,13 +223,13 @@ RoundTripCodes ParseForRoundTrip(InString& search, std::u16string_view str, std:
       result.expandableCode = expandable;
       return result;
     }
-    if (!codes && NoParseKeepsItsRowOff(search, head.str, head.groups, *taken)) {
+    if (!codes && NoParseKeepsItsRowOff(table, search, head.str, head.groups, *taken)) {
       result.expandableCode = expandable;
       return result;
     }
     if (!codes) {
       const FewestSearch found =
-          SearchFewest(search, head.str, head.groups, lookalikes, std::nullopt);
+          SearchFewest(table, search, head.str, head.groups, lookalikes, std::nullopt);
       result.fewest = found.complete;
       if (!found.codes) {
         result.expandableCode = expandable;
@@ -235,16 +243,16 @@ RoundTripCodes ParseForRoundTrip(InString& search, std::u16string_view str, std:
     codes = RoundTripParse(search, head, {}, budget);
     if (!codes) {
       ParseLimits limits;
-      limits.lastRow.assign(head.str.size(), static_cast<std::int16_t>(kRowCount - 1));
+      limits.lastRow.assign(head.str.size(), static_cast<std::int16_t>(table.size() - 1));
       std::fill_n(limits.lastRow.begin(), lookalikes.back().stretch.end, std::int16_t{-1});
-      codes = ParseExactly(head.str, head.groups, limits);
+      codes = ParseExactly(table, head.str, head.groups, limits);
     }
   }
   if (!lookalikes.empty()) {
     // The forms above come back, but near look-alikes they need not have
     // the fewest bytes.
-    FewestSearch found = SearchFewest(search, head.str, head.groups, lookalikes,
-                                      GameByteSize(WithCodes(head.str, *codes)));
+    FewestSearch found = SearchFewest(table, search, head.str, head.groups, lookalikes,
+                                      GameByteSize(WithCodes(table, head.str, *codes)));
     result.fewest = found.complete;
     if (found.codes) codes = std::move(found.codes);
   }

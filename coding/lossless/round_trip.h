@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "coding/dictionary.h"
 #include "coding/lossless/exact_parse.h"
 #include "coding/notation.h"
 #include "search/InString.h"
@@ -30,6 +31,8 @@ struct RoundTripCodes {
 // behind a cut unit (parse_pieces.h) past every look-alike in `str`, from
 // which the text is parsed freely (ParseExactly) and comes back as it is.
 // What is found does not depend on where that place is.
-RoundTripCodes ParseForRoundTrip(InString& search, std::u16string_view str, std::size_t end);
+// The codes are those of `table`'s rows.
+RoundTripCodes ParseForRoundTrip(const Table& table, InString& search, std::u16string_view str,
+                                 std::size_t end);
 
 }  // namespace morvane

@@ -444,11 +444,12 @@ TEST_F(PipelineTest, ReportHasARecordForEveryLine) {
             "\"growth_percent\":100.0,\"lines\":2}}\n");
 }
 
-// --lossless runs the built-in rows only: with a table of other rows the
-// report leaves its figures unknown (empty, null), totals included, while a
-// loaded copy of the built-in rows gives them as the built-in rows do.
-TEST_F(PipelineTest, ReportLeavesLosslessFiguresUnknownWithATableOfOtherRows) {
-  WriteFile("a.txt", "MAN and man\nwhile\n");
+// The report's lossless figures are those of the rows the run takes: with
+// a table of other rows, its own (a line that holds one of its codes has
+// none), while a loaded copy of the built-in rows gives them as the
+// built-in rows do.
+TEST_F(PipelineTest, ReportGivesLosslessFiguresWithTheRowsOfATable) {
+  WriteFile("a.txt", "MAN and man\nwhile\nx[16 01]\n");
   WriteFile("own.tbl", "1601=while\n1602=man\n");
   ASSERT_EQ(Run({"table", "-o", "copy.tbl"}).status, 0);
   auto report = [&](std::vector<std::string> args, const char* to) {
@@ -460,17 +461,51 @@ TEST_F(PipelineTest, ReportLeavesLosslessFiguresUnknownWithATableOfOtherRows) {
   const std::string builtIn = report({}, "built_in.json");
   EXPECT_EQ(report({"--table", "copy.tbl"}, "copy.json"), builtIn);
   const nlohmann::json own = nlohmann::json::parse(report({"--table", "own.tbl"}, "own.json"));
-  ASSERT_EQ(own["records"].size(), 2u);
+  ASSERT_EQ(own["records"].size(), 3u);
   EXPECT_EQ(own["records"][1]["text_out"], "[16 01]");
-  for (const nlohmann::json& record : own["records"]) {
-    EXPECT_TRUE(record["lossless_game_bytes"].is_null()) << record.dump();
-    EXPECT_TRUE(record.contains("round_trip_changes"));
-  }
+  // "MAN and [16 02]" and a line break; "[16 01]" and one.
+  EXPECT_EQ(own["records"][0]["lossless_game_bytes"], 11);
+  EXPECT_EQ(own["records"][1]["lossless_game_bytes"], 3);
+  EXPECT_TRUE(own["records"][2]["lossless_game_bytes"].is_null());
   EXPECT_TRUE(own["totals"]["lossless_game_bytes"].is_null());
-  EXPECT_TRUE(own["totals"]["lines_without_lossless_form"].is_null());
-  EXPECT_FALSE(nlohmann::json::parse(builtIn)["totals"]["lossless_game_bytes"].is_null());
+  EXPECT_EQ(own["totals"]["lines_without_lossless_form"], 1);
   const std::string csv = report({"--table", "own.tbl"}, "own.csv");
-  EXPECT_NE(csv.find("\r\na.txt,2,6,8,6,3,1,,false,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\r\na.txt,2,6,8,6,3,1,3,false,"), std::string::npos) << csv;
+}
+
+// --lossless with --table writes the table's codes for its exact phrases
+// and comes back through decompress with the same table; a text holding
+// one of its codes is refused, --stats tells what --lossless would give
+// with it, and check counts what --lossless refuses with it.
+TEST_F(PipelineTest, LosslessRunsTheRowsOfATable) {
+  WriteFile("own.tbl", "1601=while\n1602=man\n");
+  WriteFile("a.txt", "MAN and man\nwhile\n");
+  WriteFile("coded.txt", "x[16 01]\n");
+  const Outcome packed = Run({"compress", "--lossless", "--table", "own.tbl", "a.txt", "-o", "-"});
+  ASSERT_EQ(packed.status, 0) << packed.err;
+  EXPECT_EQ(packed.out, "MAN and [16 02]\n[16 01]\n");
+  WriteFile("packed.txt", packed.out);
+  const Outcome back = Run({"decompress", "--table", "own.tbl", "packed.txt", "-o", "-"});
+  EXPECT_EQ(back.out, "MAN and man\nwhile\n");
+
+  const Outcome refused =
+      Run({"compress", "--lossless", "--table", "own.tbl", "coded.txt", "-o", "out.txt"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("\"[16 01]\" reads as a code when decompressed"), std::string::npos)
+      << refused.err;
+  EXPECT_FALSE(fs::exists(work() / "out.txt"));
+
+  const Outcome stats =
+      Run({"compress", "--table", "own.tbl", "a.txt", "-o", "out.txt", "--stats"});
+  EXPECT_NE(stats.err.find("--lossless out: 14 game bytes"), std::string::npos) << stats.err;
+  const Outcome json =
+      Run({"compress", "--table", "own.tbl", "a.txt", "-o", "out.txt", "--stats=json"});
+  EXPECT_EQ(nlohmann::json::parse(json.err)["lossless_game_bytes"], 14) << json.err;
+
+  const Outcome check = Run({"check", "--table", "own.tbl", "--json", "coded.txt"});
+  EXPECT_EQ(check.status, 1) << check.err;
+  const std::string summary = check.out.substr(check.out.rfind("{\"type\":\"summary\""));
+  EXPECT_EQ(nlohmann::json::parse(summary)["texts_without_lossless_form"], 1) << check.out;
 }
 
 // On dialogue of many lines and files, the records add up to what

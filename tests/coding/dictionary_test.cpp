@@ -132,6 +132,9 @@ TEST(TableTest, ProblemsAtTheirLines) {
       {u"# nothing\n", 1, "no rows"},
       // " ca" completes the later [17 CA] and " 77" its own [15 77].
       {u"1500= 77\n1577= ca\n17CA=sss\n", 2, "chain"},
+      // "{[15 FA]Fa]" decompresses to "{15 Fa]", the code again.
+      {u"151E=abc\n15FA=15 \n", 2, "its own code"},
+      {u"17CA=7 c\n", 1, "its own code"},
   };
   for (const Case& c : cases) {
     const TableReading reading = ReadTable(c.text);
@@ -160,7 +163,7 @@ TEST(TableTest, ChainRuleAsEveryPairWouldFindIt) {
   };
   std::mt19937 random(7);
   constexpr std::u16string_view kNibbles = u"157AC";
-  int chains = 0;
+  int chains = 0, ownCodes = 0;
   for (int round = 0; round < 300; ++round) {
     // Codes of few digits, and phrases that are mostly stretches of them
     // (in either case), so that rows feed each other often.
@@ -185,8 +188,9 @@ TEST(TableTest, ChainRuleAsEveryPairWouldFindIt) {
           unit = static_cast<char16_t>(unit + 32);
       }
     }
-    std::set<std::size_t> expected;
+    std::set<std::size_t> expected, inOwnCode;
     for (std::size_t r = 0; r < rows.size(); ++r) {
+      if (contains(CodeOf(rows[r].value), rows[r].phrase)) inOwnCode.insert(r);
       bool fed = false, feeds = false;
       for (std::size_t other = 0; other < rows.size(); ++other) {
         fed |= other < r && contains(CodeOf(rows[r].value), rows[other].phrase);
@@ -194,13 +198,19 @@ TEST(TableTest, ChainRuleAsEveryPairWouldFindIt) {
       }
       if (fed && feeds) expected.insert(r);
     }
-    std::set<std::size_t> found;
-    for (const TableProblem& problem : ProblemsOf(rows))
+    std::set<std::size_t> found, foundInOwnCode;
+    for (const TableProblem& problem : ProblemsOf(rows)) {
       if (problem.reason.find("chain") != std::string::npos) found.insert(problem.row);
+      if (problem.reason.find("its own code") != std::string::npos)
+        foundInOwnCode.insert(problem.row);
+    }
     EXPECT_EQ(found, expected) << "round " << round;
+    EXPECT_EQ(foundInOwnCode, inOwnCode) << "round " << round;
     chains += static_cast<int>(expected.size());
+    ownCodes += static_cast<int>(inOwnCode.size());
   }
   EXPECT_GT(chains, 50);  // the rows above make chains often enough to tell
+  EXPECT_GT(ownCodes, 50);
 }
 
 }  // namespace

@@ -13,10 +13,12 @@
 #include "coding/lossless/parse_pieces.h"
 #include "coding/lossless/round_trip.h"
 #include "support/dialogue_text.h"
+#include "support/engine_checker.h"
 #include "support/engines.h"
 #include "support/exact_parses.h"
 #include "support/exhaustive_lossless.h"
 #include "support/literal_passes.h"
+#include "support/random_table.h"
 #include "support/tricky_text.h"
 
 namespace morvane {
@@ -33,6 +35,17 @@ std::string Printable(std::u16string_view text) {
   std::string out;
   for (char16_t c : text) out += c >= u' ' && c < 0x7F ? static_cast<char>(c) : '?';
   return out;
+}
+
+// The text with the "]" of every stretch the decompress pass takes for a
+// code dropped, so that it is not refused, yet keeps look-alikes.
+std::u16string Accepted(InString& search, const Table& table, std::u16string text) {
+  while (const std::optional<Stretch> found = FindExpandableCode(table, search, text))
+    text.erase(found->end - 1, 1);
+  return text;
+}
+std::u16string Accepted(InString& search, std::u16string text) {
+  return Accepted(search, Table::BuiltIn(), std::move(text));
 }
 
 struct Compression {
@@ -103,47 +116,125 @@ TEST(LosslessTest, FindsALosslessFormThatTheTextAsWrittenLacks) {
   }
 }
 
-// Against every placement of exact phrases tried with the literal
-// decompress pass: where the search says its answer is the fewest, it has
-// the fewest game bytes of all that come back, and it refuses exactly
-// where none does; every answer comes back.
+// What the comparisons with every placement of exact phrases found.
+struct Placements {
+  int compared = 0, refused = 0, bettered = 0, unknown = 0;
+};
+
+// `text` against every placement of its exact phrases tried with the
+// literal decompress pass, the rows those of `table`: where the search
+// says its answer is the fewest, it has the fewest game bytes of all that
+// come back, and it refuses exactly where none does; every answer comes
+// back.
+void CompareWithEveryPlacement(InString& search, const Table& table, const std::u16string& text,
+                               Placements& tally) {
+  if (FindCodeLookalikes(table, text).empty()) return;
+  const std::optional<oracle::ExhaustiveLossless> tried =
+      oracle::CompressLosslesslyByTrying(text, 10, table);
+  if (!tried) return;
+  ++tally.compared;
+  const PassResult result = RunPass(Pass::LosslessCompress, table, {}, search, text);
+  if (!result.expandableCode) {
+    ASSERT_EQ(oracle::LiteralDecompressPass(result.text, nullptr, table), text)
+        << Printable(result.text);
+  }
+  if (!result.fewestKnown) {
+    ++tally.unknown;
+    if (!result.expandableCode) {
+      EXPECT_GE(oracle::LiteralGameBytes(result.text), tried->bytes.value());
+    }
+    return;
+  }
+  ASSERT_EQ(result.expandableCode.has_value(), !tried->bytes) << Printable(tried->text);
+  if (tried->bytes) {
+    EXPECT_EQ(oracle::LiteralGameBytes(result.text), *tried->bytes)
+        << Printable(result.text) << " where " << Printable(tried->text) << " comes back";
+    if (*tried->bytes < oracle::LiteralGameBytes(text)) ++tally.bettered;
+  } else {
+    ++tally.refused;
+  }
+}
+
 TEST(LosslessTest, FindsTheFewestBytesOfAllPlacementsThatComeBack) {
   InString search;
-  int compared = 0, refused = 0, bettered = 0, unknown = 0;
+  Placements tally;
   for (std::uint32_t seed = 1; seed <= 1500; ++seed) {
     std::mt19937 random(seed);
     const std::u16string text = oracle::LookalikeText(random, 2 + static_cast<int>(seed % 6));
-    if (FindCodeLookalikes(text).empty()) continue;
-    const std::optional<oracle::ExhaustiveLossless> tried =
-        oracle::CompressLosslesslyByTrying(text, 10);
-    if (!tried) continue;
     SCOPED_TRACE(testing::Message() << "seed " << seed << ": " << Printable(text));
-    ++compared;
-    const PassResult result = Lossless(search, text);
-    if (!result.expandableCode) {
-      ASSERT_EQ(oracle::LiteralDecompressPass(result.text), text) << Printable(result.text);
-    }
-    if (!result.fewestKnown) {
-      ++unknown;
-      if (!result.expandableCode) {
-        EXPECT_GE(oracle::LiteralGameBytes(result.text), tried->bytes.value());
-      }
-      continue;
-    }
-    ASSERT_EQ(result.expandableCode.has_value(), !tried->bytes) << Printable(tried->text);
-    if (tried->bytes) {
-      EXPECT_EQ(oracle::LiteralGameBytes(result.text), *tried->bytes)
-          << Printable(result.text) << " where " << Printable(tried->text) << " comes back";
-      if (*tried->bytes < oracle::LiteralGameBytes(text)) ++bettered;
-    } else {
-      ++refused;
-    }
+    CompareWithEveryPlacement(search, Table::BuiltIn(), text, tally);
   }
   // Enough of each kind to mean something, and the bound seldom reached.
-  EXPECT_GE(compared, 800);
-  EXPECT_GE(refused, 300);
-  EXPECT_GE(bettered, 100);
-  EXPECT_LE(unknown, compared / 100);
+  EXPECT_GE(tally.compared, 800);
+  EXPECT_GE(tally.refused, 300);
+  EXPECT_GE(tally.bettered, 100);
+  EXPECT_LE(tally.unknown, tally.compared / 100);
+}
+
+std::string Listed(const Table& table) {
+  std::string out;
+  for (const Row& row : table)
+    out += std::string(row.code.begin(), row.code.end()) + "=" +
+           std::string(row.phrase.begin(), row.phrase.end()) + "|\n";
+  return out;
+}
+
+// The same with random tables, each with short texts of its own phrases
+// and look-alikes of its own codes.
+TEST(LosslessTest, FindsTheFewestBytesOfAllPlacementsThatComeBackOnRandomTables) {
+  InString search;
+  Placements tally;
+  for (std::uint32_t seed = 1; seed <= 1000; ++seed) {
+    std::mt19937 random(seed);
+    const Table table = oracle::RandomTable(random, seed % 4 == 0 ? 200 : 30);
+    SCOPED_TRACE(testing::Message() << "seed " << seed << ", table:\n" << Listed(table));
+    for (int k = 0; k < 4; ++k) {
+      const std::u16string text =
+          oracle::LookalikeText(random, 2 + static_cast<int>((seed + k) % 6), table);
+      SCOPED_TRACE(Printable(text));
+      CompareWithEveryPlacement(search, table, text, tally);
+      if (HasFatalFailure()) return;
+    }
+  }
+  EXPECT_GE(tally.compared, 2000);
+  EXPECT_GE(tally.refused, 1500);
+  EXPECT_GE(tally.bettered, 200);
+  EXPECT_LE(tally.unknown, tally.compared / 50);
+}
+
+// Random tables on longer texts of their own phrases and codes, bent and
+// whole, with and without what the decompress pass takes for a code:
+// against the literal decompress pass and the plain exact-parse models
+// (oracle::CheckLossless), in small pieces on several threads too.
+TEST(LosslessTest, RoundTripIsExactOnRandomTables) {
+  InString search;
+  int compressed = 0, refused = 0;
+  for (std::uint32_t seed = 1; seed <= 300; ++seed) {
+    std::mt19937 random(seed);
+    const Table table = oracle::RandomTable(random, seed % 4 == 0 ? 200 : 30);
+    SCOPED_TRACE(testing::Message() << "seed " << seed << ", table:\n" << Listed(table));
+    std::u16string tricky = oracle::TrickyText(random, 1 + static_cast<int>(seed % 40), table);
+    std::u16string lookalikes;
+    for (int k = 0; k < 12; ++k) {
+      lookalikes += oracle::LookalikeText(random, 3, table);
+      if (k % 4 == 3) lookalikes += u"\r\n";
+    }
+    for (const std::u16string& text : {tricky, lookalikes}) {
+      for (const std::u16string& kept : {text, Accepted(search, table, text)}) {
+        SCOPED_TRACE(Printable(kept));
+        if (const auto disagreement = oracle::CheckLossless(kept, table))
+          ADD_FAILURE() << disagreement->Describe();
+        const oracle::LosslessOutcome outcome = oracle::CompressLosslessly(kept, table);
+        if (!outcome.text)
+          ++refused;
+        else if (outcome.replaced > 0)
+          ++compressed;
+      }
+    }
+    if (HasFailure()) return;
+  }
+  EXPECT_GE(compressed, 400);
+  EXPECT_GE(refused, 400);
 }
 
 // A lookalike that the decompress pass leaves alone costs the text before
@@ -218,7 +309,7 @@ void CheckLossless(InString& search, const std::u16string& text) {
   ASSERT_FALSE(result.expandableCode);
   ASSERT_EQ(decmp(search, result.text), text);
   const std::size_t fewest = GameByteSize(text) - oracle::MostBytesSaved(text);
-  if (FindCodeLookalikes(text).empty() ||
+  if (FindCodeLookalikes(Table::BuiltIn(), text).empty() ||
       decmp(search, oracle::CompressExactlyUnchecked(text)) == text) {
     EXPECT_EQ(GameByteSize(result.text), fewest);
   }
@@ -272,11 +363,38 @@ TEST(LosslessTest, RoundTripIsExactOnDialogue) {
 TEST(LosslessTest, CutsOnlyBehindUnitsThatNothingHolds) {
   for (const char16_t unit : u"\r\n?-\"`~}\u00E9\u2026\u0160"sv) {
     SCOPED_TRACE(static_cast<int>(unit));
-    EXPECT_TRUE(IsCutUnit(unit));
+    EXPECT_TRUE(IsCutUnit(Table::BuiltIn(), unit));
   }
   for (const char16_t unit : u" a@[]{0fF\0\x11\u015B\u0141"sv) {
     SCOPED_TRACE(static_cast<int>(unit));
-    EXPECT_FALSE(IsCutUnit(unit));
+    EXPECT_FALSE(IsCutUnit(Table::BuiltIn(), unit));
+  }
+}
+
+// A table's cut units are its own: its phrases' units, and those its
+// codes' look-alikes may hold, are not, whatever the built-in rows hold.
+TEST(LosslessTest, CutsBehindTheUnitsThatTheTablesRowsDoNotHold) {
+  const TableRow rows[] = {{0x1601, u"no?no"}, {0x17CA, u"-- "}};
+  const Table table(rows);
+  for (const char16_t unit : u"\r\n`~}\u00E9"sv) {
+    SCOPED_TRACE(static_cast<int>(unit));
+    EXPECT_TRUE(IsCutUnit(table, unit));
+  }
+  // "x" and "!" lie in no phrase, nor in a code's look-alike, here.
+  for (const char16_t unit : u"?-no [6{]"sv) {
+    SCOPED_TRACE(static_cast<int>(unit));
+    EXPECT_FALSE(IsCutUnit(table, unit));
+  }
+  EXPECT_TRUE(IsCutUnit(table, u'x'));
+  EXPECT_TRUE(IsCutUnit(table, u'!'));
+  // A piece ends behind a cut unit, never inside a phrase: "no?no" and
+  // "-- " stay whole however short the pieces.
+  const std::u16string text = u"no?nono?nox-- no?no!no?no";
+  for (const EngineSettings& settings : {EngineSettings{.threads = 1, .pieceSize = 1},
+                                         EngineSettings{.threads = 3, .pieceSize = 2}}) {
+    InString search;
+    EXPECT_EQ(RunPass(Pass::LosslessCompress, table, settings, search, text).text,
+              u"[16 01][16 01]x[17 CA][16 01]![16 01]");
   }
 }
 
@@ -291,14 +409,6 @@ std::u16string DialogueWithTrickyBits(std::uint32_t seed) {
     text += oracle::TrickyText(random, 1 + static_cast<int>(seed % 20));
   }
   if (seed % 2 == 0) text += oracle::DialogueText(random, 400);
-  return text;
-}
-
-// The text with the "]" of every stretch the decompress pass takes for a
-// code dropped, so that it is not refused, yet keeps look-alikes.
-std::u16string Accepted(InString& search, std::u16string text) {
-  while (const std::optional<Stretch> found = FindExpandableCode(search, text))
-    text.erase(found->end - 1, 1);
   return text;
 }
 
@@ -320,11 +430,11 @@ std::u16string WithLookalikes(InString& search, std::mt19937& random, std::u16st
 // The text parsed whole at once, as the mode did before it went piece by
 // piece.
 PassResult AtOnce(InString& search, std::u16string_view text) {
-  const RoundTripCodes parse = ParseForRoundTrip(search, text, text.size());
+  const RoundTripCodes parse = ParseForRoundTrip(Table::BuiltIn(), search, text, text.size());
   PassResult result;
   result.expandableCode = parse.expandableCode;
   if (!parse.expandableCode) {
-    result.text = WithCodes(text, parse.codes);
+    result.text = WithCodes(Table::BuiltIn(), text, parse.codes);
     result.codes = parse.codes.size();
   }
   return result;
@@ -375,19 +485,19 @@ TEST(LosslessTest, WhereTheHeadEndsChangesNothing) {
     std::u16string text = oracle::TrickyText(random, 60);
     if (seed % 3 != 0) text = Accepted(search, WithLookalikes(search, random, text, 2));
     text += oracle::DialogueText(random, 600, seed % 2 == 0);
-    const std::vector<CodeLookalike> lookalikes = FindCodeLookalikes(text);
-    ASSERT_EQ(LastCodeLookalike(text),
+    const std::vector<CodeLookalike> lookalikes = FindCodeLookalikes(Table::BuiltIn(), text);
+    ASSERT_EQ(LastCodeLookalike(Table::BuiltIn(), text),
               lookalikes.empty() ? std::nullopt : std::optional(lookalikes.back()));
     if (lookalikes.empty()) continue;
-    const RoundTripCodes whole = ParseForRoundTrip(search, text, text.size());
-    for (std::size_t end = BehindCutUnit(text, lookalikes.back().stretch.end); end < text.size();
-         end = BehindCutUnit(text, end)) {
+    const RoundTripCodes whole = ParseForRoundTrip(Table::BuiltIn(), search, text, text.size());
+    for (std::size_t end = BehindCutUnit(Table::BuiltIn(), text, lookalikes.back().stretch.end);
+         end < text.size(); end = BehindCutUnit(Table::BuiltIn(), text, end)) {
       SCOPED_TRACE(testing::Message() << "head of " << end);
-      RoundTripCodes parts = ParseForRoundTrip(search, text, end);
+      RoundTripCodes parts = ParseForRoundTrip(Table::BuiltIn(), search, text, end);
       EXPECT_EQ(parts.expandableCode, whole.expandableCode);
       if (!whole.expandableCode) {
         const std::u16string_view rest = std::u16string_view(text).substr(end);
-        for (WrittenCode code : ParseExactly(rest, FindByteGroups(rest))) {
+        for (WrittenCode code : ParseExactly(Table::BuiltIn(), rest, FindByteGroups(rest))) {
           code.begin += end;
           parts.codes.push_back(code);
         }
@@ -422,7 +532,7 @@ TEST(LosslessTest, DeliversTheResultPieceByPiece) {
       oracle::DialogueText(random, 20000);
   const PassResult expected = AtOnce(search, text);
   ASSERT_FALSE(expected.expandableCode);
-  ASSERT_FALSE(FindCodeLookalikes(text).empty());
+  ASSERT_FALSE(FindCodeLookalikes(Table::BuiltIn(), text).empty());
   Recorded out;
   const PassSummary summary = RunPass(Pass::LosslessCompress, {.threads = 4}, search, text, out);
   EXPECT_FALSE(summary.expandableCode);
@@ -444,7 +554,8 @@ TEST(LosslessTest, DeliversTheResultPieceByPiece) {
   for (int k = 0; uncut.size() < 300000; ++k)
     uncut += std::u16string(static_cast<std::size_t>(1000 + k % 37), k % 2 == 0 ? u' ' : u'.') +
              u"man you are";
-  for (const EngineSettings& settings : {EngineSettings{.threads = 1}, EngineSettings{.threads = 4}}) {
+  for (const EngineSettings& settings :
+       {EngineSettings{.threads = 1}, EngineSettings{.threads = 4}}) {
     Recorded line;
     const PassSummary lineSummary = RunPass(Pass::LosslessCompress, settings, search, uncut, line);
     const PassResult lineExpected = AtOnce(search, uncut);

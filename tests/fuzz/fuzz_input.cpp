@@ -2,14 +2,24 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 
+#include "coding/notation.h"
+#include "support/random_table.h"
 #include "text/windows1252.h"
 
 namespace morvane::fuzz {
 namespace {
 
 constexpr std::uint8_t kEscape = 0xFF;
+constexpr std::uint8_t kTableMark = 0xFE;
+constexpr std::size_t kSeedBytes = 4;
+
+// A row's units are printable ASCII: each is its byte.
+std::string Narrow(std::u16string_view units) {
+  return std::string(units.begin(), units.end());
+}
 
 }  // namespace
 
@@ -28,6 +38,31 @@ void CheckInput(const std::uint8_t* data, std::size_t size, std::size_t maxUnits
     std::fprintf(stderr, "%s\n", disagreement->Describe().c_str());
     std::abort();
   }
+}
+
+void CheckInputWithTable(const std::uint8_t* data, std::size_t size, std::size_t maxUnits,
+                         const TableCheck& check) {
+  if (size == 0 || data[0] != kTableMark) {
+    CheckInput(data, size, maxUnits,
+               [&](std::u16string_view text) { return check(text, Table::BuiltIn()); });
+    return;
+  }
+  std::uint32_t seed = 0;
+  std::size_t at = 1;
+  for (; at < size && at <= kSeedBytes; ++at) seed = seed << 8 | data[at];
+  std::mt19937 random(seed);
+  const Table table = oracle::RandomTable(random, (seed >> 24) % 2 == 1 ? 200 : 30);
+  CheckInput(data + at, size - at, maxUnits, [&](std::u16string_view text) {
+    auto disagreement = check(text, table);
+    // The table the finding needs, to read it without rerunning the seed.
+    if (disagreement) {
+      std::fprintf(stderr, "with the table of seed %08X:\n", static_cast<unsigned>(seed));
+      for (const Row& row : table)
+        std::fprintf(stderr, "%04X=%s\n", static_cast<unsigned>(CodeValue(row.code)),
+                     Narrow(row.phrase).c_str());
+    }
+    return disagreement;
+  });
 }
 
 }  // namespace morvane::fuzz

@@ -6,6 +6,8 @@
 
 #include "coding/dictionary.h"
 #include "coding/notation.h"
+#include "support/exact_parses.h"
+#include "support/exhaustive_lossless.h"
 #include "support/literal_passes.h"
 
 namespace morvane::oracle {
@@ -60,9 +62,9 @@ ReferenceRun RunReference(const Engine& reference, const Table& table, std::stri
 
 // The first code unit of the leftmost window that the literal search
 // finds for any row's code in `text` as given, or text.size().
-std::size_t LeftmostCodeWindow(std::u16string_view text) {
+std::size_t LeftmostCodeWindow(std::u16string_view text, const Table& table) {
   std::size_t leftmost = text.size();
-  for (const Row& row : kDictionary)
+  for (const Row& row : table)
     if (const std::int32_t found = LiteralFind(1, text, row.code); found > 0)
       leftmost = std::min(leftmost, static_cast<std::size_t>(found) - 1);
   return leftmost;
@@ -118,11 +120,12 @@ std::optional<Disagreement> CheckEngines(std::u16string_view text, const Engine&
 namespace {
 
 // Where the mode in pieces parts from the whole text parsed at once.
-std::optional<Disagreement> CheckLosslessPieces(std::u16string_view text,
+std::optional<Disagreement> CheckLosslessPieces(std::u16string_view text, const Table& table,
                                                 const LosslessOutcome& outcome) {
-  const LosslessOutcome atOnce = CompressLosslesslyAtOnce(text);
+  const LosslessOutcome atOnce = CompressLosslesslyAtOnce(text, table);
   const std::pair<std::string_view, LosslessOutcome> runs[] = {
-      {"Lossless", outcome}, {"Lossless in small pieces", CompressLosslesslyInSmallPieces(text)}};
+      {"Lossless", outcome},
+      {"Lossless in small pieces", CompressLosslesslyInSmallPieces(text, table)}};
   for (const auto& [engine, inPieces] : runs) {
     if (inPieces == atOnce) continue;
     Disagreement disagreement;
@@ -141,26 +144,33 @@ std::optional<Disagreement> CheckLosslessPieces(std::u16string_view text,
 
 }  // namespace
 
-std::optional<Disagreement> CheckLossless(std::u16string_view text) {
-  const LosslessOutcome outcome = CompressLosslessly(text);
-  if (std::optional<Disagreement> parted = CheckLosslessPieces(text, outcome)) return parted;
-  const bool expandable = LiteralModel().decompress(text, nullptr) != text;
+std::optional<Disagreement> CheckLossless(std::u16string_view text, const Table& table) {
+  const LosslessOutcome outcome = CompressLosslessly(text, table);
+  if (std::optional<Disagreement> parted = CheckLosslessPieces(text, table, outcome)) return parted;
+  auto decompressed = [&table](std::u16string_view compressed, std::size_t* count) {
+    return LiteralModel().decompress(compressed, count, table);
+  };
+  const bool expandable = decompressed(text, nullptr) != text;
   // The plain exact parse, where it comes back, is a lossless form: none
-  // may be refused, nor given in more bytes.
-  const std::u16string plain = CompressExactlyUnchecked(text);
-  const bool plainComesBack = LiteralModel().decompress(plain, nullptr) == text;
+  // may be refused, nor given in more bytes.  The model's parse in the
+  // fewest bytes likewise, and nothing has fewer bytes than it.
+  const std::u16string plain = CompressExactlyUnchecked(text, table);
+  const bool plainComesBack = decompressed(plain, nullptr) == text;
+  const std::u16string fewest = FewestBytesExactCompress(text, table);
+  const bool fewestComesBack = decompressed(fewest, nullptr) == text;
   Disagreement disagreement;
   disagreement.engine = "Lossless";
   disagreement.input = text;
   if (!outcome.text) {
-    if (!expandable || plainComesBack) {
-      disagreement.pass = expandable
-                              ? "refused, though the plain exact parse comes back"
-                              : "refused, though the decompress pass leaves the text as it is";
-      disagreement.expected = plain;
+    if (!expandable || plainComesBack || fewestComesBack) {
+      disagreement.pass =
+          !expandable      ? "refused, though the decompress pass leaves the text as it is"
+          : plainComesBack ? "refused, though the plain exact parse comes back"
+                           : "refused, though the model's fewest-bytes parse comes back";
+      disagreement.expected = plainComesBack ? plain : fewest;
       return disagreement;
     }
-    const std::size_t code = LeftmostCodeWindow(text);
+    const std::size_t code = LeftmostCodeWindow(text, table);
     if (outcome.refusedBegin == code && outcome.refusedEnd == code + kCodeUnits)
       return std::nullopt;
     disagreement.pass =
@@ -174,15 +184,30 @@ std::optional<Disagreement> CheckLossless(std::u16string_view text) {
     return disagreement;
   }
   disagreement.pass = "decompress of the compressed text";
-  disagreement.actual = LiteralModel().decompress(*outcome.text, &disagreement.actualCount);
+  disagreement.actual = decompressed(*outcome.text, &disagreement.actualCount);
   disagreement.expected = disagreement.input;
   disagreement.expectedCount = outcome.replaced;
   if (disagreement.actual != disagreement.expected || disagreement.actualCount != outcome.replaced)
     return disagreement;
-  if (plainComesBack && GameByteSize(plain) < GameByteSize(*outcome.text)) {
-    disagreement.pass = "more game bytes than the plain exact parse, which comes back";
-    disagreement.actual = *outcome.text;
+  const std::size_t bytes = LiteralGameBytes(*outcome.text);
+  const std::size_t fewestBytes = LiteralGameBytes(fewest);
+  disagreement.actual = *outcome.text;
+  disagreement.actualCount = bytes;
+  if (plainComesBack && LiteralGameBytes(plain) < bytes) {
+    disagreement.pass =
+        "more game bytes than the plain exact parse, which comes back (counts: bytes)";
     disagreement.expected = plain;
+    disagreement.expectedCount = LiteralGameBytes(plain);
+    return disagreement;
+  }
+  if (bytes < fewestBytes || (fewestComesBack && outcome.fewestKnown && bytes != fewestBytes)) {
+    disagreement.pass =
+        bytes < fewestBytes
+            ? "fewer game bytes than any exact parse has (counts: bytes)"
+            : "more game bytes than the model's fewest-bytes parse, which comes back "
+              "(counts: bytes)";
+    disagreement.expected = fewest;
+    disagreement.expectedCount = fewestBytes;
     return disagreement;
   }
   return std::nullopt;

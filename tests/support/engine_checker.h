@@ -33,14 +33,18 @@ std::optional<Disagreement> CheckEngines(std::u16string_view text,
                                          const Engine& reference = LiteralModel(),
                                          const Table& table = Table::BuiltIn());
 
-// Checks the lossless mode on `text` against the literal decompress pass:
-// refused only when that pass changes the text and the plain exact parse
-// (CompressExactlyUnchecked) does not come back either, naming the leftmost
-// window that the literal search finds for a row's code in the text;
-// otherwise brought back exactly by it, every code the mode wrote expanded
-// and no other, in no more game bytes than the plain exact parse where
-// that comes back.  And the same outcome, in small pieces on several
+// Checks the lossless mode with the rows of `table` on `text` against the
+// literal decompress pass and the plain models of exact_parses.h: refused
+// only when that pass changes the text and neither the plain exact parse
+// (CompressExactlyUnchecked) nor the model's parse in the fewest bytes
+// (FewestBytesExactCompress) comes back, naming the leftmost window that
+// the literal search finds for a row's code in the text; otherwise brought
+// back exactly by it, every code the mode wrote expanded and no other, in
+// no fewer game bytes than the model's parse, and in no more than either
+// parse where that one comes back (the model's where the mode says its
+// answer is the fewest).  And the same outcome, in small pieces on several
 // threads too, as with the whole text parsed at once.
-std::optional<Disagreement> CheckLossless(std::u16string_view text);
+std::optional<Disagreement> CheckLossless(std::u16string_view text,
+                                          const Table& table = Table::BuiltIn());
 
 }  // namespace morvane::oracle

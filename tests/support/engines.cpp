@@ -66,6 +66,7 @@ const std::array<Engine, 4> kSettingsVariants = {{
 LosslessOutcome Outcome(PassResult compression) {
   LosslessOutcome outcome;
   outcome.replaced = compression.codes;
+  outcome.fewestKnown = compression.fewestKnown;
   if (compression.expandableCode) {
     outcome.refusedBegin = compression.expandableCode->begin;
     outcome.refusedEnd = compression.expandableCode->end;
@@ -105,25 +106,27 @@ const Engine& LiteralModel() {
   return model;
 }
 
-LosslessOutcome CompressLosslessly(std::u16string_view text) {
-  return Outcome(RunPass(Pass::LosslessCompress, {}, Search(), text));
+LosslessOutcome CompressLosslessly(std::u16string_view text, const Table& table) {
+  return Outcome(RunPass(Pass::LosslessCompress, table, {}, Search(), text));
 }
 
-LosslessOutcome CompressLosslesslyInSmallPieces(std::u16string_view text) {
-  return Outcome(RunPass(Pass::LosslessCompress, {.threads = 3, .pieceSize = 1}, Search(), text));
+LosslessOutcome CompressLosslesslyInSmallPieces(std::u16string_view text, const Table& table) {
+  return Outcome(
+      RunPass(Pass::LosslessCompress, table, {.threads = 3, .pieceSize = 1}, Search(), text));
 }
 
-LosslessOutcome CompressLosslesslyAtOnce(std::u16string_view text) {
-  const RoundTripCodes parse = ParseForRoundTrip(Search(), text, text.size());
+LosslessOutcome CompressLosslesslyAtOnce(std::u16string_view text, const Table& table) {
+  const RoundTripCodes parse = ParseForRoundTrip(table, Search(), text, text.size());
   PassResult result;
   result.codes = parse.codes.size();
   result.expandableCode = parse.expandableCode;
-  if (!parse.expandableCode) result.text = WithCodes(text, parse.codes);
+  result.fewestKnown = parse.fewest;
+  if (!parse.expandableCode) result.text = WithCodes(table, text, parse.codes);
   return Outcome(std::move(result));
 }
 
-std::u16string CompressExactlyUnchecked(std::u16string_view text) {
-  return WithCodes(text, ParseExactly(text, FindByteGroups(text)));
+std::u16string CompressExactlyUnchecked(std::u16string_view text, const Table& table) {
+  return WithCodes(table, text, ParseExactly(table, text, FindByteGroups(text)));
 }
 
 }  // namespace morvane::oracle

@@ -65,21 +65,28 @@ struct LosslessOutcome {
   std::size_t replaced = 0;  // the codes written
   // When refused: the code unit where that code begins, and its end.
   std::size_t refusedBegin = 0, refusedEnd = 0;
+  // Whether the text, or the refusal, is known to have the fewest bytes
+  // (PassSummary::fewestKnown).
+  bool fewestKnown = true;
   friend bool operator==(const LosslessOutcome&, const LosslessOutcome&) = default;
 };
-LosslessOutcome CompressLosslessly(std::u16string_view text);
+// Each with the rows of `table`.
+LosslessOutcome CompressLosslessly(std::u16string_view text, const Table& table = Table::BuiltIn());
 
 // The same with the text cut into pieces of a unit or so wherever the mode
 // may cut it, on several threads; no setting may change a result.
-LosslessOutcome CompressLosslesslyInSmallPieces(std::u16string_view text);
+LosslessOutcome CompressLosslesslyInSmallPieces(std::u16string_view text,
+                                                const Table& table = Table::BuiltIn());
 
 // The same with the whole text parsed at once, as the mode did before it
 // went piece by piece: what the pieces must agree with.
-LosslessOutcome CompressLosslesslyAtOnce(std::u16string_view text);
+LosslessOutcome CompressLosslesslyAtOnce(std::u16string_view text,
+                                         const Table& table = Table::BuiltIn());
 
 // The exact parse in the fewest game bytes that the lossless mode starts
 // from, before it makes sure the text comes back: what it must not be
 // beaten by where that parse comes back itself.
-std::u16string CompressExactlyUnchecked(std::u16string_view text);
+std::u16string CompressExactlyUnchecked(std::u16string_view text,
+                                        const Table& table = Table::BuiltIn());
 
 }  // namespace morvane::oracle

@@ -17,10 +17,10 @@ bool AnyTaken(const std::vector<bool>& taken, std::size_t begin, std::size_t end
 
 }  // namespace
 
-std::u16string GreedyExactCompress(std::u16string_view text) {
+std::u16string GreedyExactCompress(std::u16string_view text, const Table& table) {
   std::vector<bool> taken = InByteGroup(text);
   std::vector<const Row*> codeAt(text.size(), nullptr);
-  for (const Row& row : kDictionary) {
+  for (const Row& row : table) {
     const std::size_t length = row.phrase.size();
     for (std::size_t i = text.find(row.phrase); i != std::u16string_view::npos;
          i = text.find(row.phrase, i)) {
@@ -45,22 +45,61 @@ std::u16string GreedyExactCompress(std::u16string_view text) {
   return out;
 }
 
-std::size_t MostBytesSaved(std::u16string_view text) {
+namespace {
+
+// Every occurrence of every phrase outside the groups, by where it begins,
+// and most[i], the bytes that codes for them can save in text[i..].
+struct Occurrences {
+  std::vector<std::vector<const Row*>> at;
+  std::vector<std::size_t> most;
+};
+
+Occurrences FindOccurrences(std::u16string_view text, const Table& table) {
   const std::vector<bool> inGroup = InByteGroup(text);
-  // Every occurrence of every phrase, by where it begins.
-  std::vector<std::vector<std::size_t>> lengthsAt(text.size());
-  for (const Row& row : kDictionary)
+  Occurrences found;
+  found.at.resize(text.size());
+  for (const Row& row : table)
     for (std::size_t i = text.find(row.phrase); i != std::u16string_view::npos;
          i = text.find(row.phrase, i + 1))
-      if (!AnyTaken(inGroup, i, i + row.phrase.size())) lengthsAt[i].push_back(row.phrase.size());
-  // most[i]: for text[i..].  A code takes 2 bytes for its phrase's length.
-  std::vector<std::size_t> most(text.size() + 1, 0);
+      if (!AnyTaken(inGroup, i, i + row.phrase.size())) found.at[i].push_back(&row);
+  // A code takes 2 bytes for its phrase's length.
+  found.most.assign(text.size() + 1, 0);
   for (std::size_t i = text.size(); i-- > 0;) {
-    most[i] = most[i + 1];
-    for (std::size_t length : lengthsAt[i])
-      most[i] = std::max(most[i], length - 2 + most[i + length]);
+    found.most[i] = found.most[i + 1];
+    for (const Row* row : found.at[i])
+      found.most[i] =
+          std::max(found.most[i], row->phrase.size() - 2 + found.most[i + row->phrase.size()]);
   }
-  return most[0];
+  return found;
+}
+
+}  // namespace
+
+std::size_t MostBytesSaved(std::u16string_view text, const Table& table) {
+  return FindOccurrences(text, table).most[0];
+}
+
+std::u16string FewestBytesExactCompress(std::u16string_view text, const Table& table) {
+  const Occurrences found = FindOccurrences(text, table);
+  std::u16string out;
+  for (std::size_t i = 0; i < text.size();) {
+    // The longest phrase here that keeps the most saved (any phrase is
+    // longer than the unit alone), else the unit.
+    const Row* chosen = nullptr;
+    for (const Row* row : found.at[i]) {
+      const std::size_t length = row->phrase.size();
+      if (length - 2 + found.most[i + length] == found.most[i] &&
+          (chosen == nullptr || length > chosen->phrase.size()))
+        chosen = row;
+    }
+    if (chosen == nullptr) {
+      out += text[i++];
+    } else {
+      out += chosen->code;
+      i += chosen->phrase.size();
+    }
+  }
+  return out;
 }
 
 }  // namespace morvane::oracle

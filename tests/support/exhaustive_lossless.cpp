@@ -64,16 +64,17 @@ std::size_t LiteralGameBytes(std::u16string_view text) {
 }
 
 std::optional<ExhaustiveLossless> CompressLosslesslyByTrying(std::u16string_view text,
-                                                             std::size_t mostOccurrences) {
+                                                             std::size_t mostOccurrences,
+                                                             const Table& table) {
   const std::vector<bool> inGroup = InByteGroup(text);
   std::vector<Occurrence> occurrences;
-  for (const Row& row : kDictionary)
+  for (const Row& row : table)
     for (std::size_t i = text.find(row.phrase); i != std::u16string_view::npos;
          i = text.find(row.phrase, i + 1)) {
       const std::size_t end = i + row.phrase.size();
       if (std::find(inGroup.begin() + static_cast<std::ptrdiff_t>(i),
-                    inGroup.begin() + static_cast<std::ptrdiff_t>(end), true) ==
-          inGroup.begin() + static_cast<std::ptrdiff_t>(end))
+                    inGroup.begin() + static_cast<std::ptrdiff_t>(end),
+                    true) == inGroup.begin() + static_cast<std::ptrdiff_t>(end))
         occurrences.push_back({i, end, &row});
     }
   if (occurrences.size() > mostOccurrences) return std::nullopt;
@@ -87,7 +88,7 @@ std::optional<ExhaustiveLossless> CompressLosslesslyByTrying(std::u16string_view
   ExhaustiveLossless result;
   result.placements = placements.size();
   for (auto& [bytes, out] : placements)
-    if (LiteralDecompressPass(out) == text) {
+    if (LiteralDecompressPass(out, nullptr, table) == text) {
       result.bytes = bytes;
       result.text = std::move(out);
       break;

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "coding/dictionary.h"
+
 namespace morvane::oracle {
 
 struct ExhaustiveLossless {
@@ -21,10 +23,11 @@ struct ExhaustiveLossless {
   std::size_t placements = 0;  // how many there are
 };
 
-// Gives up (returns nothing at all) where the text has more than
-// `mostOccurrences` occurrences of phrases.
+// With the rows of `table`.  Gives up (returns nothing at all) where the
+// text has more than `mostOccurrences` occurrences of phrases.
 std::optional<ExhaustiveLossless> CompressLosslesslyByTrying(std::u16string_view text,
-                                                             std::size_t mostOccurrences);
+                                                             std::size_t mostOccurrences,
+                                                             const Table& table = Table::BuiltIn());
 
 // A text's game bytes, counted from the literal models' groups: a group
 // the bytes it writes, every other unit one.

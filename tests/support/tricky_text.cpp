@@ -86,10 +86,10 @@ std::u16string TrickyText(std::mt19937& random, int pieces, const Table& table) 
   return text;
 }
 
-std::u16string LookalikeText(std::mt19937& random, int pieces) {
+std::u16string LookalikeText(std::mt19937& random, int pieces, const Table& table) {
   std::u16string text;
   for (int k = 0; k < pieces; ++k) {
-    const std::u16string_view phrase = Pick(random, kDictionary).phrase;
+    const std::u16string_view phrase = Pick(random, table.rows()).phrase;
     switch (Between(random, 0, 5)) {
       case 0:
         text += phrase;
@@ -106,7 +106,7 @@ std::u16string LookalikeText(std::mt19937& random, int pieces) {
         text.append(static_cast<std::size_t>(Between(random, 1, 8)), u'x');
         break;
       default: {
-        std::u16string code(Pick(random, kDictionary).code);
+        std::u16string code(Pick(random, table.rows()).code);
         switch (Between(random, 0, 4)) {
           case 0: code[0] = u'{'; break;
           case 1: code[5] = FlipCase(code[5]); code[0] = u'{'; break;

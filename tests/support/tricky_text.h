@@ -19,8 +19,9 @@ std::u16string TrickyText(std::mt19937& random, int pieces, const Table& table =
 // phrase or a piece of one, blanks, "x"s, or a look-alike of a code
 // ("{15 A0]", "[15 a0]", U+0000 for its blank) or one cut short ("[15 A0"),
 // so that codes before a look-alike may move the decompress pass's scans
-// onto it or off it.
-std::u16string LookalikeText(std::mt19937& random, int pieces);
+// onto it or off it.  Its phrases and codes are those of `table`.
+std::u16string LookalikeText(std::mt19937& random, int pieces,
+                             const Table& table = Table::BuiltIn());
 
 // The ways of bending a code into a look-alike that the decompress pass's
 // loose comparison may still take: "{" for "[", U+0000 for the blank,
