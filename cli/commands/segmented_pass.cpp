@@ -1,0 +1,182 @@
+#include "cli/commands/segmented_pass.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include "cli/commands/pass_text.h"
+#include "cli/script_text/result_writer.h"
+#include "cli/script_text/segment_reading.h"
+
+namespace morvane::cli {
+namespace {
+
+// Hands everything on to `out`, counting the units of the result: a pass
+// over the whole text that follows the segments leaves those out.
+class CountingSink final : public ResultSink {
+ public:
+  explicit CountingSink(ResultSink& out) : out_(out) {}
+
+  void Append(std::u16string_view stretch, std::size_t inputUnits) override {
+    units_ += stretch.size();
+    out_.Append(stretch, inputUnits);
+  }
+  std::unique_ptr<Prepared> NewPrepared() const override {
+    std::unique_ptr<Prepared> inner = out_.NewPrepared();
+    if (inner == nullptr) return nullptr;
+    auto room = std::make_unique<Counted>();
+    room->inner = std::move(inner);
+    return room;
+  }
+  void Prepare(std::u16string_view stretch, Prepared& into) const override {
+    auto& counted = static_cast<Counted&>(into);
+    counted.units = stretch.size();
+    out_.Prepare(stretch, *counted.inner);
+  }
+  void AppendPrepared(std::size_t inputUnits, const Prepared& prepared) override {
+    const auto& counted = static_cast<const Counted&>(prepared);
+    units_ += counted.units;
+    out_.AppendPrepared(inputUnits, *counted.inner);
+  }
+  void AfterAppend() override { out_.AfterAppend(); }
+
+  std::size_t units() const { return units_; }
+
+ private:
+  struct Counted final : Prepared {
+    std::unique_ptr<Prepared> inner;
+    std::size_t units = 0;
+  };
+  ResultSink& out_;
+  std::size_t units_ = 0;
+};
+
+// Hands on to `out` the result past its first `skipped` units.
+class SkippingSink final : public ResultSink {
+ public:
+  SkippingSink(ResultSink& out, std::size_t skipped) : out_(out), skipped_(skipped) {}
+
+  void Append(std::u16string_view stretch, std::size_t inputUnits) override {
+    const std::size_t dropped = std::min(skipped_, stretch.size());
+    skipped_ -= dropped;
+    stretch.remove_prefix(dropped);
+    if (!stretch.empty()) out_.Append(stretch, inputUnits);
+  }
+  void AfterAppend() override { out_.AfterAppend(); }
+
+ private:
+  ResultSink& out_;
+  std::size_t skipped_;
+};
+
+}  // namespace
+
+void PassInSegments(Pass pass, const EngineSettings& settings, Encoding encoding,
+                    std::size_t expected, const ReadMore& more, const FileAtPositions* file,
+                    const ReadWholeText& readWhole, AtomicFile& target, std::size_t segmentBytes,
+                    std::size_t& codes) {
+  codes = 0;
+  std::optional<KeptBytes> kept;
+  std::uint64_t offset = 0;  // of a regular file, read from its positions
+  ReadNext next;
+  if (file != nullptr) {
+    next = [&](char* into, std::size_t size) {
+      const std::size_t got = file->readAt(into, size, offset);
+      offset += got;
+      return got;
+    };
+  } else {
+    kept.emplace();
+    if (kept->inFile())
+      next = [&](char* into, std::size_t size) {
+        const std::size_t got = more(into, size);
+        kept->Keep({into, got});
+        return got;
+      };
+  }
+
+  // The writer's format gains each segment's line endings before the
+  // segment is passed, while no thread writes.
+  FileFormat format;
+  format.encoding = encoding;
+  std::optional<ResultWriter> writer;
+  std::optional<CountingSink> counted;
+  auto startWriting = [&] {
+    writer.emplace(format, &target, false);
+    counted.emplace(*writer);
+  };
+
+  bool whole = !next;
+  if (!whole) {
+    // More than this many units without a place to end a segment go to
+    // the pass over the whole text.
+    const std::size_t mostUnpassed = 3 * std::max<std::size_t>(segmentBytes, 1);
+    InString search;
+    std::u16string known;
+    bool textStart = true;
+    SegmentReader reader(next, encoding, segmentBytes);
+    SegmentBytes segment;
+    // The reader hands each segment over under its lock, so `offset` and
+    // the bytes kept aside are seen as they were when the segment was read.
+    for (;;) {
+      reader.Next(segment);
+      const DecodedSegment decoded = DecodeSegment(segment, encoding, settings.Threads(), known);
+      if (decoded.trouble) {
+        whole = true;
+        break;
+      }
+      if (!writer) {
+        format.byteOrderMark = decoded.byteOrderMark;
+        format.lineEndings = decoded.lineEndings;
+        startWriting();
+      } else {
+        format.lineEndings.Append(decoded.lineEndings);
+      }
+      const SegmentSummary passed =
+          PassSegment(pass, settings, search, known, textStart, segment.last, *counted);
+      codes += passed.codes;
+      if (!passed.stands) {
+        whole = true;
+        break;
+      }
+      known.erase(0, passed.passed);
+      if (passed.passed > 0) textStart = false;
+      if (segment.last) break;
+      if (known.size() > mostUnpassed) {
+        whole = true;
+        break;
+      }
+    }
+    // A regular file read to its end: as long as told and unchanged, or it
+    // is read again, and refused if it changed.
+    if (!whole && file != nullptr && (offset != expected || !file->unchanged())) whole = true;
+  }
+
+  if (whole) {
+    FileText text = readWhole(kept && kept->inFile() ? kept->ReadAgain(more) : more);
+    kept.reset();
+#if defined(__GLIBC__)
+    // As after any whole read: the reading threads' blocks go back to the
+    // system before the pass allocates.
+    malloc_trim(0);
+#endif
+    if (!writer) {
+      format = std::move(text.format);
+      startWriting();
+    } else {
+      format.lineEndings = std::move(text.format.lineEndings);
+    }
+    SkippingSink rest(*writer, counted->units());
+    PassText(pass, text.text, codes, rest, settings);
+  }
+  writer->Finish();
+}
+
+}  // namespace morvane::cli
