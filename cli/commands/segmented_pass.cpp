@@ -116,8 +116,11 @@ void PassInSegments(Pass pass, const EngineSettings& settings, Encoding encoding
   bool whole = !next;
   if (!whole) {
     // More than this many units without a place to end a segment go to
-    // the pass over the whole text.
-    const std::size_t mostUnpassed = 3 * std::max<std::size_t>(segmentBytes, 1);
+    // the pass over the whole text: three segments, and beyond the least
+    // the engine needs to find a place (four pieces and its margin), so
+    // that small segments still end.
+    constexpr std::size_t kLeastUnpassed = std::size_t{1} << 16;
+    const std::size_t mostUnpassed = 3 * segmentBytes + kLeastUnpassed;
     InString search;
     std::u16string known;
     bool textStart = true;

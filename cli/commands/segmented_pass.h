@@ -26,7 +26,7 @@ using ReadWholeText = std::function<FileText(const ReadMore& more)>;
 // segments, byte for byte.  Segments of about `segmentBytes` are read
 // ahead one at a time and passed as PassSegment passes them.  Where a
 // segment does not stand, a segment is refused, a text has no place to end
-// a segment for three segments' length, or a regular file turns out other
+// a segment for three segments' length and 64 K units, or a regular file turns out other
 // than it was told, the rest of the result comes from the text read whole
 // through `readWhole`: again from its positions for a regular file, from
 // the bytes kept aside as they were read and then the rest of the input
