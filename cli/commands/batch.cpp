@@ -22,6 +22,7 @@
 #include "cli/files/atomic_file.h"
 #include "cli/files/file_descriptor_io.h"
 #include "cli/files/file_failure.h"
+#include "cli/files/output_target.h"
 #include "cli/files/standard_stream.h"
 #include "cli/files/signals.h"
 #include "cli/files/utf8_path.h"
@@ -226,9 +227,10 @@ void Batch::MeasureLossless(const FileText& input) {
   }
 }
 
-// A default pass into a file of its own, which no report or budget needs
-// whole and no --stats measures, goes in segments: a problem found late
-// leaves nothing of it, as the target stays a temporary file.  Standard
+// A default pass into a file that replaces its target, which no report
+// or budget needs whole and no --stats measures, goes in segments: a
+// problem found late leaves nothing of it, as the target stays a
+// temporary file.  Standard
 // output is written only once the whole input has been read and found
 // good, so it takes the text whole.  False when the job is not for
 // segments, nothing done.
@@ -236,6 +238,13 @@ bool Batch::PassInSegments(const Job& job) {
   if (options_.pass == Pass::LosslessCompress || !job.target || report_ || failed_ ||
       options_.budgets.any() || options_.stats != StatsFormat::None)
     return false;
+  // A target written through (a pipe, a terminal, /dev/stdout) would show
+  // the part written before a problem found late, as standard output would.
+  try {
+    if (!FindOutputTarget(*job.target).replaced) return false;
+  } catch (...) {
+    return false;
+  }
   const auto flush = options_.inPlace ? AtomicFile::Flush::ToDisk : AtomicFile::Flush::ToSystem;
   std::unique_ptr<AtomicFile> file;
   try {

@@ -139,6 +139,17 @@ TEST_P(SegmentedPassTest, WritesWhatTheWholeTextsPassWrites) {
   }
 }
 
+// A target written through shows what is written as it comes, as
+// standard output does: a refusal found late leaves nothing there either.
+TEST_F(SegmentedPassTest, LeavesNothingOnATargetWrittenThrough) {
+  setenv("MORVANE_SEGMENT_BYTES", "1000", 1);
+  WriteFile("in.txt", Repeated("I SAID HELLO\n", 20000) + "\xFF\n");
+  const Outcome run = Run({"compress", "in.txt", "-o", "/dev/stdout"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "morvane-cli: in.txt:20001:1: invalid UTF-8: bytes FF\n");
+}
+
 std::string ScriptName(const ::testing::TestParamInfo<std::size_t>& info) {
   return Scripts()[info.param].name;
 }
