@@ -227,47 +227,50 @@ void Batch::MeasureLossless(const FileText& input) {
   }
 }
 
-// A default pass into a file that replaces its target, which no report
-// or budget needs whole and no --stats measures, goes in segments: a
-// problem found late leaves nothing of it, as the target stays a
-// temporary file.  Standard
-// output is written only once the whole input has been read and found
-// good, so it takes the text whole.  False when the job is not for
-// segments, nothing done.
+// A default pass that no report or budget needs whole and no --stats
+// measures goes in segments: into a file that replaces its target, where
+// a problem found late leaves nothing, as the target stays a temporary
+// file; onto standard output once the whole input has been read, checked
+// and kept aside, so that nothing goes out before it is known good.
+// False when the job is not for segments, nothing done.
 bool Batch::PassInSegments(const Job& job) {
-  if (options_.pass == Pass::LosslessCompress || !job.target || report_ || failed_ ||
-      options_.budgets.any() || options_.stats != StatsFormat::None)
+  if (options_.pass == Pass::LosslessCompress || report_ || failed_ || options_.budgets.any() ||
+      options_.stats != StatsFormat::None)
     return false;
   // A target written through (a pipe, a terminal, /dev/stdout) would show
   // the part written before a problem found late, as standard output would.
-  try {
-    if (!FindOutputTarget(*job.target).replaced) return false;
-  } catch (...) {
-    return false;
-  }
+  if (job.target) try {
+      if (!FindOutputTarget(*job.target).replaced) return false;
+    } catch (...) {
+      return false;
+    }
   const auto flush = options_.inPlace ? AtomicFile::Flush::ToDisk : AtomicFile::Flush::ToSystem;
   std::unique_ptr<AtomicFile> file;
-  try {
-    file = std::make_unique<AtomicFile>(*job.target, AtomicFile::Unnamed::WherePossible, flush);
-  } catch (...) {
-    // The input's problems are told before the target's.
-    return false;
-  }
+  if (job.target) try {
+      file = std::make_unique<AtomicFile>(*job.target, AtomicFile::Unnamed::WherePossible, flush);
+    } catch (...) {
+      // The input's problems are told before the target's.
+      return false;
+    }
   try {
     std::size_t codes = 0;
     ReadInputWith(job.input, [&](std::size_t expected, const ReadMore& more,
                                  const FileAtPositions* positions) {
-      const auto readWhole = [&](const ReadMore& again) {
-        return ReadWhole(job.input, options_.encoding, options_.threads, expected, again,
-                         positions);
+      const auto readWhole = [&](const ReadMore& again, const FileAtPositions* from,
+                                 std::size_t bytes) {
+        return ReadWhole(job.input, options_.encoding, options_.threads, bytes, again, from);
       };
-      cli::PassInSegments(options_.pass, settings_, options_.encoding, expected, more, positions,
-                          readWhole, *file, SegmentBytes(), codes);
+      if (file)
+        cli::PassInSegments(options_.pass, settings_, options_.encoding, expected, more, positions,
+                            readWhole, file.get(), SegmentBytes(), codes);
+      else
+        PassKeptInSegments(options_.pass, settings_, options_.encoding, expected, more, positions,
+                           readWhole, SegmentBytes(), codes);
     });
     PassFigures figures;
     figures.codes = codes;
     totals_ += figures;
-    written_.push_back(std::move(file));
+    if (file) written_.push_back(std::move(file));
   } catch (...) {
     Problem(DescribeCaughtException(job.name));
   }

@@ -80,7 +80,7 @@ class SkippingSink final : public ResultSink {
 
 void PassInSegments(Pass pass, const EngineSettings& settings, Encoding encoding,
                     std::size_t expected, const ReadMore& more, const FileAtPositions* file,
-                    const ReadWholeText& readWhole, AtomicFile& target, std::size_t segmentBytes,
+                    const ReadWholeText& readWhole, AtomicFile* target, std::size_t segmentBytes,
                     std::size_t& codes) {
   codes = 0;
   std::optional<KeptBytes> kept;
@@ -109,7 +109,7 @@ void PassInSegments(Pass pass, const EngineSettings& settings, Encoding encoding
   std::optional<ResultWriter> writer;
   std::optional<CountingSink> counted;
   auto startWriting = [&] {
-    writer.emplace(format, &target, false);
+    writer.emplace(format, target, false);
     counted.emplace(*writer);
   };
 
@@ -163,7 +163,8 @@ void PassInSegments(Pass pass, const EngineSettings& settings, Encoding encoding
   }
 
   if (whole) {
-    FileText text = readWhole(kept && kept->inFile() ? kept->ReadAgain(more) : more);
+    FileText text = kept && kept->inFile() ? readWhole(kept->ReadAgain(more), nullptr, expected)
+                                           : readWhole(more, file, expected);
     kept.reset();
 #if defined(__GLIBC__)
     // As after any whole read: the reading threads' blocks go back to the
@@ -180,6 +181,53 @@ void PassInSegments(Pass pass, const EngineSettings& settings, Encoding encoding
     PassText(pass, text.text, codes, rest, settings);
   }
   writer->Finish();
+}
+
+void PassKeptInSegments(Pass pass, const EngineSettings& settings, Encoding encoding,
+                        std::size_t expected, const ReadMore& more, const FileAtPositions* file,
+                        const ReadWholeText& readWhole, std::size_t segmentBytes,
+                        std::size_t& codes) {
+  KeptBytes kept;
+  bool good = kept.inFile();
+  std::uint64_t offset = 0;
+  if (good) {
+    const ReadNext next = [&](char* into, std::size_t size) {
+      const std::size_t got = file != nullptr ? file->readAt(into, size, offset) : more(into, size);
+      offset += got;
+      kept.Keep({into, got});
+      return got;
+    };
+    SegmentReader reader(next, encoding, segmentBytes);
+    SegmentBytes segment;
+    std::u16string checked;
+    for (;;) {
+      reader.Next(segment);
+      checked.clear();
+      if (DecodeSegment(segment, encoding, settings.Threads(), checked).trouble) {
+        good = false;
+        break;
+      }
+      if (segment.last) break;
+    }
+  }
+  good = good && kept.allInFile() && (file == nullptr || (offset == expected && file->unchanged()));
+  if (!good) {
+    // Read whole, from the start, as without segments.
+    FileText text = file != nullptr ? readWhole(more, file, expected)
+                                    : readWhole(kept.ReadAgain(more), nullptr, expected);
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+    ResultWriter writer(text.format, nullptr, false);
+    PassText(pass, text.text, codes, writer, settings);
+    writer.Finish();
+    return;
+  }
+  // The kept bytes are a file of their own that nothing else changes.
+  const FileAtPositions keptFile = kept.AsFile();
+  const ReadMore nothingMore = [](char*, std::size_t) { return std::size_t{0}; };
+  PassInSegments(pass, settings, encoding, static_cast<std::size_t>(offset), nothingMore, &keptFile,
+                 readWhole, nullptr, segmentBytes, codes);
 }
 
 }  // namespace morvane::cli

@@ -16,14 +16,16 @@ namespace morvane::cli {
 // Segments of this many bytes of the file, unless told otherwise.
 inline constexpr std::size_t kSegmentBytes = std::size_t{4} << 20;
 
-// Reads the whole text of the input, as the batch reads it when it does
-// not pass it in segments, its bytes in order through the ReadMore given.
-using ReadWholeText = std::function<FileText(const ReadMore& more)>;
+// Reads the whole text of an input, as the batch reads it when it does
+// not pass it in segments: from the positions of `file` where it is a
+// regular file of `expected` bytes, else in order through `more`.
+using ReadWholeText = std::function<FileText(const ReadMore& more, const FileAtPositions* file,
+                                             std::size_t expected)>;
 
 // Runs `pass` (Compress or Decompress) over the input that ReadInputWith
 // hands over as `expected`, `more` and `file`, decoded in `encoding`, and
-// writes the result into `target`, as the batch writes it without
-// segments, byte for byte.  Segments of about `segmentBytes` are read
+// writes the result into `target` (standard output where null), as the
+// batch writes it without segments, byte for byte.  Segments of about `segmentBytes` are read
 // ahead one at a time and passed as PassSegment passes them.  Where a
 // segment does not stand, a segment is refused, a text has no place to end
 // a segment for three segments' length and 64 K units, or a regular file turns out other
@@ -38,7 +40,19 @@ using ReadWholeText = std::function<FileText(const ReadMore& more)>;
 // the codes written or expanded.
 void PassInSegments(Pass pass, const EngineSettings& settings, Encoding encoding,
                     std::size_t expected, const ReadMore& more, const FileAtPositions* file,
-                    const ReadWholeText& readWhole, AtomicFile& target, std::size_t segmentBytes,
+                    const ReadWholeText& readWhole, AtomicFile* target, std::size_t segmentBytes,
                     std::size_t& codes);
+
+// The same onto standard output, which shows every byte as it comes: the
+// input is first read to its end, checked segment by segment as
+// PassInSegments decodes it, and kept whole in an unlinked temporary file,
+// so that nothing goes out before it is known good and unchanged, as
+// without segments; then it is passed in segments from there.  Where no
+// temporary file can keep it all, or a segment would be refused, the text
+// is read whole at once, as the batch reads it without segments.
+void PassKeptInSegments(Pass pass, const EngineSettings& settings, Encoding encoding,
+                        std::size_t expected, const ReadMore& more, const FileAtPositions* file,
+                        const ReadWholeText& readWhole, std::size_t segmentBytes,
+                        std::size_t& codes);
 
 }  // namespace morvane::cli

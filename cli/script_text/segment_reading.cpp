@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <system_error>
-#include <vector>
 #include <cstring>
+#include <system_error>
 #include <utility>
+#include <vector>
 
 #include "cli/files/file_failure.h"
 #include "cli/script_text/block_decoding.h"
@@ -173,8 +173,8 @@ void KeptBytes::Keep(std::string_view bytes) {
 ReadNext KeptBytes::ReadAgain(ReadNext rest) {
   if (file_ != nullptr && (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0))
     throw Failure("cannot read again the input kept aside");
-  return [this, rest = std::move(rest), fromFile = std::size_t{0},
-          fromMemory = std::size_t{0}](char* into, std::size_t size) mutable -> std::size_t {
+  return [this, rest = std::move(rest), fromFile = std::size_t{0}, fromMemory = std::size_t{0}](
+             char* into, std::size_t size) mutable -> std::size_t {
     if (fromFile < inFile_) {
       const std::size_t want = std::min(size, inFile_ - fromFile);
       const std::size_t got = std::fread(into, 1, want, file_);
@@ -190,6 +190,26 @@ ReadNext KeptBytes::ReadAgain(ReadNext rest) {
     }
     return rest(into, size);
   };
+}
+
+FileAtPositions KeptBytes::AsFile() {
+  FileAtPositions file;
+  file.readAt = [this](char* into, std::size_t size, std::uint64_t offset) -> std::size_t {
+    const std::lock_guard guard(reading_);
+    if (offset >= inFile_) return 0;
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(size, inFile_ - offset));
+#if defined(_WIN32)
+    const bool placed = _fseeki64(file_, static_cast<long long>(offset), SEEK_SET) == 0;
+#else
+    const bool placed = fseeko(file_, static_cast<off_t>(offset), SEEK_SET) == 0;
+#endif
+    if (std::fflush(file_) != 0 || !placed || std::fread(into, 1, want, file_) != want)
+      throw Failure("cannot read again the input kept aside");
+    return want;
+  };
+  file.unchanged = [] { return true; };
+  return file;
 }
 
 }  // namespace morvane::cli

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <thread>
 
+#include "cli/files/file_descriptor_io.h"
 #include "cli/script_text/script_format.h"
 #include "text/line_breaks.h"
 
@@ -101,9 +102,15 @@ class KeptBytes {
   void Keep(std::string_view bytes);
   // Reads the kept bytes from the first on, then `rest`.  Throws Failure.
   ReadNext ReadAgain(ReadNext rest);
+  // Whether every byte kept is in the temporary file.
+  bool allInFile() const { return file_ != nullptr && held_.empty(); }
+  // The temporary file, to read from its positions, once every byte is
+  // kept and all are in it; reads on several threads take turns.
+  FileAtPositions AsFile();
 
  private:
   std::FILE* file_ = nullptr;
+  std::mutex reading_;
   std::size_t inFile_ = 0;
   std::string held_;
 };

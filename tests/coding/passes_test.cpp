@@ -286,9 +286,8 @@ TEST(PassSegmentTest, TellsWhetherASegmentStands) {
     SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
     Gathered out;
     InString search;
-    const SegmentSummary summary =
-        PassSegment(c.pass, {.threads = 2, .pieceSize = 64}, search, c.known, c.textStart,
-                    c.textEnd, out);
+    const SegmentSummary summary = PassSegment(c.pass, {.threads = 2, .pieceSize = 64}, search,
+                                               c.known, c.textStart, c.textEnd, out);
     EXPECT_EQ(summary.stands, c.stands);
     if (c.passed == SIZE_MAX) {
       EXPECT_GT(summary.passed, 0u);

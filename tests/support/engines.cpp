@@ -78,8 +78,8 @@ std::u16string InSegments(Pass pass, EngineSettings settings, std::size_t step, 
   for (;;) {
     known = std::min(text.size(), known + step);
     const bool textEnd = known == text.size();
-    const SegmentSummary segment = PassSegment(pass, settings, Search(), text.substr(start, known - start),
-                                               textStart, textEnd, out);
+    const SegmentSummary segment = PassSegment(
+        pass, settings, Search(), text.substr(start, known - start), textStart, textEnd, out);
     codes += segment.codes;
     if (!segment.stands) {
       PassResult whole = RunPass(pass, settings, Search(), text);
