@@ -187,14 +187,18 @@ void PassKeptInSegments(Pass pass, const EngineSettings& settings, Encoding enco
                         std::size_t expected, const ReadMore& more, const FileAtPositions* file,
                         const ReadWholeText& readWhole, std::size_t segmentBytes,
                         std::size_t& codes) {
-  KeptBytes kept;
-  bool good = kept.inFile();
+  // A regular file is read whole, as without segments: kept aside first,
+  // it would be copied whole before the pass could start, which costs it
+  // more time than its whole text's room does.
+  std::optional<KeptBytes> kept;
+  if (file == nullptr) kept.emplace();
+  bool good = kept && kept->inFile();
   std::uint64_t offset = 0;
   if (good) {
     const ReadNext next = [&](char* into, std::size_t size) {
-      const std::size_t got = file != nullptr ? file->readAt(into, size, offset) : more(into, size);
+      const std::size_t got = more(into, size);
       offset += got;
-      kept.Keep({into, got});
+      kept->Keep({into, got});
       return got;
     };
     SegmentReader reader(next, encoding, segmentBytes);
@@ -210,11 +214,11 @@ void PassKeptInSegments(Pass pass, const EngineSettings& settings, Encoding enco
       if (segment.last) break;
     }
   }
-  good = good && kept.allInFile() && (file == nullptr || (offset == expected && file->unchanged()));
+  good = good && kept->allInFile();
   if (!good) {
     // Read whole, from the start, as without segments.
-    FileText text = file != nullptr ? readWhole(more, file, expected)
-                                    : readWhole(kept.ReadAgain(more), nullptr, expected);
+    FileText text = kept && kept->inFile() ? readWhole(kept->ReadAgain(more), nullptr, expected)
+                                           : readWhole(more, file, expected);
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif
@@ -224,7 +228,7 @@ void PassKeptInSegments(Pass pass, const EngineSettings& settings, Encoding enco
     return;
   }
   // The kept bytes are a file of their own that nothing else changes.
-  const FileAtPositions keptFile = kept.AsFile();
+  const FileAtPositions keptFile = kept->AsFile();
   const ReadMore nothingMore = [](char*, std::size_t) { return std::size_t{0}; };
   PassInSegments(pass, settings, encoding, static_cast<std::size_t>(offset), nothingMore, &keptFile,
                  readWhole, nullptr, segmentBytes, codes);

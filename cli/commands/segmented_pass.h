@@ -43,13 +43,14 @@ void PassInSegments(Pass pass, const EngineSettings& settings, Encoding encoding
                     const ReadWholeText& readWhole, AtomicFile* target, std::size_t segmentBytes,
                     std::size_t& codes);
 
-// The same onto standard output, which shows every byte as it comes: the
-// input is first read to its end, checked segment by segment as
-// PassInSegments decodes it, and kept whole in an unlinked temporary file,
-// so that nothing goes out before it is known good and unchanged, as
-// without segments; then it is passed in segments from there.  Where no
-// temporary file can keep it all, or a segment would be refused, the text
-// is read whole at once, as the batch reads it without segments.
+// The same onto standard output, which shows every byte as it comes: an
+// input read in order (a pipe, a terminal) is first read to its end,
+// checked segment by segment as PassInSegments decodes it, and kept whole
+// in an unlinked temporary file, so that nothing goes out before it is
+// known good, as without segments; then it is passed in segments from
+// there.  A regular file (`file`) is read whole at once, as the batch
+// reads it without segments, and so is an input that no temporary file
+// can keep whole or that a segment finds refused.
 void PassKeptInSegments(Pass pass, const EngineSettings& settings, Encoding encoding,
                         std::size_t expected, const ReadMore& more, const FileAtPositions* file,
                         const ReadWholeText& readWhole, std::size_t segmentBytes,
