@@ -122,7 +122,7 @@ void PassInSegments(Pass pass, const EngineSettings& settings, Encoding encoding
     constexpr std::size_t kLeastUnpassed = std::size_t{1} << 16;
     const std::size_t mostUnpassed = 3 * segmentBytes + kLeastUnpassed;
     InString search;
-    std::u16string known;
+    UnitRoom known;
     bool textStart = true;
     SegmentReader reader(next, encoding, segmentBytes);
     SegmentBytes segment;
@@ -143,13 +143,13 @@ void PassInSegments(Pass pass, const EngineSettings& settings, Encoding encoding
         format.lineEndings.Append(decoded.lineEndings);
       }
       const SegmentSummary passed =
-          PassSegment(pass, settings, search, known, textStart, segment.last, *counted);
+          PassSegment(pass, settings, search, known.view(), textStart, segment.last, *counted);
       codes += passed.codes;
       if (!passed.stands) {
         whole = true;
         break;
       }
-      known.erase(0, passed.passed);
+      known.DropFront(passed.passed);
       if (passed.passed > 0) textStart = false;
       if (segment.last) break;
       if (known.size() > mostUnpassed) {
@@ -203,10 +203,10 @@ void PassKeptInSegments(Pass pass, const EngineSettings& settings, Encoding enco
     };
     SegmentReader reader(next, encoding, segmentBytes);
     SegmentBytes segment;
-    std::u16string checked;
+    UnitRoom checked;
     for (;;) {
       reader.Next(segment);
-      checked.clear();
+      checked.Clear();
       if (DecodeSegment(segment, encoding, settings.Threads(), checked).trouble) {
         good = false;
         break;

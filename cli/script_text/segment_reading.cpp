@@ -26,8 +26,29 @@ struct Block {
 
 }  // namespace
 
+char16_t* UnitRoom::Grow(std::size_t more) {
+  if (size_ + more > capacity_) {
+    // Half as much again, so that a text without a place to end a segment
+    // is moved a few times only.
+    const std::size_t capacity = std::max(size_ + more, capacity_ + capacity_ / 2);
+    auto units = std::make_unique_for_overwrite<char16_t[]>(capacity);
+    if (size_ != 0) std::memcpy(units.get(), units_.get(), size_ * sizeof(char16_t));
+    units_ = std::move(units);
+    capacity_ = capacity;
+  }
+  char16_t* const at = units_.get() + size_;
+  size_ += more;
+  return at;
+}
+
+void UnitRoom::DropFront(std::size_t count) {
+  count = std::min(count, size_);
+  std::memmove(units_.get(), units_.get() + count, (size_ - count) * sizeof(char16_t));
+  size_ -= count;
+}
+
 DecodedSegment DecodeSegment(const SegmentBytes& segment, Encoding encoding, unsigned threads,
-                             std::u16string& text) {
+                             UnitRoom& text) {
   const bool utf8 = encoding == Encoding::Utf8;
   const std::string_view bytes = segment.view();
   const auto* raw = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -58,17 +79,16 @@ DecodedSegment DecodeSegment(const SegmentBytes& segment, Encoding encoding, uns
     block.units =
         CountUnits(bytes.substr(block.begin), block.end - block.begin, fileStart && k == 0, utf8);
   });
-  const std::size_t first = text.size();
   std::size_t units = 0;
   for (Block& block : blocks) {
-    block.offset = first + units;
+    block.offset = units;
     units += block.units;
   }
-  text.resize(first + units);
+  char16_t* const room = text.Grow(units);
   eachBlock([&](std::size_t k) {
     Block& block = blocks[k];
     block.decoded = DecodeBlock(bytes.substr(block.begin), block.end - block.begin,
-                                fileStart && k == 0, utf8, text.data() + block.offset, block.units);
+                                fileStart && k == 0, utf8, room + block.offset, block.units);
   });
   DecodedSegment decoded;
   decoded.byteOrderMark = blocks.front().decoded.byteOrderMark;

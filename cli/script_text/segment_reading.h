@@ -49,11 +49,29 @@ struct DecodedSegment {
   bool trouble = false;
 };
 
+// Code units in room that is used again from segment to segment and never
+// filled ahead: the decoding threads write their blocks' units straight
+// into it, and its pages are made resident once.
+class UnitRoom {
+ public:
+  std::u16string_view view() const { return {units_.get(), size_}; }
+  std::size_t size() const { return size_; }
+  // Room for `more` units past the last, which are then counted.
+  char16_t* Grow(std::size_t more);
+  // Drops the first `count` units.
+  void DropFront(std::size_t count);
+  void Clear() { size_ = 0; }
+
+ private:
+  std::unique_ptr<char16_t[]> units_;
+  std::size_t size_ = 0, capacity_ = 0;
+};
+
 // Decodes a segment's bytes as ReadFileText of file_text.h decodes a
 // file's, in blocks side by side on `threads` threads, appending their
 // units (Windows-1252 characters, line breaks CR LF) to `text`.
 DecodedSegment DecodeSegment(const SegmentBytes& segment, Encoding encoding, unsigned threads,
-                             std::u16string& text);
+                             UnitRoom& text);
 
 // Reads `next` in segments of about `segmentBytes`, the next one on a
 // thread of its own while the caller works on the one before; on the
