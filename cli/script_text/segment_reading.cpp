@@ -30,7 +30,8 @@ char16_t* UnitRoom::Grow(std::size_t more) {
   if (size_ + more > capacity_ || units_ == nullptr) {
     // Half as much again, so that a text without a place to end a segment
     // is moved a few times only.
-    const std::size_t capacity = std::max({size_ + more, capacity_ + capacity_ / 2, std::size_t{1}});
+    const std::size_t capacity =
+        std::max({size_ + more, capacity_ + capacity_ / 2, std::size_t{1}});
     auto units = std::make_unique_for_overwrite<char16_t[]>(capacity);
     if (size_ != 0) std::memcpy(units.get(), units_.get(), size_ * sizeof(char16_t));
     units_ = std::move(units);
