@@ -85,4 +85,16 @@ struct PassSummary {
   bool fewestKnown = true;
 };
 
+// What PassSegment (passes.h) made of the start of what it was given.
+struct SegmentSummary {
+  std::size_t codes = 0;  // written or expanded in what was delivered
+  // The units of the text that the stretch delivered was made from.
+  std::size_t passed = 0;
+  // False when the segment's result may depend on the text before it, or
+  // when the whole-text pass is faster: what was delivered is the start of
+  // the whole text's result all the same, but the rest must come from a
+  // pass over the whole text.
+  bool stands = true;
+};
+
 }  // namespace morvane

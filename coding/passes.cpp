@@ -60,6 +60,15 @@ PassResult RunPass(Pass pass, const EngineSettings& settings, InString& search,
   return RunPass(pass, settings.table, settings, search, str);
 }
 
+SegmentSummary PassSegment(Pass pass, const EngineSettings& settings, InString& search,
+                           std::u16string_view known, bool textStart, bool textEnd,
+                           ResultSink& out) {
+  if (pass == Pass::LosslessCompress)
+    throw std::invalid_argument("the lossless mode passes a text only whole");
+  return PassSegmentInOneScan(settings.table, pass == Pass::Compress, settings, search, known,
+                              textStart, textEnd, out);
+}
+
 std::optional<Stretch> FindExpandableCode(InString& search, std::u16string_view text) {
   return FirstExpandableCode(Table::BuiltIn(), search, text);
 }

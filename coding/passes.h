@@ -90,6 +90,24 @@ PassSummary RunPass(Pass pass, const Table& table, const EngineSettings& setting
 PassResult RunPass(Pass pass, const Table& table, const EngineSettings& settings, InString& search,
                    std::u16string_view str);
 
+// A text passed a segment at a time, so that it need never be held whole:
+// for Pass::Compress and Pass::Decompress only.  `known` is what is known
+// of the text from the end of the stretch that the last call passed (the
+// text's start when `textStart`); `textEnd` tells that it runs to the
+// text's end.  Passes a leading stretch of `known` and delivers its result
+// to `out`: all of it when `textEnd`, else a stretch that ends well before
+// the end of `known`, behind a place where passing the text's two sides
+// apart gives what passing it whole gives, whatever follows (DESIGN.md,
+// passing a text in segments); none when there is no such place.  The next
+// call starts where this one stopped.  What is delivered is always the
+// start of what the whole text's pass delivers past the earlier calls'
+// stretches; when the summary says it does not stand, the rest comes only
+// from RunPass over the whole text, its first units, those already
+// delivered, left out.  The result is the same for any segments.
+SegmentSummary PassSegment(Pass pass, const EngineSettings& settings, InString& search,
+                           std::u16string_view known, bool textStart, bool textEnd,
+                           ResultSink& out);
+
 // The leftmost stretch of `text` that the decompress pass's search finds
 // for a row's code, or nothing when the pass leaves `text` as it is.  Each
 // row's search runs on `text` as given, so the stretch is one the pass

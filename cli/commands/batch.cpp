@@ -1,6 +1,7 @@
 #include "cli/commands/batch.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -16,10 +17,12 @@
 #include "cli/commands/pass_text.h"
 #include "cli/commands/problem_message.h"
 #include "cli/commands/report.h"
+#include "cli/commands/segmented_pass.h"
 #include "cli/commands/stats.h"
 #include "cli/files/atomic_file.h"
 #include "cli/files/file_descriptor_io.h"
 #include "cli/files/file_failure.h"
+#include "cli/files/output_target.h"
 #include "cli/files/standard_stream.h"
 #include "cli/files/signals.h"
 #include "cli/files/utf8_path.h"
@@ -36,27 +39,34 @@ namespace fs = std::filesystem;
 constexpr std::size_t kInOrderBlockBytes = std::size_t{1} << 20;
 constexpr unsigned kInOrderThreads = 4;
 
-// The text of the input that `path` names, read, checked and decoded in
-// blocks as they come, so that its bytes are never held whole beside it.
+// The text of an input that ReadInputWith hands over, read, checked and
+// decoded in blocks as they come, so that its bytes are never held whole
+// beside it.
+FileText ReadWhole(const std::string& path, Encoding encoding, unsigned threads,
+                   std::size_t expected, const ReadMore& more, const FileAtPositions* file) {
+  TextReading reading{.threads = threads};
+  if (file == nullptr) {
+    // Read in order, a stream's bytes come one read after another: large
+    // reads take them in few turns, and a few threads decode them as
+    // fast as they come.  Waiting for more to start would only delay the
+    // first read.
+    reading.blockBytes = kInOrderBlockBytes;
+    const unsigned usable = threads != 0 ? threads : UsableCores();
+    reading.threads = std::min(usable, kInOrderThreads);
+  }
+  try {
+    return file != nullptr ? ReadRegularFileText(*file, expected, more, encoding, reading)
+                           : ReadFileText(more, encoding, expected, reading);
+  } catch (const InputChanged&) {
+    throw Failure("cannot read '" + path + "': the file changed while it was read");
+  }
+}
+
+// The text of the input that `path` names, read whole.
 FileText ReadText(const std::string& path, Encoding encoding, unsigned threads) {
   std::optional<FileText> text;
   ReadInputWith(path, [&](std::size_t expected, const ReadMore& more, const FileAtPositions* file) {
-    TextReading reading{.threads = threads};
-    if (file == nullptr) {
-      // Read in order, a stream's bytes come one read after another: large
-      // reads take them in few turns, and a few threads decode them as
-      // fast as they come.  Waiting for more to start would only delay the
-      // first read.
-      reading.blockBytes = kInOrderBlockBytes;
-      const unsigned usable = threads != 0 ? threads : UsableCores();
-      reading.threads = std::min(usable, kInOrderThreads);
-    }
-    try {
-      text = file != nullptr ? ReadRegularFileText(*file, expected, more, encoding, reading)
-                             : ReadFileText(more, encoding, expected, reading);
-    } catch (const InputChanged&) {
-      throw Failure("cannot read '" + path + "': the file changed while it was read");
-    }
+    text = ReadWhole(path, encoding, threads, expected, more, file);
   });
 #if defined(__GLIBC__)
   // The blocks the threads read into are freed by now, but glibc keeps
@@ -65,6 +75,18 @@ FileText ReadText(const std::string& path, Encoding encoding, unsigned threads) 
   malloc_trim(0);
 #endif
   return std::move(*text);
+}
+
+// The bytes of a segment when a file is passed in segments.  The tests
+// set smaller ones through the environment, so that short scripts are
+// cut often.
+std::size_t SegmentBytes() {
+  if (const char* told = std::getenv("MORVANE_SEGMENT_BYTES")) {
+    char* end = nullptr;
+    const unsigned long long bytes = std::strtoull(told, &end, 10);
+    if (end != told && *end == '\0' && bytes > 0) return static_cast<std::size_t>(bytes);
+  }
+  return kSegmentBytes;
 }
 
 // The folders of a path that were missing and have been made, removed
@@ -107,6 +129,7 @@ class Batch {
 
  private:
   void Pass(const Job& job);
+  bool PassInSegments(const Job& job);
   void MeasureLossless(const FileText& input);
   void Problem(const std::string& message) {
     diagnostics_ << message;
@@ -202,7 +225,58 @@ void Batch::MeasureLossless(const FileText& input) {
   }
 }
 
+// A default pass that no report or budget needs whole and no --stats
+// measures goes in segments: into a file that replaces its target, where
+// a problem found late leaves nothing, as the target stays a temporary
+// file; onto standard output once the whole input has been read, checked
+// and kept aside, so that nothing goes out before it is known good.
+// False when the job is not for segments, nothing done.
+bool Batch::PassInSegments(const Job& job) {
+  if (options_.pass == Pass::LosslessCompress || report_ || failed_ || options_.budgets.any() ||
+      options_.stats != StatsFormat::None)
+    return false;
+  // A target written through (a pipe, a terminal, /dev/stdout) would show
+  // the part written before a problem found late, as standard output would.
+  if (job.target) try {
+      if (!FindOutputTarget(*job.target).replaced) return false;
+    } catch (...) {
+      return false;
+    }
+  const auto flush = options_.inPlace ? AtomicFile::Flush::ToDisk : AtomicFile::Flush::ToSystem;
+  std::unique_ptr<AtomicFile> file;
+  if (job.target) try {
+      file = std::make_unique<AtomicFile>(*job.target, AtomicFile::Unnamed::WherePossible, flush);
+    } catch (...) {
+      // The input's problems are told before the target's.
+      return false;
+    }
+  try {
+    std::size_t codes = 0;
+    ReadInputWith(job.input, [&](std::size_t expected, const ReadMore& more,
+                                 const FileAtPositions* positions) {
+      const auto readWhole = [&](const ReadMore& again, const FileAtPositions* from,
+                                 std::size_t bytes) {
+        return ReadWhole(job.input, options_.encoding, options_.threads, bytes, again, from);
+      };
+      if (file)
+        cli::PassInSegments(options_.pass, settings_, options_.encoding, expected, more, positions,
+                            readWhole, file.get(), SegmentBytes(), codes);
+      else
+        PassKeptInSegments(options_.pass, settings_, options_.encoding, expected, more, positions,
+                           readWhole, SegmentBytes(), codes);
+    });
+    PassFigures figures;
+    figures.codes = codes;
+    totals_ += figures;
+    if (file) written_.push_back(std::move(file));
+  } catch (...) {
+    Problem(DescribeCaughtException(job.name));
+  }
+  return true;
+}
+
 void Batch::Pass(const Job& job) {
+  if (PassInSegments(job)) return;
   std::optional<FileText> input;
   try {
     input = ReadText(job.input, options_.encoding, options_.threads);

@@ -114,6 +114,12 @@ TextWriter::TextWriter(const FileFormat& format, HandOnBuffer handOn)
     for (const char byte : kByteOrderMark) Put(byte);
 }
 
+bool TextWriter::MayNotEndAlike() const {
+  // A text read in segments may have had no breaks yet when the writer
+  // was made, and later ones of another ending than it assumed.
+  return format_.lineEndings.mixed() || format_.lineEndings.commonest() != commonest_;
+}
+
 char* TextWriter::Break(char* out) {
   text::LineEnding ending = text::LineEnding::CrLf;
   endings_.Next(ending);
@@ -169,7 +175,7 @@ void TextWriter::Prepare(std::u16string_view stretch, Prepared& into) const {
   into.units = stretch.size();
   into.lineFeedFirst = !stretch.empty() && stretch.front() == u'\n';
   into.carriageReturnLast = !stretch.empty() && stretch.back() == u'\r';
-  if (format_.lineEndings.mixed()) into.stretch = stretch;
+  if (MayNotEndAlike()) into.stretch = stretch;
   const std::u16string_view inner = Inner(stretch);
   const bool utf8 = format_.encoding == Encoding::Utf8;
   // Windows-1252 takes a byte a unit, or fewer (a CR LF as LF).
@@ -192,7 +198,7 @@ void TextWriter::Write(const Prepared& prepared) {
   if (!endings_.SkipAlike(prepared.lineBreaks, commonest_)) {
     // Every break ends alike where the stretch is not kept, so only more
     // breaks than the file had can get here.
-    if (!format_.lineEndings.mixed()) throw std::logic_error("the text gained line breaks");
+    if (!MayNotEndAlike()) throw std::logic_error("the text gained line breaks");
     WriteInner(Inner(prepared.stretch));
   } else {
     // A stretch of a lone break leaves its room unmade.  A longer one than

@@ -57,6 +57,10 @@ class TextWriter {
 
  private:
   void Put(char byte) { buffer_[used_++] = byte; }
+  // Whether a break may end otherwise than commonest_: then a stretch is
+  // kept beside its prepared bytes.  The format's endings may grow between
+  // stretches, never while one is prepared or written.
+  bool MayNotEndAlike() const;
   char* Break(char* out);
   // Writes the units of a stretch before and after its Inner part.
   void Enter(bool lineFeedFirst);

@@ -85,13 +85,13 @@ struct Delivered {
 // pieces one after the other.
 Attempt RewriteInTurn(const PassRows& rows, InString& search, RowSet tracked,
                       const std::vector<std::u16string_view>& pieces, ResultSink& out,
-                      Delivered& delivered) {
+                      Delivered& delivered, bool textStart = true) {
   PieceRewriter rewriter(rows, search, tracked);
   Attempt attempt;
   std::u16string result;
   for (std::size_t k = 0; k < pieces.size(); ++k) {
     result.clear();
-    if (!rewriter.Rewrite(pieces[k], k == 0, result)) {
+    if (!rewriter.Rewrite(pieces[k], k == 0 && textStart, result)) {
       attempt.finished = false;
       attempt.needsTracking = rewriter.needsTracking();
       return attempt;
@@ -113,7 +113,8 @@ Attempt RewriteInTurn(const PassRows& rows, InString& search, RowSet tracked,
 // not the text; for a sink that prepares, the window holds only what it
 // prepared, each thread rewriting into a result of its own.
 Attempt RewriteSideBySide(const PassRows& rows, const std::vector<std::u16string_view>& pieces,
-                          unsigned threads, ResultSink& out, Delivered& delivered) {
+                          unsigned threads, ResultSink& out, Delivered& delivered,
+                          bool textStart = true) {
   const std::size_t window = std::size_t{threads} * 4;
   std::vector<std::unique_ptr<ResultSink::Prepared>> prepared(window);
   for (auto& room : prepared) room = out.NewPrepared();
@@ -172,7 +173,7 @@ Attempt RewriteSideBySide(const PassRows& rows, const std::vector<std::u16string
         const std::size_t slot = k % window;
         std::u16string& result = preparing ? own : results[slot];
         result.clear();
-        if (!rewriter.Rewrite(pieces[k], k == 0, result)) {
+        if (!rewriter.Rewrite(pieces[k], k == 0 && textStart, result)) {
           mine.finished = false;
           mine.needsTracking = rewriter.needsTracking();
           halt();
@@ -323,7 +324,67 @@ void RunPass(const Table& table, const PassRows& rows, WholePass rowByRow, InStr
   throw std::logic_error("one-scan engine: a row needs tracking in the last attempt");
 }
 
+// A segment ends far enough before the end of what is known of the text
+// that every unit the cutter looks at to end a piece there is known, and
+// so the same whatever follows: those less than twice the longest look
+// from it, in the block of 64 positions it weighs together, or a run's
+// margin.  Further with the default pieces, so that the next segment's
+// clean lead is seen whole as well, and its scans meet.
+std::size_t SegmentMargin(const PassRows& rows, std::size_t pieceSize) {
+  const std::size_t least = 64 + 4 * rows.longestLook();
+  return std::clamp<std::size_t>(pieceSize / 2, least, std::max<std::size_t>(least, 4096));
+}
+
+SegmentSummary PassSegment(const PassRows& rows, const EngineSettings& settings, InString& search,
+                           std::u16string_view known, bool textStart, bool textEnd,
+                           ResultSink& out) {
+  SegmentSummary summary;
+  const std::size_t margin = SegmentMargin(rows, settings.pieceSize);
+  if (!textEnd && known.size() <= margin) return summary;
+  std::vector<std::u16string_view> pieces =
+      CutIntoPieces(rows, known, settings.pieceSize, settings.Threads());
+  if (!textEnd) {
+    // Only pieces that end where the cutter saw all it looks at: every
+    // such end is behind a cut point or at a safe position of the text.
+    const std::size_t limit = known.size() - margin;
+    std::size_t end = known.size();
+    while (!pieces.empty() && end > limit) {
+      end -= pieces.back().size();
+      pieces.pop_back();
+    }
+  }
+  if (pieces.empty()) return summary;
+  std::size_t units = 0;
+  for (std::u16string_view piece : pieces) units += piece.size();
+  // Where the whole-text pass would leave the text to the row-by-row
+  // engine, the segment does not stand, before anything is delivered: the
+  // caller's whole-text pass then runs as fast as it does without segments.
+  if (units >= kLeastUnitsForRowByRow &&
+      FallbackCostsAtLeast(rows, pieces, RowSet(), kShareBeforeAttempts)) {
+    summary.stands = false;
+    return summary;
+  }
+  const unsigned threads =
+      static_cast<unsigned>(std::min<std::size_t>(settings.Threads(), pieces.size()));
+  Delivered delivered;
+  const Attempt attempt =
+      threads > 1 ? RewriteSideBySide(rows, pieces, threads, out, delivered, textStart)
+                  : RewriteInTurn(rows, search, RowSet(), pieces, out, delivered, textStart);
+  summary.codes = attempt.replaced;
+  summary.stands = attempt.finished;
+  summary.passed = attempt.finished ? units : delivered.input;
+  return summary;
+}
+
 }  // namespace
+
+SegmentSummary PassSegmentInOneScan(const Table& table, bool compress,
+                                    const EngineSettings& settings, InString& search,
+                                    std::u16string_view known, bool textStart, bool textEnd,
+                                    ResultSink& out) {
+  return PassSegment(compress ? PassRows::Compress(table) : PassRows::Decompress(table), settings,
+                     search, known, textStart, textEnd, out);
+}
 
 double EstimatedFallbackShare(const Table& table, bool compress, const EngineSettings& settings,
                               std::u16string_view str) {

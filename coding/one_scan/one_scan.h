@@ -17,6 +17,11 @@ void CompressInOneScan(const Table& table, const EngineSettings& settings, InStr
                        std::u16string_view str, ResultSink& out, std::size_t& replaced);
 void DecompressInOneScan(const Table& table, const EngineSettings& settings, InString& search,
                          std::u16string_view str, ResultSink& out, std::size_t& replaced);
+// PassSegment of passes.h, for the compress pass or the decompress pass.
+SegmentSummary PassSegmentInOneScan(const Table& table, bool compress,
+                                    const EngineSettings& settings, InString& search,
+                                    std::u16string_view known, bool textStart, bool textEnd,
+                                    ResultSink& out);
 // The estimate the passes weigh before their first attempt: what the
 // fallback on the row-by-row engine would cost on `str`, as a share of
 // that engine's cost on the whole text.  For the benchmarks.

@@ -283,5 +283,58 @@ TEST(PassesTest, ATableOfTheMostRowsAndLongestPhrasesRuns) {
             oracle::LiteralDecompressPass(compressed.text, nullptr, table));
 }
 
+class Gathered final : public ResultSink {
+ public:
+  void Append(std::u16string_view stretch, std::size_t) override { text.append(stretch); }
+  std::u16string text;
+};
+
+// What PassSegment tells of a segment: a look-alike of row 0's code at a
+// segment's start is taken from some of the entries its scan may have and
+// not from others (DESIGN.md, section 6), so the segment stands only at the
+// text's start; short of the text's end, a segment ends well before what
+// is known, or not at all.
+TEST(PassSegmentTest, TellsWhetherASegmentStands) {
+  const std::u16string lookAlike = u"{15 1E]" + std::u16string(20, u'x');
+  const std::u16string lines = [] {
+    std::u16string text;
+    for (int k = 0; k < 2000; ++k) text += u"I SAID HELLO\r\n";
+    return text;
+  }();
+  const struct {
+    Pass pass;
+    std::u16string known;
+    bool textStart, textEnd;
+    bool stands;
+    std::size_t passed;  // SIZE_MAX: some, but fewer than all
+  } cases[] = {
+      {Pass::Decompress, lookAlike, true, true, true, lookAlike.size()},
+      {Pass::Decompress, lookAlike, false, true, false, 0},
+      {Pass::Compress, lines, true, false, true, SIZE_MAX},
+      {Pass::Compress, lines.substr(0, 100), false, false, true, 0},
+      {Pass::Compress, u"", false, true, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+    Gathered out;
+    InString search;
+    const SegmentSummary summary = PassSegment(c.pass, {.threads = 2, .pieceSize = 64}, search,
+                                               c.known, c.textStart, c.textEnd, out);
+    EXPECT_EQ(summary.stands, c.stands);
+    if (c.passed == SIZE_MAX) {
+      EXPECT_GT(summary.passed, 0u);
+      EXPECT_LT(summary.passed, c.known.size());
+    } else {
+      EXPECT_EQ(summary.passed, c.passed);
+    }
+    if (!summary.stands) continue;
+    // What stands is what the literal model makes of the stretch passed,
+    // cut behind a line break, or of the whole text.
+    const std::u16string_view passed = std::u16string_view(c.known).substr(0, summary.passed);
+    EXPECT_EQ(out.text, c.pass == Pass::Compress ? oracle::LiteralCompressPass(passed)
+                                                 : oracle::LiteralDecompressPass(passed));
+  }
+}
+
 }  // namespace
 }  // namespace morvane

@@ -1,5 +1,6 @@
 #include "support/engines.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -56,11 +57,68 @@ Engine OneScanWith(std::string_view name, EngineSettings settings) {
           }};
 }
 
-const std::array<Engine, 4> kSettingsVariants = {{
+// The result gathered, as a front end's sink would write it.
+class GatheringSink final : public ResultSink {
+ public:
+  void Append(std::u16string_view stretch, std::size_t) override { text.append(stretch); }
+  std::u16string text;
+};
+
+// A pass given the text a segment at a time, as the tool reads a script:
+// what is known grows by `step` units a call, and where a segment does
+// not stand, the rest comes from the pass over the whole text, past what
+// was delivered.  A delivered stretch that is not the start of the whole
+// text's result shows as a result that differs from the reference.
+std::u16string InSegments(Pass pass, EngineSettings settings, std::size_t step, const Table& table,
+                          std::u16string_view text, std::size_t* replaced) {
+  settings.table = table;
+  GatheringSink out;
+  std::size_t codes = 0, start = 0, known = 0;
+  bool textStart = true;
+  for (;;) {
+    known = std::min(text.size(), known + step);
+    const bool textEnd = known == text.size();
+    const SegmentSummary segment = PassSegment(
+        pass, settings, Search(), text.substr(start, known - start), textStart, textEnd, out);
+    codes += segment.codes;
+    if (!segment.stands) {
+      PassResult whole = RunPass(pass, settings, Search(), text);
+      const std::size_t delivered = std::min(out.text.size(), whole.text.size());
+      out.text.append(std::u16string_view(whole.text).substr(delivered));
+      codes = whole.codes;
+      break;
+    }
+    start += segment.passed;
+    if (segment.passed > 0) textStart = false;
+    // At the text's end every unit left is passed.
+    if (textEnd) {
+      if (start != text.size()) out.text += u"<units left unpassed>";
+      break;
+    }
+  }
+  if (replaced != nullptr) *replaced = codes;
+  return std::move(out.text);
+}
+
+Engine InSegmentsWith(std::string_view name, EngineSettings settings, std::size_t step) {
+  return {name,
+          [settings, step](const Table& table, std::u16string_view text, std::size_t* replaced) {
+            return InSegments(Pass::Compress, settings, step, table, text, replaced);
+          },
+          [settings, step](const Table& table, std::u16string_view text, std::size_t* replaced) {
+            return InSegments(Pass::Decompress, settings, step, table, text, replaced);
+          }};
+}
+
+const std::array<Engine, 6> kSettingsVariants = {{
     OneScanWith("OneScan, one thread", {.threads = 1}),
     OneScanWith("OneScan, one thread, pieces of 64", {.threads = 1, .pieceSize = 64}),
     OneScanWith("OneScan, 4 threads, pieces of 1", {.threads = 4, .pieceSize = 1}),
     OneScanWith("OneScan, 3 threads, pieces of 64", {.threads = 3, .pieceSize = 64}),
+    InSegmentsWith("OneScan in segments, 50 units known at a time, pieces of 1",
+                   {.threads = 1, .pieceSize = 1}, 50),
+    InSegmentsWith("OneScan in segments, 3000 units known at a time, 3 threads",
+                   {.threads = 3, .pieceSize = 256}, 3000),
 }};
 
 LosslessOutcome Outcome(PassResult compression) {

@@ -46,8 +46,9 @@ const Engine& RowByRowEngine();
 
 // The default engine with its work divided in other ways: one thread,
 // several threads, pieces of a few code units, so that a short text is cut
-// into many pieces and a long one is run on one thread and on several.  No
-// setting may change a result; the checker runs these beside Engines().
+// into many pieces and a long one is run on one thread and on several, and
+// the text given a segment at a time (PassSegment).  No setting may change
+// a result; the checker runs these beside Engines().
 std::span<const Engine> SettingsVariants();
 
 // The default engine held to one thread, for benchmarks that set it beside
