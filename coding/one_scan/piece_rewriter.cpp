@@ -241,25 +241,19 @@ void PieceRewriter::RewriteDisjoint(std::u16string_view piece, std::u16string& o
     std::u16string& made = final ? out : work_;
     if (!final) made.clear();
     const std::size_t start = made.size();
-    made.resize(start + size);
+    made.resize(start + size + kCopySlack);
     char16_t* into = made.data() + start;
-    // Copied by memcpy: sixteen units at a time (CopyUnits) makes this
-    // loop quicker but, measured, the tool's decompressing a tenth slower
-    // in all, its threads then waiting more often for pieces to be written.
-    auto copy = [&into](std::u16string_view units) {
-      std::memcpy(into, units.data(), units.size() * sizeof(char16_t));
-      into += units.size();
-    };
     std::size_t copied = 0;
     for (const auto& part : wide_.found)
       for (const auto& f : part) {
         if (!takenNow(f.row)) continue;
-        copy(base.substr(copied, f.begin - copied));
-        copy(rows_.put(f.row));
+        into = CopyUnits(into, base.data() + copied, f.begin - copied, base.size() - copied);
+        into = CopyUnits(into, rows_.paddedPut(f.row), rows_.put(f.row).size(), PassRows::kPutReadable);
         copied = f.begin + rows_.look(f.row).size();
         ++replaced_;
       }
-    copy(base.substr(copied));
+    CopyUnits(into, base.data() + copied, base.size() - copied, base.size() - copied);
+    made.resize(start + size);
     if (final) return;
     owned_.swap(work_);
     base = owned_;
