@@ -98,6 +98,7 @@ bool PieceRewriter::Rewrite(std::u16string_view piece, bool first, std::u16strin
 void PieceRewriter::Rebase(std::size_t first) {
   const std::size_t size = base_.size();
   takenAt_.assign(size, 0);
+  starts_.assign(size / 64 + 1, 0);
   // A word more than the units need: TakeMatchesAt reads eight bytes from
   // any unit's.
   covered_.assign(size / 64 + 2, 0);
@@ -175,6 +176,7 @@ std::size_t PieceRewriter::TakeMatchesAt(const std::vector<Position>& begins, st
       // far as the compiler knows.  The masks keep it from branching.
       auto* const bytes = reinterpret_cast<unsigned char*>(covered_.data());
       std::uint16_t* const takenAt = takenAt_.data();
+      std::uint64_t* const starts = starts_.data();
       const Position* const at = begins.data();
       const std::uint32_t first = rowFirst_[row], last = rowFirst_[row + 1];
       const std::uint64_t ones = (std::uint64_t{1} << length) - 1;
@@ -187,6 +189,7 @@ std::size_t PieceRewriter::TakeMatchesAt(const std::vector<Position>& begins, st
         const std::uint64_t free = ((window & mask) == 0) ? 1 : 0;
         window |= mask & (0 - free);
         std::memcpy(bytes + begin / 8, &window, sizeof window);
+        starts[begin / 64] |= free << (begin % 64);
         const auto keep = static_cast<std::uint16_t>(free - 1);  // all ones unless free
         takenAt[begin] = static_cast<std::uint16_t>((takenAt[begin] & keep) | (mark & ~keep));
         taken += free;
@@ -197,7 +200,7 @@ std::size_t PieceRewriter::TakeMatchesAt(const std::vector<Position>& begins, st
   for (std::uint32_t k = rowFirst_[row]; k != rowFirst_[row + 1]; ++k) {
     if (Covered(begins[k], length)) continue;
     Cover(begins[k], length);
-    takenAt_[begins[k]] = static_cast<std::uint16_t>(row + 1);
+    MarkTaking(begins[k], row);
     ++taken;
   }
   return taken;
@@ -316,7 +319,7 @@ bool PieceRewriter::RunRowByRow(std::size_t row, Entries entries) {
       ++stretch;
     const std::size_t begin = stretch->base + (rewritten - stretch->rewritten);
     Cover(begin, length);
-    takenAt_[begin] = static_cast<std::uint16_t>(row + 1);
+    MarkTaking(begin, row);
   }
   growth_ += Growth(row) * static_cast<std::ptrdiff_t>(made);
   pending_ = true;
@@ -344,33 +347,23 @@ void PieceRewriter::AppendRewritten(std::u16string& out, std::vector<PlainStretc
     into = CopyUnits(into, base_.data() + copied, end - copied, base_.size() - copied);
   };
   std::size_t copied = 0;
-  for (std::size_t i = pending_ ? NextTaking(0) : base_.size(); i < base_.size();
-       i = NextTaking(i)) {
-    const std::size_t row = takenAt_[i] - 1u;
-    appendPlain(copied, i);
-    if (groups != nullptr && rows_.guardsGroups())
-      groups->push_back({at(), at() + rows_.put(row).size()});
-    into = CopyUnits(into, rows_.paddedPut(row), rows_.put(row).size(), PassRows::kPutReadable);
-    i += rows_.look(row).size();
-    copied = i;
-    if (plain != nullptr) plain->push_back({at() - origin, copied});
-  }
+  // The takings in text order, from the bits where they start: the loop
+  // over a word's bits is left once a word, where looking for the next
+  // taking unit by unit would guess wrong at nearly every one.
+  const std::size_t words = pending_ ? starts_.size() : 0;
+  for (std::size_t w = 0; w < words; ++w)
+    for (std::uint64_t bits = starts_[w]; bits != 0; bits &= bits - 1) {
+      const std::size_t i = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+      const std::size_t row = takenAt_[i] - 1u;
+      appendPlain(copied, i);
+      if (groups != nullptr && rows_.guardsGroups())
+        groups->push_back({at(), at() + rows_.put(row).size()});
+      into = CopyUnits(into, rows_.paddedPut(row), rows_.put(row).size(), PassRows::kPutReadable);
+      copied = i + rows_.look(row).size();
+      if (plain != nullptr) plain->push_back({at() - origin, copied});
+    }
   appendPlain(copied, base_.size());
   out.resize(origin + size);
-}
-
-std::size_t PieceRewriter::NextTaking(std::size_t i) const {
-  const std::size_t size = base_.size();
-  for (std::uint64_t four; i + 4 <= size; i += 4) {
-    std::memcpy(&four, takenAt_.data() + i, sizeof four);
-    if (four == 0) continue;
-    // The first of the four that is taken, without looking at each.
-    if constexpr (std::endian::native == std::endian::little)
-      return i + static_cast<std::size_t>(std::countr_zero(four)) / 16;
-    break;
-  }
-  while (i < size && takenAt_[i] == 0) ++i;
-  return i;
 }
 
 }  // namespace morvane
