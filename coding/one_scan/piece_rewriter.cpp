@@ -68,6 +68,24 @@ bool ScansMeet(const InString& search, std::u16string_view text, std::size_t fir
 
 }  // namespace
 
+std::uint64_t PieceRewriter::TakingsIn(std::size_t word) const {
+  const std::uint16_t* const units = takenAt_.data() + word * 64;
+  std::uint64_t bits = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (std::size_t k = 0; k < 64; k += 16) {
+    const __m128i low = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(units + k)), zero);
+    const __m128i high =
+        _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(units + k + 8)), zero);
+    const auto empty = static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
+    bits |= (~empty & 0xFFFF) << k;
+  }
+#else
+  for (std::size_t k = 0; k < 64; ++k) bits |= static_cast<std::uint64_t>(units[k] != 0) << k;
+#endif
+  return bits;
+}
+
 bool PieceRewriter::Rewrite(std::u16string_view piece, bool first, std::u16string& out) {
   const RowSet unsure = RowsWithLooseWindows(rows_, piece) & ~tracked_;
   if (rows_.findsDisjointOccurrences() && unsure.none() && tracked_.none()) {
@@ -97,8 +115,8 @@ bool PieceRewriter::Rewrite(std::u16string_view piece, bool first, std::u16strin
 
 void PieceRewriter::Rebase(std::size_t first) {
   const std::size_t size = base_.size();
-  takenAt_.assign(size, 0);
-  starts_.assign(size / 64 + 1, 0);
+  // Whole words of 64 units, for TakingsIn.
+  takenAt_.assign((size / 64 + 1) * 64, 0);
   // A word more than the units need: TakeMatchesAt reads eight bytes from
   // any unit's.
   covered_.assign(size / 64 + 2, 0);
@@ -176,7 +194,6 @@ std::size_t PieceRewriter::TakeMatchesAt(const std::vector<Position>& begins, st
       // far as the compiler knows.  The masks keep it from branching.
       auto* const bytes = reinterpret_cast<unsigned char*>(covered_.data());
       std::uint16_t* const takenAt = takenAt_.data();
-      std::uint64_t* const starts = starts_.data();
       const Position* const at = begins.data();
       const std::uint32_t first = rowFirst_[row], last = rowFirst_[row + 1];
       const std::uint64_t ones = (std::uint64_t{1} << length) - 1;
@@ -189,7 +206,6 @@ std::size_t PieceRewriter::TakeMatchesAt(const std::vector<Position>& begins, st
         const std::uint64_t free = ((window & mask) == 0) ? 1 : 0;
         window |= mask & (0 - free);
         std::memcpy(bytes + begin / 8, &window, sizeof window);
-        starts[begin / 64] |= free << (begin % 64);
         const auto keep = static_cast<std::uint16_t>(free - 1);  // all ones unless free
         takenAt[begin] = static_cast<std::uint16_t>((takenAt[begin] & keep) | (mark & ~keep));
         taken += free;
@@ -350,9 +366,9 @@ void PieceRewriter::AppendRewritten(std::u16string& out, std::vector<PlainStretc
   // The takings in text order, from the bits where they start: the loop
   // over a word's bits is left once a word, where looking for the next
   // taking unit by unit would guess wrong at nearly every one.
-  const std::size_t words = pending_ ? starts_.size() : 0;
+  const std::size_t words = pending_ ? takenAt_.size() / 64 : 0;
   for (std::size_t w = 0; w < words; ++w)
-    for (std::uint64_t bits = starts_[w]; bits != 0; bits &= bits - 1) {
+    for (std::uint64_t bits = TakingsIn(w); bits != 0; bits &= bits - 1) {
       const std::size_t i = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
       const std::size_t row = takenAt_[i] - 1u;
       appendPlain(copied, i);
