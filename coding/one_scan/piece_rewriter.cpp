@@ -260,19 +260,29 @@ void PieceRewriter::RewriteDisjoint(std::u16string_view piece, std::u16string& o
     std::u16string& made = final ? out : work_;
     if (!final) made.clear();
     const std::size_t start = made.size();
-    made.resize(start + size + kCopySlack);
+    made.resize(start + size);
     char16_t* into = made.data() + start;
+    char16_t* const end = into + size;
+    // Sixteen units at a time while the room has them past the copy, so
+    // that the room is no larger than the piece needs.
+    auto copy = [&](const char16_t* from, std::size_t count, std::size_t readable) {
+      if (static_cast<std::size_t>(end - into) >= kCopySlack) {
+        into = CopyUnits(into, from, count, readable);
+      } else {
+        if (count != 0) std::memcpy(into, from, count * sizeof(char16_t));
+        into += count;
+      }
+    };
     std::size_t copied = 0;
     for (const auto& part : wide_.found)
       for (const auto& f : part) {
         if (!takenNow(f.row)) continue;
-        into = CopyUnits(into, base.data() + copied, f.begin - copied, base.size() - copied);
-        into = CopyUnits(into, rows_.paddedPut(f.row), rows_.put(f.row).size(), PassRows::kPutReadable);
+        copy(base.data() + copied, f.begin - copied, base.size() - copied);
+        copy(rows_.paddedPut(f.row), rows_.put(f.row).size(), PassRows::kPutReadable);
         copied = f.begin + rows_.look(f.row).size();
         ++replaced_;
       }
-    CopyUnits(into, base.data() + copied, base.size() - copied, base.size() - copied);
-    made.resize(start + size);
+    copy(base.data() + copied, base.size() - copied, base.size() - copied);
     if (final) return;
     owned_.swap(work_);
     base = owned_;
