@@ -148,9 +148,16 @@ void PieceRewriter::SortByRow(EachOccurrence each, std::size_t first,
   begins.resize(rowFirst_[rowCount]);
   std::array<std::uint32_t, kMostRows> fill;
   std::copy(rowFirst_.begin(), rowFirst_.begin() + static_cast<std::ptrdiff_t>(rowCount), fill.begin());
-  each([&](std::size_t row, std::size_t begin) {
-    if (row >= first) begins[fill[row]++] = static_cast<Position>(begin);
-  });
+  // A piece's first search starts at row 0, as nearly every one does, and
+  // then no occurrence is left out: the test is kept out of that loop.
+  Position* const into = begins.data();
+  if (first == 0) {
+    each([&](std::size_t row, std::size_t begin) { into[fill[row]++] = static_cast<Position>(begin); });
+  } else {
+    each([&](std::size_t row, std::size_t begin) {
+      if (row >= first) into[fill[row]++] = static_cast<Position>(begin);
+    });
+  }
 }
 
 template <class Position>
