@@ -1,6 +1,7 @@
 #include "cli/script_text/text_writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <stdexcept>
 
@@ -40,20 +41,28 @@ char* PutEnding(char* out, text::LineEnding ending) {
 
 // Writes the run of ASCII units other than CR at the start of `units`,
 // sixteen at a time where the processor takes them at once, and returns
-// how many it wrote; the units after them are left to the caller.
+// how many it wrote; the units after them are left to the caller.  The
+// sixteen that hold the run's end are written whole, those past it to be
+// written over: `out` has room for a byte a unit of `units`.
 std::size_t PutPlainAscii(std::u16string_view units, char*& out) {
   std::size_t i = 0;
 #if defined(__SSE2__)
   const __m128i nonAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
   const __m128i cr = _mm_set1_epi16(u'\r');
+  const __m128i zero = _mm_setzero_si128();
+  auto plain = [&](__m128i eight) {
+    return _mm_andnot_si128(_mm_cmpeq_epi16(eight, cr), _mm_cmpeq_epi16(_mm_and_si128(eight, nonAscii), zero));
+  };
   for (; i + 16 <= units.size(); i += 16) {
     const auto* at = reinterpret_cast<const __m128i*>(units.data() + i);
     const __m128i low = _mm_loadu_si128(at), high = _mm_loadu_si128(at + 1);
-    const __m128i ascii =
-        _mm_cmpeq_epi16(_mm_and_si128(_mm_or_si128(low, high), nonAscii), _mm_setzero_si128());
-    const __m128i crs = _mm_or_si128(_mm_cmpeq_epi16(low, cr), _mm_cmpeq_epi16(high, cr));
-    if (_mm_movemask_epi8(ascii) != 0xFFFF || _mm_movemask_epi8(crs) != 0) break;
+    const auto plainUnits = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(plain(low), plain(high))));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(low, high));
+    if (plainUnits != 0xFFFF) {
+      const auto run = static_cast<std::size_t>(std::countr_zero(~plainUnits));
+      out += run;
+      return i + run;
+    }
     out += 16;
   }
 #else

@@ -7,11 +7,17 @@
 // every unit.
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "coding/notation.h"
 
@@ -30,18 +36,62 @@ class CodeFinder {
   void Scan(std::u16string_view text, Found found) const;
 
  private:
+  // A digit's value, or a flag above every value's bits, for any unit, so
+  // that one test of the four or-ed together finds a unit that is none.
+  static constexpr std::uint32_t kNotDigit = 0x10;
+  static constexpr std::array<std::uint8_t, 128> kDigitOf = [] {
+    std::array<std::uint8_t, 128> digit{};
+    for (std::size_t unit = 0; unit < digit.size(); ++unit) {
+      const int value = HexDigitValue(static_cast<char16_t>(unit));
+      digit[unit] = static_cast<std::uint8_t>(value < 0 ? 0x10 : value);
+    }
+    return digit;
+  }();
+  static std::uint32_t DigitOf(char16_t unit) { return unit < 128 ? kDigitOf[unit] : 0x10; }
+  // Bit k set where units[k] is a "[", for k below 16.
+  static std::uint32_t OpeningsIn16(const char16_t* units) {
+#if defined(__SSE2__)
+    const __m128i openings = _mm_set1_epi16(static_cast<short>(u'['));
+    const auto* at = reinterpret_cast<const __m128i*>(units);
+    const __m128i low = _mm_cmpeq_epi16(_mm_loadu_si128(at), openings);
+    const __m128i high = _mm_cmpeq_epi16(_mm_loadu_si128(at + 1), openings);
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
+#else
+    std::uint32_t mask = 0;
+    for (std::size_t k = 0; k < 16; ++k) mask |= static_cast<std::uint32_t>(units[k] == u'[') << k;
+    return mask;
+#endif
+  }
+
   std::vector<std::uint16_t> codeOf_;  // code + 1 for each two bytes, 0: none
 };
 
 template <class Found>
 void CodeFinder::Scan(std::u16string_view text, Found found) const {
-  for (std::size_t at = FindGroupOpening(text, 0);
-       at != std::u16string_view::npos && at + kCodeLength <= text.size();
-       at = FindGroupOpening(text, at + 1)) {
-    const std::int32_t bytes = CodeValue(text.substr(at, kCodeLength));
-    if (bytes >= 0 && codeOf_[static_cast<std::size_t>(bytes)] != 0)
-      found(codeOf_[static_cast<std::size_t>(bytes)] - 1u, at);
+  if (text.size() < kCodeLength) return;
+  const char16_t* const units = text.data();
+  const std::size_t lastBegin = text.size() - kCodeLength;  // no code begins past it
+  const std::uint16_t* const codeOf = codeOf_.data();
+  // At a "[" at or before lastBegin.  Most "[" in a compressed text open a
+  // code, so the four digits are tested at once.
+  auto tryAt = [&](std::size_t at) {
+    const char16_t* const code = units + at;
+    const std::uint32_t a = DigitOf(code[1]), b = DigitOf(code[2]), c = DigitOf(code[4]),
+                        d = DigitOf(code[5]);
+    const bool framed = code[3] == u' ' && code[6] == u']';
+    if (!framed || ((a | b | c | d) & kNotDigit) != 0) return;
+    const std::uint32_t bytes = a << 12 | b << 8 | c << 4 | d;
+    if (codeOf[bytes] != 0) found(codeOf[bytes] - 1u, at);
+  };
+  // Sixteen units at a time, each "[" in them taken from a mask: most
+  // blocks of a compressed text hold one or two.
+  std::size_t block = 0;
+  for (; block + 16 <= lastBegin + 1; block += 16) {
+    for (std::uint32_t mask = OpeningsIn16(units + block); mask != 0; mask &= mask - 1)
+      tryAt(block + static_cast<std::size_t>(std::countr_zero(mask)));
   }
+  for (std::size_t at = block; at <= lastBegin; ++at)
+    if (units[at] == u'[') tryAt(at);
 }
 
 }  // namespace morvane

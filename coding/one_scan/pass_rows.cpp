@@ -1,6 +1,7 @@
 #include "coding/one_scan/pass_rows.h"
 
 #include <algorithm>
+#include <bit>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -139,22 +140,32 @@ bool PassRows::HoldsConfusable(std::u16string_view text) const {
   std::size_t i = 0;
 #if defined(__SSE2__)
   if (fewPrintableConfusables_) {
-    // Eight units at a time are let through when each is printable ASCII
-    // and none of its few confusable units; those that are not are looked
-    // up.  (SSE2 compares signed words: the range test flips the top bit.)
+    // Sixteen units at a time are let through when each is printable ASCII
+    // and none of its few confusable units, or a line's end that is not
+    // confusable, as every line holds one; only the units not let through
+    // are looked up.  (SSE2 compares signed words: the range test flips
+    // the top bit.)
     const __m128i top = _mm_set1_epi16(static_cast<short>(0x8000));
     const __m128i space = _mm_set1_epi16(0x20);
     const __m128i pastRange = _mm_set1_epi16(static_cast<short>((0x7F - 0x20) ^ 0x8000));
-    for (; i + 8 <= text.size(); i += 8) {
-      const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-      __m128i flagged =
-          _mm_cmpgt_epi16(_mm_xor_si128(_mm_sub_epi16(units, space), top), pastRange);
+    const bool plainLineEnds = confusable_[u'\n'] == 0 && confusable_[u'\r'] == 0;
+    const __m128i lineFeed = _mm_set1_epi16(u'\n'), carriageReturn = _mm_set1_epi16(u'\r');
+    auto flaggedIn = [&](const char16_t* at) {
+      const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      __m128i flagged = _mm_cmpgt_epi16(_mm_xor_si128(_mm_sub_epi16(units, space), top), pastRange);
+      if (plainLineEnds)
+        flagged = _mm_andnot_si128(
+            _mm_or_si128(_mm_cmpeq_epi16(units, lineFeed), _mm_cmpeq_epi16(units, carriageReturn)),
+            flagged);
       for (const char16_t unit : printableConfusables_)
         flagged = _mm_or_si128(flagged, _mm_cmpeq_epi16(units, _mm_set1_epi16(static_cast<short>(unit))));
-      if (_mm_movemask_epi8(flagged) == 0) continue;
-      std::uint8_t any = 0;
-      for (std::size_t k = i; k < i + 8; ++k) any |= confusable_[text[k]];
-      if (any != 0) return true;
+      return flagged;
+    };
+    for (; i + 16 <= text.size(); i += 16) {
+      const __m128i low = flaggedIn(text.data() + i), high = flaggedIn(text.data() + i + 8);
+      for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(low, high))); mask != 0;
+           mask &= mask - 1)
+        if (confusable_[text[i + static_cast<std::size_t>(std::countr_zero(mask))]] != 0) return true;
     }
   }
 #endif

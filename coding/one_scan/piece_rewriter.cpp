@@ -68,6 +68,24 @@ bool ScansMeet(const InString& search, std::u16string_view text, std::size_t fir
 
 }  // namespace
 
+std::uint64_t PieceRewriter::TakingsIn(std::size_t word) const {
+  const std::uint16_t* const units = takenAt_.data() + word * 64;
+  std::uint64_t bits = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (std::size_t k = 0; k < 64; k += 16) {
+    const __m128i low = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(units + k)), zero);
+    const __m128i high =
+        _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(units + k + 8)), zero);
+    const auto empty = static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
+    bits |= (~empty & 0xFFFF) << k;
+  }
+#else
+  for (std::size_t k = 0; k < 64; ++k) bits |= static_cast<std::uint64_t>(units[k] != 0) << k;
+#endif
+  return bits;
+}
+
 bool PieceRewriter::Rewrite(std::u16string_view piece, bool first, std::u16string& out) {
   const RowSet unsure = RowsWithLooseWindows(rows_, piece) & ~tracked_;
   if (rows_.findsDisjointOccurrences() && unsure.none() && tracked_.none()) {
@@ -97,7 +115,8 @@ bool PieceRewriter::Rewrite(std::u16string_view piece, bool first, std::u16strin
 
 void PieceRewriter::Rebase(std::size_t first) {
   const std::size_t size = base_.size();
-  takenAt_.assign(size, 0);
+  // Whole words of 64 units, for TakingsIn.
+  takenAt_.assign((size / 64 + 1) * 64, 0);
   // A word more than the units need: TakeMatchesAt reads eight bytes from
   // any unit's.
   covered_.assign(size / 64 + 2, 0);
@@ -129,9 +148,16 @@ void PieceRewriter::SortByRow(EachOccurrence each, std::size_t first,
   begins.resize(rowFirst_[rowCount]);
   std::array<std::uint32_t, kMostRows> fill;
   std::copy(rowFirst_.begin(), rowFirst_.begin() + static_cast<std::ptrdiff_t>(rowCount), fill.begin());
-  each([&](std::size_t row, std::size_t begin) {
-    if (row >= first) begins[fill[row]++] = static_cast<Position>(begin);
-  });
+  // A piece's first search starts at row 0, as nearly every one does, and
+  // then no occurrence is left out: the test is kept out of that loop.
+  Position* const into = begins.data();
+  if (first == 0) {
+    each([&](std::size_t row, std::size_t begin) { into[fill[row]++] = static_cast<Position>(begin); });
+  } else {
+    each([&](std::size_t row, std::size_t begin) {
+      if (row >= first) into[fill[row]++] = static_cast<Position>(begin);
+    });
+  }
 }
 
 template <class Position>
@@ -197,7 +223,7 @@ std::size_t PieceRewriter::TakeMatchesAt(const std::vector<Position>& begins, st
   for (std::uint32_t k = rowFirst_[row]; k != rowFirst_[row + 1]; ++k) {
     if (Covered(begins[k], length)) continue;
     Cover(begins[k], length);
-    takenAt_[begins[k]] = static_cast<std::uint16_t>(row + 1);
+    MarkTaking(begins[k], row);
     ++taken;
   }
   return taken;
@@ -243,23 +269,27 @@ void PieceRewriter::RewriteDisjoint(std::u16string_view piece, std::u16string& o
     const std::size_t start = made.size();
     made.resize(start + size);
     char16_t* into = made.data() + start;
-    // Copied by memcpy: sixteen units at a time (CopyUnits) makes this
-    // loop quicker but, measured, the tool's decompressing a tenth slower
-    // in all, its threads then waiting more often for pieces to be written.
-    auto copy = [&into](std::u16string_view units) {
-      std::memcpy(into, units.data(), units.size() * sizeof(char16_t));
-      into += units.size();
+    char16_t* const end = into + size;
+    // Sixteen units at a time while the room has them past the copy, so
+    // that the room is no larger than the piece needs.
+    auto copy = [&](const char16_t* from, std::size_t count, std::size_t readable) {
+      if (static_cast<std::size_t>(end - into) >= kCopySlack) {
+        into = CopyUnits(into, from, count, readable);
+      } else {
+        if (count != 0) std::memcpy(into, from, count * sizeof(char16_t));
+        into += count;
+      }
     };
     std::size_t copied = 0;
     for (const auto& part : wide_.found)
       for (const auto& f : part) {
         if (!takenNow(f.row)) continue;
-        copy(base.substr(copied, f.begin - copied));
-        copy(rows_.put(f.row));
+        copy(base.data() + copied, f.begin - copied, base.size() - copied);
+        copy(rows_.paddedPut(f.row), rows_.put(f.row).size(), PassRows::kPutReadable);
         copied = f.begin + rows_.look(f.row).size();
         ++replaced_;
       }
-    copy(base.substr(copied));
+    copy(base.data() + copied, base.size() - copied, base.size() - copied);
     if (final) return;
     owned_.swap(work_);
     base = owned_;
@@ -322,7 +352,7 @@ bool PieceRewriter::RunRowByRow(std::size_t row, Entries entries) {
       ++stretch;
     const std::size_t begin = stretch->base + (rewritten - stretch->rewritten);
     Cover(begin, length);
-    takenAt_[begin] = static_cast<std::uint16_t>(row + 1);
+    MarkTaking(begin, row);
   }
   growth_ += Growth(row) * static_cast<std::ptrdiff_t>(made);
   pending_ = true;
@@ -350,33 +380,23 @@ void PieceRewriter::AppendRewritten(std::u16string& out, std::vector<PlainStretc
     into = CopyUnits(into, base_.data() + copied, end - copied, base_.size() - copied);
   };
   std::size_t copied = 0;
-  for (std::size_t i = pending_ ? NextTaking(0) : base_.size(); i < base_.size();
-       i = NextTaking(i)) {
-    const std::size_t row = takenAt_[i] - 1u;
-    appendPlain(copied, i);
-    if (groups != nullptr && rows_.guardsGroups())
-      groups->push_back({at(), at() + rows_.put(row).size()});
-    into = CopyUnits(into, rows_.paddedPut(row), rows_.put(row).size(), PassRows::kPutReadable);
-    i += rows_.look(row).size();
-    copied = i;
-    if (plain != nullptr) plain->push_back({at() - origin, copied});
-  }
+  // The takings in text order, from the bits where they start: the loop
+  // over a word's bits is left once a word, where looking for the next
+  // taking unit by unit would guess wrong at nearly every one.
+  const std::size_t words = pending_ ? takenAt_.size() / 64 : 0;
+  for (std::size_t w = 0; w < words; ++w)
+    for (std::uint64_t bits = TakingsIn(w); bits != 0; bits &= bits - 1) {
+      const std::size_t i = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+      const std::size_t row = takenAt_[i] - 1u;
+      appendPlain(copied, i);
+      if (groups != nullptr && rows_.guardsGroups())
+        groups->push_back({at(), at() + rows_.put(row).size()});
+      into = CopyUnits(into, rows_.paddedPut(row), rows_.put(row).size(), PassRows::kPutReadable);
+      copied = i + rows_.look(row).size();
+      if (plain != nullptr) plain->push_back({at() - origin, copied});
+    }
   appendPlain(copied, base_.size());
   out.resize(origin + size);
-}
-
-std::size_t PieceRewriter::NextTaking(std::size_t i) const {
-  const std::size_t size = base_.size();
-  for (std::uint64_t four; i + 4 <= size; i += 4) {
-    std::memcpy(&four, takenAt_.data() + i, sizeof four);
-    if (four == 0) continue;
-    // The first of the four that is taken, without looking at each.
-    if constexpr (std::endian::native == std::endian::little)
-      return i + static_cast<std::size_t>(std::countr_zero(four)) / 16;
-    break;
-  }
-  while (i < size && takenAt_[i] == 0) ++i;
-  return i;
 }
 
 }  // namespace morvane

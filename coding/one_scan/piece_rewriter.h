@@ -110,9 +110,13 @@ class PieceRewriter {
   void AppendRewritten(std::u16string& out, std::vector<PlainStretch>* plain = nullptr,
                        std::vector<Stretch>* groups = nullptr) const;
 
-  // The first taking at or past `i`, or the base's size.  Takings are
-  // sparse, so the units are tested four at a time.
-  std::size_t NextTaking(std::size_t i) const;
+  // Records a taking of `row` from `begin`, which Cover has covered.
+  void MarkTaking(std::size_t begin, std::size_t row) {
+    takenAt_[begin] = static_cast<std::uint16_t>(row + 1);
+  }
+  // A bit for each of the 64 units of takenAt_ from word * 64 on, set
+  // where a taking starts.
+  std::uint64_t TakingsIn(std::size_t word) const;
 
   // What each taking of `row` adds to the piece's size.
   std::ptrdiff_t Growth(std::size_t row) const {
@@ -162,7 +166,7 @@ class PieceRewriter {
 
   std::u16string_view base_;            // the piece as of the last rebase
   std::u16string owned_;                // holds base_ once the piece is rebuilt
-  std::vector<std::uint16_t> takenAt_;  // row + 1 where a taken stretch begins
+  std::vector<std::uint16_t> takenAt_;  // row + 1 where a taken stretch begins, else 0
   std::vector<std::uint64_t> covered_;  // a bit a unit: by a taken stretch or a group
   std::vector<Stretch> groups_;         // of the base, when the pass guards them
   bool pending_ = false;                // takenAt_ holds a taking

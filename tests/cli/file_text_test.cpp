@@ -129,6 +129,34 @@ TEST(FileTextTest, ABytePastPrintableAsciiReadsRightAtAnyOffset) {
   }
 }
 
+// The writer takes sixteen plain units at a time: a line break or a unit
+// past ASCII at any offset, in either encoding, written at once and
+// prepared ahead, comes back as it was read.
+TEST(FileTextTest, ABytePastPrintableAsciiWritesRightAtAnyOffset) {
+  struct Odd {
+    Encoding encoding;
+    std::string bytes;
+  };
+  const Odd odds[] = {{Encoding::Windows1252, "\n"},         {Encoding::Windows1252, "\r\n"},
+                      {Encoding::Windows1252, "\xE9"},       {Encoding::Windows1252, "\x80"},
+                      {Encoding::Utf8, "\r\n"},             {Encoding::Utf8, "\xC3\xA9"},
+                      {Encoding::Utf8, "\xE2\x82\xAC"}};
+  for (const Odd& odd : odds) {
+    for (std::size_t at = 0; at < 40; ++at) {
+      const std::string file = std::string(at, ' ') + odd.bytes + "~ abcdefghijklmnopq" + odd.bytes;
+      const FileText read = ReadFileText(file, odd.encoding);
+      EXPECT_EQ(Written(read.text.view(), read.format), file) << odd.bytes << ' ' << at;
+      std::string bytes;
+      TextWriter writer(read.format, [&](std::string_view piece) { bytes += piece; });
+      TextWriter::Prepared prepared;
+      writer.Prepare(read.text.view(), prepared);
+      writer.Write(prepared);
+      writer.Finish();
+      EXPECT_EQ(bytes, file) << odd.bytes << ' ' << at << ", prepared";
+    }
+  }
+}
+
 // Stretches encoded ahead, some of them, as the threads of a pass do, cut
 // anywhere (between a CR and its LF too), and written from what was
 // prepared alone: in a file with runs of every ending, so that some

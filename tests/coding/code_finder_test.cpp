@@ -37,6 +37,31 @@ TEST(CodeFinderTest, FindsCodesInEitherCaseAndNothingElse) {
             (Occurrences{{0, 1}, {1, 9}, {0, 43}}));
 }
 
+// The finder reads sixteen units at a time: a code at any offset of a text
+// of any length around that, whole, cut by the text's end, or with a unit
+// in it that only its low byte makes a digit, blank or bracket.
+TEST(CodeFinderTest, FindsACodeAtAnyOffsetWholeAndNoLookAlike) {
+  const std::vector<std::u16string_view> codes = {u"[15 1E]", u"[17 CA]"};
+  const CodeFinder finder(codes);
+  struct Case {
+    std::u16string_view code;
+    bool found;
+  };
+  const Case cases[] = {{u"[17 cA]", true},         {u"[17 CA", false},
+                        {u"[\u0131\u0037 CA]", false}, {u"[17\u0120CA]", false},
+                        {u"[17 CA\u015D", false},    {u"[17 C\u0141]", false},
+                        {u"[17 CG]", false}};
+  for (const Case& c : cases)
+    for (std::size_t length = c.code.size(); length <= 50; ++length)
+      for (std::size_t at = 0; at + c.code.size() <= length; ++at) {
+        std::u16string text(length, u'x');
+        text.replace(at, c.code.size(), c.code);
+        const Occurrences expected = c.found ? Occurrences{{1, at}} : Occurrences{};
+        EXPECT_EQ(Found(finder, text), expected)
+            << "code " << c.found << " at " << at << " of " << length;
+      }
+}
+
 TEST(CodeFinderTest, AgreesWithTheAutomatonOnTheDictionary) {
   const std::vector<std::u16string_view> codes = Codes();
   const CodeFinder finder(codes);

@@ -43,16 +43,22 @@ TEST(PassRowsTest, SortsUnitsByWhatTheSearchCanMakeOfThem) {
 
 // A text holds a confusable unit exactly when one of its units is one,
 // wherever it stands among plain ones: every unit, at every place of the
-// eight units looked at together and in the tail after them.
+// sixteen units looked at together and in the tail after them, among
+// letters alone and among line ends and units outside ASCII that are let
+// through or looked up beside it.
 TEST(PassRowsTest, HoldsConfusableNamesTextsWithAConfusableUnit) {
   for (const PassRows* rows : {&PassRows::Compress(), &PassRows::Decompress()}) {
-    for (std::size_t unit = 0; unit <= 0xFFFF; ++unit) {
-      const auto u = static_cast<char16_t>(unit);
-      for (const std::size_t at : {std::size_t{0}, std::size_t{5}, std::size_t{13}, std::size_t{19}}) {
-        std::u16string text(20, u'e');
-        text[at] = u;
-        ASSERT_EQ(rows->HoldsConfusable(text), rows->IsConfusable(u))
-            << "unit " << unit << " at " << at << (rows->guardsGroups() ? ", compress" : "");
+    for (const std::u16string_view filler :
+         {std::u16string_view(u"eeeeeeeeeeeeeeeeeeeeeeee"),
+          std::u16string_view(u"e\r\n\u00E9\u2026 Caf\u00E9!\r\nok\n\u00E9\u00E9ab\n")}) {
+      for (std::size_t unit = 0; unit <= 0xFFFF; ++unit) {
+        const auto u = static_cast<char16_t>(unit);
+        for (const std::size_t at : {std::size_t{0}, std::size_t{5}, std::size_t{13}, std::size_t{19}}) {
+          std::u16string text(filler.substr(0, 20));
+          text[at] = u;
+          ASSERT_EQ(rows->HoldsConfusable(text), rows->IsConfusable(u))
+              << "unit " << unit << " at " << at << (rows->guardsGroups() ? ", compress" : "");
+        }
       }
     }
     EXPECT_FALSE(rows->HoldsConfusable(u"Plain text, 100% of it: (A-Z) [x] ~#$&*+/;<=>?^_|\r\n"));
