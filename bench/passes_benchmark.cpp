@@ -11,6 +11,7 @@
 #include "coding/dictionary.h"
 #include "coding/notation.h"
 #include "support/engines.h"
+#include "support/random_table.h"
 
 namespace morvane::bench {
 namespace {
@@ -31,22 +32,10 @@ const std::u16string& Compressed(std::size_t units, bool confusable) {
   return at->second;
 }
 
-// The built-in rows loaded as a table of their own, as `--table` loads the
-// file `table` writes: its passes must run as fast as the built-in ones.
-const Table& LoadedCopy() {
-  static const Table copy = [] {
-    std::vector<TableRow> rows;
-    for (const Row& row : Table::BuiltIn())
-      rows.push_back({static_cast<std::uint16_t>(CodeValue(row.code)), std::u16string(row.phrase)});
-    return Table(rows);
-  }();
-  return copy;
-}
-
 void Register(const Engine& engine, bool compress, std::size_t units, bool confusable,
               bool loadedCopy = false) {
   const oracle::PassFunction& pass = compress ? engine.compressWith : engine.decompressWith;
-  const Table& table = loadedCopy ? LoadedCopy() : Table::BuiltIn();
+  const Table& table = loadedCopy ? oracle::LoadedCopyOfBuiltIn() : Table::BuiltIn();
   const std::string full = std::string(compress ? "Compress/" : "Decompress/") +
                            std::string(engine.name) + (loadedCopy ? ", loaded copy" : "") +
                            (confusable ? "/confusable/" : "/plain/") + std::to_string(units);

@@ -11,6 +11,7 @@
 #include "coding/passes.h"
 #include "support/dialogue_text.h"
 #include "support/engines.h"
+#include "support/random_table.h"
 
 namespace morvane {
 namespace {
@@ -46,19 +47,6 @@ const std::u16string& DialogueWithLookalikes() {
   return text;
 }
 
-// The built-in rows loaded as a table of their own, as `--table` loads the
-// file `table` writes: its lossless pass must run as fast as the built-in
-// rows'.
-const Table& LoadedCopy() {
-  static const Table copy = [] {
-    std::vector<TableRow> rows;
-    for (const Row& row : Table::BuiltIn())
-      rows.push_back({static_cast<std::uint16_t>(CodeValue(row.code)), std::u16string(row.phrase)});
-    return Table(rows);
-  }();
-  return copy;
-}
-
 // Items are code units, one per character of the text.
 void Report(benchmark::State& state, std::size_t units) {
   state.SetItemsProcessed(state.iterations() * static_cast<benchmark::IterationCount>(units));
@@ -78,7 +66,7 @@ void BM_LosslessCompress(benchmark::State& state) {
   const std::u16string& text =
       state.range(0) == 0 ? TenMegabytesOfDialogue() : DialogueWithLookalikes();
   const bool loadedCopy = state.range(1) == 1;
-  const Table& table = loadedCopy ? LoadedCopy() : Table::BuiltIn();
+  const Table& table = loadedCopy ? oracle::LoadedCopyOfBuiltIn() : Table::BuiltIn();
   if (loadedCopy && !(oracle::CompressLosslessly(text, table) == oracle::CompressLosslessly(text))) {
     state.SkipWithError("the loaded copy's output differs from the built-in rows'");
     return;

@@ -24,21 +24,13 @@ testing::AssertionResult EveryEngineAgrees(
   return testing::AssertionSuccess();
 }
 
-std::string Listed(const Table& table) {
-  std::string out;
-  for (const Row& row : table)
-    out += std::string(row.code.begin(), row.code.end()) + "=" +
-           std::string(row.phrase.begin(), row.phrase.end()) + "|\n";
-  return out;
-}
-
 // Random tables, each with texts made of its own phrases and codes: the
 // rules the engines rest on must hold for any table the passes take.
 TEST(DifferentialTest, EnginesMatchTheLiteralModelOnRandomTables) {
   for (std::uint32_t seed = 1; seed <= 2000; ++seed) {
     std::mt19937 random(seed);
     const Table table = oracle::RandomTable(random, seed % 4 == 0 ? 200 : 30);
-    SCOPED_TRACE(testing::Message() << "seed " << seed << ", table:\n" << Listed(table));
+    SCOPED_TRACE(testing::Message() << "seed " << seed << ", table:\n" << oracle::Listing(table));
     for (int k = 0; k < 4; ++k)
       EXPECT_TRUE(EveryEngineAgrees(oracle::TrickyText(random, 1 + Between(random), table),
                                     oracle::LiteralModel(), table));
@@ -51,7 +43,7 @@ TEST(DifferentialTest, LongTextsOnRandomTables) {
   for (std::uint32_t seed = 1; seed <= 12; ++seed) {
     std::mt19937 random(seed);
     const Table table = oracle::RandomTable(random, 60);
-    SCOPED_TRACE(testing::Message() << "seed " << seed << ", table:\n" << Listed(table));
+    SCOPED_TRACE(testing::Message() << "seed " << seed << ", table:\n" << oracle::Listing(table));
     std::u16string text;
     while (text.size() < 60000) {
       text += oracle::TrickyText(random, 30, table);

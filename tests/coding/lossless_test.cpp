@@ -171,14 +171,6 @@ TEST(LosslessTest, FindsTheFewestBytesOfAllPlacementsThatComeBack) {
   EXPECT_LE(tally.unknown, tally.compared / 100);
 }
 
-std::string Listed(const Table& table) {
-  std::string out;
-  for (const Row& row : table)
-    out += std::string(row.code.begin(), row.code.end()) + "=" +
-           std::string(row.phrase.begin(), row.phrase.end()) + "|\n";
-  return out;
-}
-
 // The same with random tables, each with short texts of its own phrases
 // and look-alikes of its own codes.
 TEST(LosslessTest, FindsTheFewestBytesOfAllPlacementsThatComeBackOnRandomTables) {
@@ -187,7 +179,7 @@ TEST(LosslessTest, FindsTheFewestBytesOfAllPlacementsThatComeBackOnRandomTables)
   for (std::uint32_t seed = 1; seed <= 1000; ++seed) {
     std::mt19937 random(seed);
     const Table table = oracle::RandomTable(random, seed % 4 == 0 ? 200 : 30);
-    SCOPED_TRACE(testing::Message() << "seed " << seed << ", table:\n" << Listed(table));
+    SCOPED_TRACE(testing::Message() << "seed " << seed << ", table:\n" << oracle::Listing(table));
     for (int k = 0; k < 4; ++k) {
       const std::u16string text =
           oracle::LookalikeText(random, 2 + static_cast<int>((seed + k) % 6), table);
@@ -212,7 +204,7 @@ TEST(LosslessTest, RoundTripIsExactOnRandomTables) {
   for (std::uint32_t seed = 1; seed <= 300; ++seed) {
     std::mt19937 random(seed);
     const Table table = oracle::RandomTable(random, seed % 4 == 0 ? 200 : 30);
-    SCOPED_TRACE(testing::Message() << "seed " << seed << ", table:\n" << Listed(table));
+    SCOPED_TRACE(testing::Message() << "seed " << seed << ", table:\n" << oracle::Listing(table));
     std::u16string tricky = oracle::TrickyText(random, 1 + static_cast<int>(seed % 40), table);
     std::u16string lookalikes;
     for (int k = 0; k < 12; ++k) {

@@ -1,9 +1,11 @@
 #include "support/random_table.h"
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "coding/notation.h"
 #include "support/random_draws.h"
 
 namespace morvane::oracle {
@@ -63,6 +65,24 @@ Table RandomTable(std::mt19937& random, int mostRows) {
     rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(problems.front().row));
   }
   return Table(rows);
+}
+
+const Table& LoadedCopyOfBuiltIn() {
+  static const Table copy = [] {
+    std::vector<TableRow> rows;
+    for (const Row& row : Table::BuiltIn())
+      rows.push_back({static_cast<std::uint16_t>(CodeValue(row.code)), std::u16string(row.phrase)});
+    return Table(rows);
+  }();
+  return copy;
+}
+
+std::string Listing(const Table& table) {
+  std::string out;
+  for (const Row& row : table)
+    out += std::string(row.code.begin(), row.code.end()) + "=" +
+           std::string(row.phrase.begin(), row.phrase.end()) + "|\n";
+  return out;
 }
 
 }  // namespace morvane::oracle
