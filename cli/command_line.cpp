@@ -95,6 +95,19 @@ bool IsChoice(const OptionEntry& entry, std::string_view value) {
   return std::ranges::find(choices, value) != choices.end();
 }
 
+// An option whose value names one of `choices`, in any letter case, and
+// sets `target` to what it names.
+template <class Value, class Target>
+CLI::Option* AddNamedChoice(CLI::App& command, const std::string& names,
+                            const std::map<std::string, Value>& choices, Target& target,
+                            const std::string& help) {
+  return command
+      .add_option_function<std::string>(
+          names, [&choices, &target](const std::string& name) { target = choices.at(name); },
+          help)
+      ->transform(CLI::IsMember(choices, CLI::ignore_case));
+}
+
 // Adds one entry of the option table to a command, bound to what it sets.
 CLI::Option* AddOption(CLI::App& command, const OptionEntry& entry, Settings& settings) {
   const std::string names = NamesOf(entry);
@@ -162,14 +175,7 @@ CLI::Option* AddOption(CLI::App& command, const OptionEntry& entry, Settings& se
       break;
     }
     case OptionId::ReportFormat:
-      option = command
-                   .add_option_function<std::string>(
-                       names,
-                       [&options](const std::string& name) {
-                         options.reportFormat = kReportFormats.at(name);
-                       },
-                       help)
-                   ->transform(CLI::IsMember(kReportFormats, CLI::ignore_case));
+      option = AddNamedChoice(command, names, kReportFormats, options.reportFormat, help);
       break;
     case OptionId::Json:
       option = command.add_flag(names, settings.json, help);
@@ -195,14 +201,7 @@ CLI::Option* AddOption(CLI::App& command, const OptionEntry& entry, Settings& se
       option = command.add_option(names, options.testInputs, help);
       break;
     case OptionId::Format:
-      option = command
-                   .add_option_function<std::string>(
-                       names,
-                       [&options](const std::string& name) {
-                         options.tableFormat = kTableFormats.at(name);
-                       },
-                       help)
-                   ->transform(CLI::IsMember(kTableFormats, CLI::ignore_case));
+      option = AddNamedChoice(command, names, kTableFormats, options.tableFormat, help);
       break;
   }
   // A blank where there is no value keeps CLI11 from showing its own type
