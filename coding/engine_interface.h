@@ -42,7 +42,8 @@ struct EngineSettings {
 // made it, side by side with the others, so that the appending in order,
 // which no two threads share, does little more than copy.  What Prepare
 // makes then stands for the stretch, which the pass need not keep.
-class ResultSink {
+template <class Unit>
+class BasicResultSink {
  public:
   // What Prepare makes of a stretch, kept until it is appended.
   class Prepared {
@@ -50,17 +51,17 @@ class ResultSink {
     virtual ~Prepared() = default;
   };
 
-  virtual ~ResultSink() = default;
+  virtual ~BasicResultSink() = default;
   // The next stretch of the result, made from the next `inputUnits` code
   // units of the text.
-  virtual void Append(std::u16string_view stretch, std::size_t inputUnits) = 0;
+  virtual void Append(std::basic_string_view<Unit> stretch, std::size_t inputUnits) = 0;
   // Room for what Prepare makes, used again from stretch to stretch; null
   // when the sink prepares nothing.
   virtual std::unique_ptr<Prepared> NewPrepared() const { return nullptr; }
   // The work on a stretch that needs nothing from the others, everything
   // AppendPrepared needs of it kept in `into`.  Called on several threads
   // at once, each with its own `into`, beside the other calls.
-  virtual void Prepare(std::u16string_view /*stretch*/, Prepared& /*into*/) const {}
+  virtual void Prepare(std::basic_string_view<Unit> /*stretch*/, Prepared& /*into*/) const {}
   // Append, of the stretch that Prepare made `prepared` of.  Called only
   // on a sink whose NewPrepared gives room.
   virtual void AppendPrepared(std::size_t /*inputUnits*/, const Prepared& /*prepared*/) {
@@ -71,6 +72,10 @@ class ResultSink {
   // filled); beside the other calls, on several threads at once.
   virtual void AfterAppend() {}
 };
+
+// A text's code units: UTF-16, or Windows-1252 bytes, one a character.
+using ResultSink = BasicResultSink<char16_t>;
+using ByteResultSink = BasicResultSink<char>;
 
 // What a pass tells besides the result it delivers.
 struct PassSummary {

@@ -4,9 +4,37 @@
 #include "coding/lossless/lossless.h"
 #include "coding/one_scan/one_scan.h"
 #include "coding/string_sink.h"
+#include "text/windows1252.h"
 #include "threads/worker_threads.h"
 
 namespace morvane {
+
+namespace {
+
+// Until the engines read bytes: the byte passes run on the widened text.
+std::u16string Widened(std::string_view bytes) {
+  std::u16string wide(bytes.size(), u'\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    wide[i] = text::Windows1252ToUnit(static_cast<unsigned char>(bytes[i]));
+  return wide;
+}
+
+class NarrowingSink final : public ResultSink {
+ public:
+  explicit NarrowingSink(ByteResultSink& out) : out_(out) {}
+  void Append(std::u16string_view stretch, std::size_t inputUnits) override {
+    narrow_.resize(stretch.size());
+    for (std::size_t i = 0; i < stretch.size(); ++i)
+      narrow_[i] = static_cast<char>(text::UnitToWindows1252(stretch[i]).value());
+    out_.Append(narrow_, inputUnits);
+  }
+
+ private:
+  ByteResultSink& out_;
+  std::string narrow_;
+};
+
+}  // namespace
 
 std::u16string cmp(InString& search, std::u16string_view str, std::size_t* replaced) {
   PassResult result = RunPass(Pass::Compress, {}, search, str);
@@ -67,6 +95,50 @@ SegmentSummary PassSegment(Pass pass, const EngineSettings& settings, InString& 
     throw std::invalid_argument("the lossless mode passes a text only whole");
   return PassSegmentInOneScan(settings.table, pass == Pass::Compress, settings, search, known,
                               textStart, textEnd, out);
+}
+
+std::string cmp(InString& search, std::string_view str, std::size_t* replaced) {
+  BytePassResult result = RunPass(Pass::Compress, {}, search, str);
+  if (replaced != nullptr) *replaced = result.codes;
+  return std::move(result.text);
+}
+
+std::string decmp(InString& search, std::string_view str, std::size_t* replaced) {
+  BytePassResult result = RunPass(Pass::Decompress, {}, search, str);
+  if (replaced != nullptr) *replaced = result.codes;
+  return std::move(result.text);
+}
+
+PassSummary RunPass(Pass pass, const Table& table, const EngineSettings& settings,
+                    InString& search, std::string_view str, ByteResultSink& out) {
+  NarrowingSink narrowing(out);
+  return RunPass(pass, table, settings, search, Widened(str), narrowing);
+}
+
+BytePassResult RunPass(Pass pass, const Table& table, const EngineSettings& settings,
+                       InString& search, std::string_view str) {
+  BasicStringSink<char> out(str.size());
+  BytePassResult result;
+  static_cast<PassSummary&>(result) = RunPass(pass, table, settings, search, str, out);
+  result.text = out.Take();
+  return result;
+}
+
+PassSummary RunPass(Pass pass, const EngineSettings& settings, InString& search,
+                    std::string_view str, ByteResultSink& out) {
+  return RunPass(pass, settings.table, settings, search, str, out);
+}
+
+BytePassResult RunPass(Pass pass, const EngineSettings& settings, InString& search,
+                       std::string_view str) {
+  return RunPass(pass, settings.table, settings, search, str);
+}
+
+SegmentSummary PassSegment(Pass pass, const EngineSettings& settings, InString& search,
+                           std::string_view known, bool textStart, bool textEnd,
+                           ByteResultSink& out) {
+  NarrowingSink narrowing(out);
+  return PassSegment(pass, settings, search, Widened(known), textStart, textEnd, narrowing);
 }
 
 std::optional<Stretch> FindExpandableCode(InString& search, std::u16string_view text) {

@@ -63,9 +63,12 @@ enum class Pass { Compress, LosslessCompress, Decompress };
 void StartThreads(const EngineSettings& settings);
 
 // A pass's result held whole: empty when refused.
-struct PassResult : PassSummary {
-  std::u16string text;
+template <class Unit>
+struct BasicPassResult : PassSummary {
+  std::basic_string<Unit> text;
 };
+using PassResult = BasicPassResult<char16_t>;
+using BytePassResult = BasicPassResult<char>;
 
 // Runs `pass` over `str` with the rows of settings.table, delivering the
 // result to `out` as it is made.  LosslessCompress parses the text in pieces too, on the threads
@@ -107,6 +110,25 @@ PassResult RunPass(Pass pass, const Table& table, const EngineSettings& settings
 SegmentSummary PassSegment(Pass pass, const EngineSettings& settings, InString& search,
                            std::u16string_view known, bool textStart, bool textEnd,
                            ResultSink& out);
+
+// Every pass above also takes a Windows-1252 text as its bytes, one a
+// character, and delivers its result in the same bytes: the result is
+// then what the pass gives for the text the bytes decode to, in bytes.
+// (Every character a pass writes has a byte: the rows' phrases and codes
+// are ASCII.)
+std::string cmp(InString& search, std::string_view str, std::size_t* replaced = nullptr);
+std::string decmp(InString& search, std::string_view str, std::size_t* replaced = nullptr);
+PassSummary RunPass(Pass pass, const EngineSettings& settings, InString& search,
+                    std::string_view str, ByteResultSink& out);
+BytePassResult RunPass(Pass pass, const EngineSettings& settings, InString& search,
+                       std::string_view str);
+PassSummary RunPass(Pass pass, const Table& table, const EngineSettings& settings, InString& search,
+                    std::string_view str, ByteResultSink& out);
+BytePassResult RunPass(Pass pass, const Table& table, const EngineSettings& settings,
+                       InString& search, std::string_view str);
+SegmentSummary PassSegment(Pass pass, const EngineSettings& settings, InString& search,
+                           std::string_view known, bool textStart, bool textEnd,
+                           ByteResultSink& out);
 
 // The leftmost stretch of `text` that the decompress pass's search finds
 // for a row's code, or nothing when the pass leaves `text` as it is.  Each

@@ -10,16 +10,17 @@
 
 namespace morvane {
 
-class StringSink final : public ResultSink {
+template <class Unit>
+class BasicStringSink final : public BasicResultSink<Unit> {
  public:
-  explicit StringSink(std::size_t total) : total_(total) {}
+  explicit BasicStringSink(std::size_t total) : total_(total) {}
 
-  void Append(std::u16string_view stretch, std::size_t inputUnits) override {
+  void Append(std::basic_string_view<Unit> stretch, std::size_t inputUnits) override {
     MakeRoom(inputUnits);
     out_.append(stretch);
     consumed_ += inputUnits;
   }
-  std::u16string Take() { return std::move(out_); }
+  std::basic_string<Unit> Take() { return std::move(out_); }
 
  private:
   // Makes room for what the next `units` code units of input can become:
@@ -35,9 +36,11 @@ class StringSink final : public ResultSink {
     out_.reserve(std::max(needed, projected + 3 * units));
   }
 
-  std::u16string out_;
+  std::basic_string<Unit> out_;
   std::size_t total_;
   std::size_t consumed_ = 0;
 };
+
+using StringSink = BasicStringSink<char16_t>;
 
 }  // namespace morvane
