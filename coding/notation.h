@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "search/text_units.h"
+
 namespace morvane {
 
 // The value of each ASCII unit as a hexadecimal digit of either case, or -1.
@@ -26,21 +28,24 @@ inline constexpr std::array<std::int8_t, 128> kHexDigitValue = [] {
   return value;
 }();
 
-constexpr int HexDigitValue(char16_t unit) {
-  return unit < kHexDigitValue.size() ? kHexDigitValue[unit] : -1;
+template <TextUnit Unit>
+constexpr int HexDigitValue(Unit unit) {
+  return UnitValue(unit) < kHexDigitValue.size() ? kHexDigitValue[UnitValue(unit)] : -1;
 }
 
 // The byte that the two hexadecimal digits at `at` write, or -1 when
 // `text` holds no two digits there.
-constexpr std::int32_t ByteAt(std::u16string_view text, std::size_t at) {
+template <TextUnit Unit>
+constexpr std::int32_t ByteAt(std::basic_string_view<Unit> text, std::size_t at) {
   if (at + 1 >= text.size()) return -1;
   const int high = HexDigitValue(text[at]), low = HexDigitValue(text[at + 1]);
   return high < 0 || low < 0 ? -1 : high * 16 + low;
 }
 
 // A unit that can stand in a group.
-constexpr bool IsGroupUnit(char16_t unit) {
-  return unit == u'[' || unit == u']' || unit == u' ' || HexDigitValue(unit) >= 0;
+template <TextUnit Unit>
+constexpr bool IsGroupUnit(Unit unit) {
+  return unit == '[' || unit == ']' || unit == ' ' || HexDigitValue(unit) >= 0;
 }
 
 // A dictionary code is a group of two bytes: "[15 1E]".
@@ -63,10 +68,15 @@ struct Stretch {
 };
 
 // The first "[" in `text` at or past `from`, or npos.
-std::size_t FindGroupOpening(std::u16string_view text, std::size_t from);
+template <TextUnit Unit>
+std::size_t FindGroupOpening(std::basic_string_view<Unit> text, std::size_t from);
 
 // Every group in `text`, left to right.  Groups never overlap.
-std::vector<Stretch> FindByteGroups(std::u16string_view text);
+template <TextUnit Unit>
+std::vector<Stretch> FindByteGroups(std::basic_string_view<Unit> text);
+inline std::vector<Stretch> FindByteGroups(std::u16string_view text) {
+  return FindByteGroups<char16_t>(text);
+}
 
 // The number of bytes `group`, a group found by FindByteGroups, writes.
 constexpr std::size_t ByteCount(const Stretch& group) {
@@ -76,6 +86,10 @@ constexpr std::size_t ByteCount(const Stretch& group) {
 
 // The size of `text` in the game's bytes: each group counts as the bytes
 // it writes, every other character as one.
-std::size_t GameByteSize(std::u16string_view text);
+template <TextUnit Unit>
+std::size_t GameByteSize(std::basic_string_view<Unit> text);
+inline std::size_t GameByteSize(std::u16string_view text) {
+  return GameByteSize<char16_t>(text);
+}
 
 }  // namespace morvane

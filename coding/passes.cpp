@@ -11,7 +11,7 @@ namespace morvane {
 
 namespace {
 
-// Until the engines read bytes: the byte passes run on the widened text.
+// Until the lossless mode reads bytes, it runs on the widened text.
 std::u16string Widened(std::string_view bytes) {
   std::u16string wide(bytes.size(), u'\0');
   for (std::size_t i = 0; i < bytes.size(); ++i)
@@ -111,8 +111,21 @@ std::string decmp(InString& search, std::string_view str, std::size_t* replaced)
 
 PassSummary RunPass(Pass pass, const Table& table, const EngineSettings& settings,
                     InString& search, std::string_view str, ByteResultSink& out) {
-  NarrowingSink narrowing(out);
-  return RunPass(pass, table, settings, search, Widened(str), narrowing);
+  PassSummary summary;
+  switch (pass) {
+    case Pass::Compress:
+      CompressInOneScan(table, settings, search, str, out, summary.codes);
+      break;
+    case Pass::LosslessCompress: {
+      NarrowingSink narrowing(out);
+      summary = CompressLosslessInto(table, settings, search, Widened(str), narrowing);
+      break;
+    }
+    case Pass::Decompress:
+      DecompressInOneScan(table, settings, search, str, out, summary.codes);
+      break;
+  }
+  return summary;
 }
 
 BytePassResult RunPass(Pass pass, const Table& table, const EngineSettings& settings,
@@ -137,8 +150,10 @@ BytePassResult RunPass(Pass pass, const EngineSettings& settings, InString& sear
 SegmentSummary PassSegment(Pass pass, const EngineSettings& settings, InString& search,
                            std::string_view known, bool textStart, bool textEnd,
                            ByteResultSink& out) {
-  NarrowingSink narrowing(out);
-  return PassSegment(pass, settings, search, Widened(known), textStart, textEnd, narrowing);
+  if (pass == Pass::LosslessCompress)
+    throw std::invalid_argument("the lossless mode passes a text only whole");
+  return PassSegmentInOneScan(settings.table, pass == Pass::Compress, settings, search, known,
+                              textStart, textEnd, out);
 }
 
 std::optional<Stretch> FindExpandableCode(InString& search, std::u16string_view text) {

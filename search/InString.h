@@ -15,7 +15,10 @@
 //     window, in the order the scan visits windows, that passes both tests.
 //
 // Code units above U+2122 have no Windows-1252 byte and take the value 0,
-// like every other code unit without one.  The skip table is kept for the
+// like every other code unit without one.  A text may also be held as
+// Windows-1252 bytes (search/text_units.h): a byte is then compared as the
+// UTF-16 unit it decodes to, so its map value is itself and its low byte
+// that of its unit (0x8C, "Œ", has the low byte of "R").  The skip table is kept for the
 // pattern searched last and rebuilt only when the pattern changes.
 //
 // An InString serves one caller at a time.
@@ -27,6 +30,7 @@
 #include <string>
 #include <string_view>
 
+#include "search/text_units.h"
 #include "text/windows1252.h"
 
 namespace morvane {
@@ -41,8 +45,13 @@ class InString {
   // An empty text or an empty pattern gives 0 and leaves the cached table
   // as it was.  Every `compare` mode behaves as mode 1, the comparison
   // described above.  `text` must hold fewer than 2^31 code units.
+  template <TextUnit Unit>
+  std::int32_t Find(std::int32_t start, std::basic_string_view<Unit> text,
+                    std::u16string_view pattern, std::int32_t compare);
   std::int32_t Find(std::int32_t start, std::u16string_view text, std::u16string_view pattern,
-                    std::int32_t compare);
+                    std::int32_t compare) {
+    return Find<char16_t>(start, text, pattern, compare);
+  }
 
   // The pieces the replace-all engines scan with.  Prepare() caches
   // `pattern` (non-empty) and its skip table unless it is cached already.
@@ -50,22 +59,37 @@ class InString {
   std::u16string_view pattern() const { return cachedPattern; }
   // How far the scan moves when `unit` lies under the pattern's last code
   // unit; 0 marks a candidate window.
-  std::int32_t Skip(char16_t unit) const { return skipTable[static_cast<std::size_t>(Map(unit))]; }
+  template <TextUnit Unit>
+  std::int32_t Skip(Unit unit) const {
+    return skipTable[static_cast<std::size_t>(Map(unit))];
+  }
   static std::int32_t Map(char16_t unit) { return unit < kCharMap.size() ? kCharMap[unit] : 0; }
+  static std::int32_t Map(char byte) { return static_cast<std::int32_t>(UnitValue(byte)); }
 
   // The comparison of a window's last unit: the map makes the two units
   // equal or case partners.
-  static bool MapEqual(char16_t a, char16_t b) {
+  template <TextUnit A, TextUnit B>
+  static bool MapEqual(A a, B b) {
     return Map(a) == Map(b) || CasePartner(Map(a)) == Map(b);
   }
   // The comparison of every other unit: by the low byte with bit 5
   // cleared, the unit's low key.
-  static unsigned LowKey(char16_t unit) { return unit & 0xDFu; }
-  static bool LowByteEqual(char16_t a, char16_t b) { return ((a ^ b) & 0xDF) == 0; }
+  static unsigned LowByte(char16_t unit) { return unit & 0xFFu; }
+  static unsigned LowByte(char byte) { return kLowBytes[UnitValue(byte)]; }
+  template <TextUnit Unit>
+  static unsigned LowKey(Unit unit) {
+    return LowByte(unit) & 0xDFu;
+  }
+  template <TextUnit A, TextUnit B>
+  static bool LowByteEqual(A a, B b) {
+    return ((LowByte(a) ^ LowByte(b)) & 0xDF) == 0;
+  }
 
   // Whether `window` passes both tests against `pattern`, which is as long
   // and not empty: what the search takes for a match wherever it looks.
-  static bool Matches(std::u16string_view window, std::u16string_view pattern) {
+  template <TextUnit Unit, TextUnit PatternUnit>
+  static bool Matches(std::basic_string_view<Unit> window,
+                      std::basic_string_view<PatternUnit> pattern) {
     const std::size_t last = pattern.size() - 1;
     return MapEqual(window[last], pattern[last]) &&
            RestEqual([window](std::size_t i) { return window[i]; }, last, pattern.data(), last);
@@ -105,6 +129,15 @@ class InString {
  private:
   static constexpr std::size_t kMappedUnits = 8483;  // U+0000 to U+2122
 
+  // The low byte of each byte's character.
+  static constexpr std::array<unsigned char, 256> kLowBytes = [] {
+    std::array<unsigned char, 256> low{};
+    for (std::size_t byte = 0; byte < 256; ++byte)
+      low[byte] = static_cast<unsigned char>(
+          text::Windows1252ToUnit(static_cast<unsigned char>(byte)) & 0xFF);
+    return low;
+  }();
+
   // The character map: a unit's Windows-1252 byte, or 0.
   static constexpr std::array<std::int32_t, kMappedUnits> kCharMap = [] {
     std::array<std::int32_t, kMappedUnits> map{};
@@ -128,8 +161,8 @@ class InString {
     return -1;
   }
 
-  template <class At>
-  Step StepFrom(std::size_t e, At at, const char16_t* pattern, std::size_t last) const {
+  template <class At, TextUnit PatternUnit>
+  Step StepFrom(std::size_t e, At at, const PatternUnit* pattern, std::size_t last) const {
     const std::int32_t k = Skip(at(e));
     if (k != 0) return {false, e + static_cast<std::size_t>(k)};
     return {RestEqual(at, e, pattern, last), e + 1};
@@ -138,8 +171,8 @@ class InString {
   // Whether the units before the window end `e`, as `at` reads them, pass
   // the low-byte comparison with those before the pattern's `last` unit,
   // compared from the end backward.
-  template <class At>
-  static bool RestEqual(At at, std::size_t e, const char16_t* pattern, std::size_t last) {
+  template <class At, TextUnit PatternUnit>
+  static bool RestEqual(At at, std::size_t e, const PatternUnit* pattern, std::size_t last) {
     std::size_t i = 1;
     while (i <= last && LowByteEqual(at(e - i), pattern[last - i])) ++i;
     return i > last;
@@ -149,5 +182,20 @@ class InString {
   std::u16string cachedPattern;  // empty: none cached yet
   std::int32_t cachedLength = 0;
 };
+
+template <TextUnit Unit>
+std::int32_t InString::Find(std::int32_t start, std::basic_string_view<Unit> text,
+                            std::u16string_view pattern, std::int32_t /*compare*/) {
+  if (text.empty() || pattern.empty()) return 0;
+  Prepare(pattern);
+  const std::size_t size = text.size();
+  const std::size_t end =
+      static_cast<std::size_t>(cachedLength) + static_cast<std::size_t>(start) - 2;
+  const std::size_t found = Scan(
+      end, size, [text](std::size_t i) { return text[i]; }, [](std::size_t) {},
+      [](std::size_t) { return true; });
+  if (found >= size) return 0;
+  return static_cast<std::int32_t>(found) - cachedLength + 2;
+}
 
 }  // namespace morvane

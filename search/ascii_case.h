@@ -2,21 +2,27 @@
 // (The search's own case partners, through Windows-1252, are InString's.)
 #pragma once
 
+#include "search/text_units.h"
+
 namespace morvane {
 
-constexpr bool IsAsciiUpper(char16_t unit) {
-  return unit >= u'A' && unit <= u'Z';
+template <TextUnit Unit>
+constexpr bool IsAsciiUpper(Unit unit) {
+  return unit >= 'A' && unit <= 'Z';
 }
-constexpr bool IsAsciiLower(char16_t unit) {
-  return unit >= u'a' && unit <= u'z';
-}
-
-constexpr char16_t AsciiLower(char16_t unit) {
-  return IsAsciiUpper(unit) ? static_cast<char16_t>(unit + 32) : unit;
+template <TextUnit Unit>
+constexpr bool IsAsciiLower(Unit unit) {
+  return unit >= 'a' && unit <= 'z';
 }
 
-constexpr char16_t AsciiUpper(char16_t unit) {
-  return IsAsciiLower(unit) ? static_cast<char16_t>(unit - 32) : unit;
+template <TextUnit Unit>
+constexpr Unit AsciiLower(Unit unit) {
+  return IsAsciiUpper(unit) ? static_cast<Unit>(unit + 32) : unit;
+}
+
+template <TextUnit Unit>
+constexpr Unit AsciiUpper(Unit unit) {
+  return IsAsciiLower(unit) ? static_cast<Unit>(unit - 32) : unit;
 }
 
 }  // namespace morvane

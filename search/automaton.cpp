@@ -181,7 +181,8 @@ void Automaton<Offset>::ReportPacked(const Hit* hits, std::size_t count,
 }
 
 template <class Offset>
-void Automaton<Offset>::ScanInPartsPacked(std::u16string_view text,
+template <TextUnit Unit>
+void Automaton<Offset>::ScanInPartsPacked(std::basic_string_view<Unit> text,
                                           std::array<PackedOccurrences, kParts>& parts) const {
   if (text.size() > kMostPackedUnits) throw std::invalid_argument("Automaton: text too long to pack");
   ScanWith(text, [&](const Hit* hits, std::size_t count, std::size_t part) {
@@ -191,5 +192,13 @@ void Automaton<Offset>::ScanInPartsPacked(std::u16string_view text,
 
 template class Automaton<std::uint16_t>;
 template class Automaton<std::uint32_t>;
+template void Automaton<std::uint16_t>::ScanInPartsPacked(
+    std::u16string_view, std::array<PackedOccurrences, kParts>&) const;
+template void Automaton<std::uint16_t>::ScanInPartsPacked(
+    std::string_view, std::array<PackedOccurrences, kParts>&) const;
+template void Automaton<std::uint32_t>::ScanInPartsPacked(
+    std::u16string_view, std::array<PackedOccurrences, kParts>&) const;
+template void Automaton<std::uint32_t>::ScanInPartsPacked(
+    std::string_view, std::array<PackedOccurrences, kParts>&) const;
 
 }  // namespace morvane

@@ -7,7 +7,8 @@
 //   * backward, exact: the caller reads a text from its last unit to its
 //     first through Next(), and the state reached on the unit at i names
 //     every pattern that begins at i (the lossless parse).
-// A code unit at or above U+0080 matches no pattern unit.  (The search's
+// A code unit at or above U+0080 matches no pattern unit; the automata read
+// a text of either width (search/text_units.h).  (The search's
 // looser equalities are not modelled here; loose_windows.h finds where
 // they could matter.)
 #pragma once
@@ -21,6 +22,8 @@
 #include <span>
 #include <string_view>
 #include <vector>
+
+#include "search/text_units.h"
 
 namespace morvane {
 
@@ -69,7 +72,10 @@ class Automaton {
   Automaton(std::span<const std::u16string_view> patterns, LetterCase letterCase, Reading reading);
 
   // The state after reading `unit`.
-  State Next(State state, char16_t unit) const { return next_[state + ClassOf(unit)]; }
+  template <TextUnit Unit>
+  State Next(State state, Unit unit) const {
+    return next_[state + ClassOf(unit)];
+  }
 
   // Calls found(pattern) for every pattern that the unit which led to
   // `state` completes, longest first: one that ends there, or, read
@@ -81,8 +87,8 @@ class Automaton {
   // For a forward automaton: calls found(pattern, begin) for every
   // occurrence of every pattern in `text`, overlapping ones included, in
   // order of their end, and for one end in an unspecified order.
-  template <class Found>
-  void Scan(std::u16string_view text, Found found) const;
+  template <TextUnit Unit, class Found>
+  void Scan(std::basic_string_view<Unit> text, Found found) const;
 
   // Scan()'s occurrences as the scan meets them, those ending in each of
   // kParts stretches of the text, one after another, reported as
@@ -90,14 +96,15 @@ class Automaton {
   // side by side.  Taken part after part they come in Scan()'s order, and
   // the scan holds none of them back meanwhile.
   static constexpr std::size_t kParts = 4;
-  template <class Found>
-  void ScanInParts(std::u16string_view text, Found found) const;
+  template <TextUnit Unit, class Found>
+  void ScanInParts(std::basic_string_view<Unit> text, Found found) const;
 
   // ScanInParts()'s occurrences appended to parts[part] as packed words,
   // for a text of fewer than 2^16 units: the same occurrences in the same
   // order, written without a branch on how many end at a unit.
   static constexpr std::size_t kMostPackedUnits = (std::size_t{1} << 16) - 1;
-  void ScanInPartsPacked(std::u16string_view text,
+  template <TextUnit Unit>
+  void ScanInPartsPacked(std::basic_string_view<Unit> text,
                          std::array<PackedOccurrences, kParts>& parts) const;
 
  private:
@@ -139,18 +146,20 @@ class Automaton {
   void ReportPacked(const Hit* hits, std::size_t count, PackedOccurrences& into) const;
   // Scans `text` in parts, handing report(hits, count, part) each block of
   // hits of a part.
-  template <class Reporter>
-  void ScanWith(std::u16string_view text, Reporter report) const;
+  template <TextUnit Unit, class Reporter>
+  void ScanWith(std::basic_string_view<Unit> text, Reporter report) const;
   // ScanWith() from text[from] on, in the state reached before it, every
   // hit one of `part`.
-  template <class Reporter>
-  void ScanFrom(std::u16string_view text, std::size_t from, std::size_t state, std::size_t part,
-                Reporter& report) const;
+  template <TextUnit Unit, class Reporter>
+  void ScanFrom(std::basic_string_view<Unit> text, std::size_t from, std::size_t state,
+                std::size_t part, Reporter& report) const;
   // The state reached before text[end]: the one reached on the last
   // longest_ units alone, since a state stands for no more of the text.
-  std::size_t StateBefore(std::u16string_view text, std::size_t end) const;
+  template <TextUnit Unit>
+  std::size_t StateBefore(std::basic_string_view<Unit> text, std::size_t end) const;
 
-  std::uint8_t ClassOf(char16_t unit) const { return unit < kAscii ? classOf_[unit] : 0; }
+  std::uint8_t ClassOf(char16_t unit) const { return unit < kBytes ? classOf_[unit] : 0; }
+  std::uint8_t ClassOf(char byte) const { return classOf_[UnitValue(byte)]; }
   // The reporting state at `state`, counted from the first: a division by
   // classes_ done as a multiplication, since a report comes every few
   // units.  Exact, as every offset is below 2^32 / classes_.
@@ -158,7 +167,8 @@ class Automaton {
     return static_cast<std::size_t>(((state - firstReporting_) * classesInverse_) >> 32);
   }
 
-  std::uint8_t classOf_[kAscii] = {};  // 0: in no pattern
+  static constexpr std::size_t kBytes = 256;
+  std::uint8_t classOf_[kBytes] = {};  // 0: in no pattern, as for every unit past ASCII
   std::size_t classes_ = 1;
   std::uint64_t classesInverse_ = 0;  // 2^32 / classes_, rounded up
   std::vector<Offset> next_;          // next_[offset + class]
@@ -214,9 +224,9 @@ void Automaton<Offset>::Report(const Hit* hits, std::size_t count, std::size_t p
 }
 
 template <class Offset>
-template <class Reporter>
-void Automaton<Offset>::ScanFrom(std::u16string_view text, std::size_t from, std::size_t state,
-                                 std::size_t part, Reporter& report) const {
+template <TextUnit Unit, class Reporter>
+void Automaton<Offset>::ScanFrom(std::basic_string_view<Unit> text, std::size_t from,
+                                 std::size_t state, std::size_t part, Reporter& report) const {
   const Offset* next = next_.data();
   Hit hits[kBlock];
   for (std::size_t block = from; block < text.size(); block += kBlock) {
@@ -232,8 +242,8 @@ void Automaton<Offset>::ScanFrom(std::u16string_view text, std::size_t from, std
 }
 
 template <class Offset>
-template <class Found>
-void Automaton<Offset>::Scan(std::u16string_view text, Found found) const {
+template <TextUnit Unit, class Found>
+void Automaton<Offset>::Scan(std::basic_string_view<Unit> text, Found found) const {
   struct Occurrence {
     std::size_t pattern, begin;
   };
@@ -249,16 +259,16 @@ void Automaton<Offset>::Scan(std::u16string_view text, Found found) const {
 }
 
 template <class Offset>
-template <class Found>
-void Automaton<Offset>::ScanInParts(std::u16string_view text, Found found) const {
+template <TextUnit Unit, class Found>
+void Automaton<Offset>::ScanInParts(std::basic_string_view<Unit> text, Found found) const {
   ScanWith(text, [&](const Hit* hits, std::size_t count, std::size_t part) {
     Report(hits, count, part, found);
   });
 }
 
 template <class Offset>
-template <class Reporter>
-void Automaton<Offset>::ScanWith(std::u16string_view text, Reporter report) const {
+template <TextUnit Unit, class Reporter>
+void Automaton<Offset>::ScanWith(std::basic_string_view<Unit> text, Reporter report) const {
   if (text.size() < kStreams * kLeastStreamUnits) return ScanFrom(text, 0, kStart, 0, report);
   // Stream k reads `length` units from begin[k], the last stream then the
   // rest alone; each stream's occurrences are a part.
@@ -286,7 +296,9 @@ void Automaton<Offset>::ScanWith(std::u16string_view text, Reporter report) cons
 }
 
 template <class Offset>
-std::size_t Automaton<Offset>::StateBefore(std::u16string_view text, std::size_t end) const {
+template <TextUnit Unit>
+std::size_t Automaton<Offset>::StateBefore(std::basic_string_view<Unit> text,
+                                           std::size_t end) const {
   std::size_t state = kStart;
   for (std::size_t i = end > longest_ ? end - longest_ : 0; i < end; ++i)
     state = next_[state + ClassOf(text[i])];

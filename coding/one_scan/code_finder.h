@@ -20,6 +20,7 @@
 #endif
 
 #include "coding/notation.h"
+#include "search/text_units.h"
 
 namespace morvane {
 
@@ -32,8 +33,8 @@ class CodeFinder {
   // Calls found(code, begin) for every occurrence, ignoring ASCII case, of
   // every code in `text`, left to right.  `code` indexes the constructor's
   // list.
-  template <class Found>
-  void Scan(std::u16string_view text, Found found) const;
+  template <TextUnit Unit, class Found>
+  void Scan(std::basic_string_view<Unit> text, Found found) const;
 
  private:
   // A digit's value, or a flag above every value's bits, for any unit, so
@@ -47,8 +48,21 @@ class CodeFinder {
     }
     return digit;
   }();
-  static std::uint32_t DigitOf(char16_t unit) { return unit < 128 ? kDigitOf[unit] : 0x10; }
+  template <TextUnit Unit>
+  static std::uint32_t DigitOf(Unit unit) {
+    return UnitValue(unit) < 128 ? kDigitOf[UnitValue(unit)] : kNotDigit;
+  }
   // Bit k set where units[k] is a "[", for k below 16.
+  static std::uint32_t OpeningsIn16(const char* units) {
+#if defined(__SSE2__)
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('['))));
+#else
+    std::uint32_t mask = 0;
+    for (std::size_t k = 0; k < 16; ++k) mask |= static_cast<std::uint32_t>(units[k] == '[') << k;
+    return mask;
+#endif
+  }
   static std::uint32_t OpeningsIn16(const char16_t* units) {
 #if defined(__SSE2__)
     const __m128i openings = _mm_set1_epi16(static_cast<short>(u'['));
@@ -66,19 +80,19 @@ class CodeFinder {
   std::vector<std::uint16_t> codeOf_;  // code + 1 for each two bytes, 0: none
 };
 
-template <class Found>
-void CodeFinder::Scan(std::u16string_view text, Found found) const {
+template <TextUnit Unit, class Found>
+void CodeFinder::Scan(std::basic_string_view<Unit> text, Found found) const {
   if (text.size() < kCodeLength) return;
-  const char16_t* const units = text.data();
+  const Unit* const units = text.data();
   const std::size_t lastBegin = text.size() - kCodeLength;  // no code begins past it
   const std::uint16_t* const codeOf = codeOf_.data();
   // At a "[" at or before lastBegin.  Most "[" in a compressed text open a
   // code, so the four digits are tested at once.
   auto tryAt = [&](std::size_t at) {
-    const char16_t* const code = units + at;
+    const Unit* const code = units + at;
     const std::uint32_t a = DigitOf(code[1]), b = DigitOf(code[2]), c = DigitOf(code[4]),
                         d = DigitOf(code[5]);
-    const bool framed = code[3] == u' ' && code[6] == u']';
+    const bool framed = code[3] == ' ' && code[6] == ']';
     if (!framed || ((a | b | c | d) & kNotDigit) != 0) return;
     const std::uint32_t bytes = a << 12 | b << 8 | c << 4 | d;
     if (codeOf[bytes] != 0) found(codeOf[bytes] - 1u, at);
@@ -91,7 +105,7 @@ void CodeFinder::Scan(std::u16string_view text, Found found) const {
       tryAt(block + static_cast<std::size_t>(std::countr_zero(mask)));
   }
   for (std::size_t at = block; at <= lastBegin; ++at)
-    if (units[at] == u'[') tryAt(at);
+    if (units[at] == '[') tryAt(at);
 }
 
 }  // namespace morvane

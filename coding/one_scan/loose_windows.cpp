@@ -3,7 +3,9 @@
 #include "search/InString.h"
 
 namespace morvane {
-RowSet RowsWithLooseWindows(const PassRows& rows, std::u16string_view text) {
+
+template <TextUnit Unit>
+RowSet RowsWithLooseWindows(const PassRows& rows, std::basic_string_view<Unit> text) {
   if (!rows.HoldsConfusable(text)) return {};
   RowSet found;
   bool confusable = false;
@@ -20,5 +22,8 @@ RowSet RowsWithLooseWindows(const PassRows& rows, std::u16string_view text) {
   if (confusable) found |= rows.fedByEarlier();
   return found;
 }
+
+template RowSet RowsWithLooseWindows(const PassRows&, std::u16string_view);
+template RowSet RowsWithLooseWindows(const PassRows&, std::string_view);
 
 }  // namespace morvane

@@ -32,6 +32,10 @@ namespace morvane {
 // and a decompress window meets an inserted phrase only where the phrase
 // fills the middle of a code, the case of PassRows::fedByEarlier, whose
 // rows are included whenever `text` holds a confusable unit.
-RowSet RowsWithLooseWindows(const PassRows& rows, std::u16string_view text);
+template <TextUnit Unit>
+RowSet RowsWithLooseWindows(const PassRows& rows, std::basic_string_view<Unit> text);
+inline RowSet RowsWithLooseWindows(const PassRows& rows, std::u16string_view text) {
+  return RowsWithLooseWindows<char16_t>(rows, text);
+}
 
 }  // namespace morvane

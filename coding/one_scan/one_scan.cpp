@@ -83,12 +83,13 @@ struct Delivered {
 
 // Every piece in order, with tracked rows: their scans run through the
 // pieces one after the other.
+template <TextUnit Unit>
 Attempt RewriteInTurn(const PassRows& rows, InString& search, RowSet tracked,
-                      const std::vector<std::u16string_view>& pieces, ResultSink& out,
+                      const std::vector<std::basic_string_view<Unit>>& pieces, BasicResultSink<Unit>& out,
                       Delivered& delivered, bool textStart = true) {
-  PieceRewriter rewriter(rows, search, tracked);
+  PieceRewriter<Unit> rewriter(rows, search, tracked);
   Attempt attempt;
-  std::u16string result;
+  std::basic_string<Unit> result;
   for (std::size_t k = 0; k < pieces.size(); ++k) {
     result.clear();
     if (!rewriter.Rewrite(pieces[k], k == 0 && textStart, result)) {
@@ -112,14 +113,15 @@ Attempt RewriteInTurn(const PassRows& rows, InString& search, RowSet tracked,
 // appended, so that memory is bounded by the threads and the piece size,
 // not the text; for a sink that prepares, the window holds only what it
 // prepared, each thread rewriting into a result of its own.
-Attempt RewriteSideBySide(const PassRows& rows, const std::vector<std::u16string_view>& pieces,
-                          unsigned threads, ResultSink& out, Delivered& delivered,
+template <TextUnit Unit>
+Attempt RewriteSideBySide(const PassRows& rows, const std::vector<std::basic_string_view<Unit>>& pieces,
+                          unsigned threads, BasicResultSink<Unit>& out, Delivered& delivered,
                           bool textStart = true) {
   const std::size_t window = std::size_t{threads} * 4;
-  std::vector<std::unique_ptr<ResultSink::Prepared>> prepared(window);
+  std::vector<std::unique_ptr<typename BasicResultSink<Unit>::Prepared>> prepared(window);
   for (auto& room : prepared) room = out.NewPrepared();
   const bool preparing = prepared.front() != nullptr;
-  std::vector<std::u16string> results(preparing ? 0 : window);
+  std::vector<std::basic_string<Unit>> results(preparing ? 0 : window);
   std::vector<std::size_t> resultUnits(window);
   std::vector<char> done(window, 0);
   std::vector<Attempt> made(threads);
@@ -161,8 +163,8 @@ Attempt RewriteSideBySide(const PassRows& rows, const std::vector<std::u16string
   auto work = [&](unsigned worker) {
     Attempt& mine = made[worker];
     InString search;
-    PieceRewriter rewriter(rows, search, RowSet());
-    std::u16string own;
+    PieceRewriter<Unit> rewriter(rows, search, RowSet());
+    std::basic_string<Unit> own;
     try {
       for (std::size_t k; !stop && (k = next.fetch_add(1)) < pieces.size();) {
         {
@@ -171,7 +173,7 @@ Attempt RewriteSideBySide(const PassRows& rows, const std::vector<std::u16string
         }
         if (stop) break;
         const std::size_t slot = k % window;
-        std::u16string& result = preparing ? own : results[slot];
+        std::basic_string<Unit>& result = preparing ? own : results[slot];
         result.clear();
         if (!rewriter.Rewrite(pieces[k], k == 0 && textStart, result)) {
           mine.finished = false;
@@ -230,10 +232,11 @@ constexpr std::size_t kSampledUnits = 8192;
 // `enough`: on text dense with loose windows, finding them all in every
 // sampled piece would cost several per cent of the row-by-row pass it
 // leads to.  Past `enough`, the share answered is a lower bound.
-double FallbackShare(const PassRows& rows, const std::vector<std::u16string_view>& pieces,
+template <TextUnit Unit>
+double FallbackShare(const PassRows& rows, const std::vector<std::basic_string_view<Unit>>& pieces,
                      const RowSet& tracked, double enough) {
   const std::size_t step = std::max<std::size_t>(1, pieces.size() / kSampledPieces);
-  std::vector<std::u16string_view> samples;
+  std::vector<std::basic_string_view<Unit>> samples;
   std::size_t units = 0;
   for (std::size_t k = 0; k < pieces.size(); k += step) {
     samples.push_back(pieces[k].substr(0, kSampledUnits));
@@ -244,8 +247,8 @@ double FallbackShare(const PassRows& rows, const std::vector<std::u16string_view
   const double stop = enough * whole;
   // The places are quick to count, and may settle it by themselves.
   double cost = 0;
-  for (std::u16string_view sample : samples)
-    for (char16_t unit : sample)
+  for (std::basic_string_view<Unit> sample : samples)
+    for (Unit unit : sample)
       if (rows.IsConfusable(unit))
         cost += kPlaceCost * static_cast<double>(rows.PlacesOfKey(InString::LowKey(unit)).size());
   // The rows with a loose window in the start of a sample have one in all
@@ -253,7 +256,7 @@ double FallbackShare(const PassRows& rows, const std::vector<std::u16string_view
   double rowsCost = 0;
   for (const std::size_t looked : {kSampledUnits / 8, kSampledUnits}) {
     rowsCost = 0;
-    for (std::u16string_view sample : samples) {
+    for (std::basic_string_view<Unit> sample : samples) {
       if (cost + rowsCost >= stop) return (cost + rowsCost) / whole;
       const RowSet found = RowsWithLooseWindows(rows, sample.substr(0, looked)) | tracked;
       rowsCost += kFallbackCost * static_cast<double>(found.count() * sample.size());
@@ -263,25 +266,30 @@ double FallbackShare(const PassRows& rows, const std::vector<std::u16string_view
   return (cost + rowsCost) / whole;
 }
 
-bool FallbackCostsAtLeast(const PassRows& rows, const std::vector<std::u16string_view>& pieces,
+template <TextUnit Unit>
+bool FallbackCostsAtLeast(const PassRows& rows, const std::vector<std::basic_string_view<Unit>>& pieces,
                           const RowSet& tracked, double share) {
   return FallbackShare(rows, pieces, tracked, share) >= share;
 }
 
-using WholePass = std::u16string (*)(InString&, std::u16string_view, std::size_t*, const Table&);
+template <TextUnit Unit>
+using WholePass = std::basic_string<Unit> (*)(InString&, std::basic_string_view<Unit>, std::size_t*,
+                                            const Table&);
 
 // The row-by-row engine's result of the whole text, past what has been
 // delivered to `out`: the engines agree, so that is its start.
-void RunRowByRow(WholePass rowByRow, const Table& table, InString& search, std::u16string_view str,
-                 std::size_t* replaced, ResultSink& out, const Delivered& delivered = {}) {
-  const std::u16string result = rowByRow(search, str, replaced, table);
-  out.Append(std::u16string_view(result).substr(delivered.output), str.size() - delivered.input);
+template <TextUnit Unit>
+void RunRowByRow(WholePass<Unit> rowByRow, const Table& table, InString& search, std::basic_string_view<Unit> str,
+                 std::size_t* replaced, BasicResultSink<Unit>& out, const Delivered& delivered = {}) {
+  const std::basic_string<Unit> result = rowByRow(search, str, replaced, table);
+  out.Append(std::basic_string_view<Unit>(result).substr(delivered.output), str.size() - delivered.input);
 }
 
-void RunPass(const Table& table, const PassRows& rows, WholePass rowByRow, InString& search,
-             std::u16string_view str,
-             std::size_t* replaced, const EngineSettings& settings, ResultSink& out) {
-  const std::vector<std::u16string_view> pieces =
+template <TextUnit Unit>
+void RunPass(const Table& table, const PassRows& rows, WholePass<Unit> rowByRow, InString& search,
+             std::basic_string_view<Unit> str,
+             std::size_t* replaced, const EngineSettings& settings, BasicResultSink<Unit>& out) {
+  const std::vector<std::basic_string_view<Unit>> pieces =
       CutIntoPieces(rows, str, settings.pieceSize, settings.Threads());
   const unsigned threads =
       static_cast<unsigned>(std::min<std::size_t>(settings.Threads(), pieces.size()));
@@ -316,7 +324,7 @@ void RunPass(const Table& table, const PassRows& rows, WholePass rowByRow, InStr
     if (round == 0) {
       tracked.set(attempt.needsTracking);
     } else {
-      for (std::u16string_view piece : pieces) tracked |= RowsWithLooseWindows(rows, piece);
+      for (std::basic_string_view<Unit> piece : pieces) tracked |= RowsWithLooseWindows(rows, piece);
     }
     if (longText && FallbackCostsAtLeast(rows, pieces, tracked, kShareAfterTracking))
       return RunRowByRow(rowByRow, table, search, str, replaced, out, delivered);
@@ -335,13 +343,14 @@ std::size_t SegmentMargin(const PassRows& rows, std::size_t pieceSize) {
   return std::clamp<std::size_t>(pieceSize / 2, least, std::max<std::size_t>(least, 4096));
 }
 
+template <TextUnit Unit>
 SegmentSummary PassSegment(const PassRows& rows, const EngineSettings& settings, InString& search,
-                           std::u16string_view known, bool textStart, bool textEnd,
-                           ResultSink& out) {
+                           std::basic_string_view<Unit> known, bool textStart, bool textEnd,
+                           BasicResultSink<Unit>& out) {
   SegmentSummary summary;
   const std::size_t margin = SegmentMargin(rows, settings.pieceSize);
   if (!textEnd && known.size() <= margin) return summary;
-  std::vector<std::u16string_view> pieces =
+  std::vector<std::basic_string_view<Unit>> pieces =
       CutIntoPieces(rows, known, settings.pieceSize, settings.Threads());
   if (!textEnd) {
     // Only pieces that end where the cutter saw all it looks at: every
@@ -355,7 +364,7 @@ SegmentSummary PassSegment(const PassRows& rows, const EngineSettings& settings,
   }
   if (pieces.empty()) return summary;
   std::size_t units = 0;
-  for (std::u16string_view piece : pieces) units += piece.size();
+  for (std::basic_string_view<Unit> piece : pieces) units += piece.size();
   // Where the whole-text pass would leave the text to the row-by-row
   // engine, the segment does not stand, before anything is delivered: the
   // caller's whole-text pass then runs as fast as it does without segments.
@@ -378,30 +387,50 @@ SegmentSummary PassSegment(const PassRows& rows, const EngineSettings& settings,
 
 }  // namespace
 
+template <TextUnit Unit>
 SegmentSummary PassSegmentInOneScan(const Table& table, bool compress,
                                     const EngineSettings& settings, InString& search,
-                                    std::u16string_view known, bool textStart, bool textEnd,
-                                    ResultSink& out) {
-  return PassSegment(compress ? PassRows::Compress(table) : PassRows::Decompress(table), settings,
+                                    std::basic_string_view<Unit> known, bool textStart, bool textEnd,
+                                    BasicResultSink<Unit>& out) {
+  return PassSegment<Unit>(compress ? PassRows::Compress(table) : PassRows::Decompress(table), settings,
                      search, known, textStart, textEnd, out);
 }
 
+template <TextUnit Unit>
 double EstimatedFallbackShare(const Table& table, bool compress, const EngineSettings& settings,
-                              std::u16string_view str) {
-  const PassRows rows = compress ? PassRows::Compress(table) : PassRows::Decompress(table);
-  const std::vector<std::u16string_view> pieces =
+                              std::basic_string_view<Unit> str) {
+  const PassRows& rows = compress ? PassRows::Compress(table) : PassRows::Decompress(table);
+  const std::vector<std::basic_string_view<Unit>> pieces =
       CutIntoPieces(rows, str, settings.pieceSize, settings.Threads());
   return FallbackShare(rows, pieces, RowSet(), std::numeric_limits<double>::infinity());
 }
 
+template <TextUnit Unit>
 void CompressInOneScan(const Table& table, const EngineSettings& settings, InString& search,
-                       std::u16string_view str, ResultSink& out, std::size_t& replaced) {
-  RunPass(table, PassRows::Compress(table), CompressRowByRow, search, str, &replaced, settings, out);
+                       std::basic_string_view<Unit> str, BasicResultSink<Unit>& out, std::size_t& replaced) {
+  RunPass(table, PassRows::Compress(table), CompressRowByRow<Unit>, search, str, &replaced, settings, out);
 }
 
+template <TextUnit Unit>
 void DecompressInOneScan(const Table& table, const EngineSettings& settings, InString& search,
-                         std::u16string_view str, ResultSink& out, std::size_t& replaced) {
-  RunPass(table, PassRows::Decompress(table), DecompressRowByRow, search, str, &replaced, settings, out);
+                         std::basic_string_view<Unit> str, BasicResultSink<Unit>& out, std::size_t& replaced) {
+  RunPass(table, PassRows::Decompress(table), DecompressRowByRow<Unit>, search, str, &replaced, settings, out);
 }
+
+template void CompressInOneScan(const Table&, const EngineSettings&, InString&, std::u16string_view,
+                                ResultSink&, std::size_t&);
+template void CompressInOneScan(const Table&, const EngineSettings&, InString&, std::string_view,
+                                ByteResultSink&, std::size_t&);
+template void DecompressInOneScan(const Table&, const EngineSettings&, InString&,
+                                  std::u16string_view, ResultSink&, std::size_t&);
+template void DecompressInOneScan(const Table&, const EngineSettings&, InString&, std::string_view,
+                                  ByteResultSink&, std::size_t&);
+template SegmentSummary PassSegmentInOneScan(const Table&, bool, const EngineSettings&, InString&,
+                                             std::u16string_view, bool, bool, ResultSink&);
+template SegmentSummary PassSegmentInOneScan(const Table&, bool, const EngineSettings&, InString&,
+                                             std::string_view, bool, bool, ByteResultSink&);
+template double EstimatedFallbackShare(const Table&, bool, const EngineSettings&,
+                                       std::u16string_view);
+template double EstimatedFallbackShare(const Table&, bool, const EngineSettings&, std::string_view);
 
 }  // namespace morvane

@@ -12,6 +12,7 @@
 
 #include "coding/notation.h"
 #include "search/ascii_case.h"
+#include "text/windows1252.h"
 
 namespace morvane {
 namespace {
@@ -46,8 +47,12 @@ PassRows::PassRows(const Table& table, bool compress)
   }
   for (const std::u16string_view put : put_) putStride_ = std::max(putStride_, put.size());
   paddedPuts_.assign(rowCount * putStride_, 0);
-  for (std::size_t r = 0; r < rowCount; ++r)
-    std::copy(put_[r].begin(), put_[r].end(), paddedPuts_.begin() + static_cast<std::ptrdiff_t>(r * putStride_));
+  paddedPutBytes_.assign(rowCount * putStride_, 0);
+  for (std::size_t r = 0; r < rowCount; ++r) {
+    const auto at = static_cast<std::ptrdiff_t>(r * putStride_);
+    std::copy(put_[r].begin(), put_[r].end(), paddedPuts_.begin() + at);
+    std::copy(put_[r].begin(), put_[r].end(), paddedPutBytes_.begin() + at);
+  }
   std::array<bool, 256> usedKeys{};
   std::array<bool, 128> caseClosure{};
   for (std::size_t r = 0; r < rowCount; ++r) {
@@ -83,6 +88,15 @@ PassRows::PassRows(const Table& table, bool compress)
   // unused: U+0180 on are cut points, if nothing below is.
   for (std::size_t unit = 0x0180; !cutPoint_[barrier_] && unit < cutPoint_.size(); ++unit)
     barrier_ = static_cast<char16_t>(unit);
+  for (std::size_t byte = 0; byte < 256; ++byte) {
+    const char16_t unit = text::Windows1252ToUnit(static_cast<unsigned char>(byte));
+    confusableBytes_[byte] = confusable_[unit];
+    cutPointBytes_[byte] = cutPoint_[unit];
+  }
+  // Bytes from 0xA0 on are their characters, whose low keys no ASCII unit
+  // has: one of them is a cut point if nothing below is.
+  for (std::size_t byte = 0xA0; !cutPointBytes_[UnitValue(barrierByte_)] && byte < 256; ++byte)
+    barrierByte_ = static_cast<char>(byte);
   std::size_t printable = 0;
   for (char16_t unit = 0x20; unit < 0x80; ++unit)
     if (confusable_[unit] != 0 && printable++ < kMostPrintableConfusables)
@@ -171,6 +185,37 @@ bool PassRows::HoldsConfusable(std::u16string_view text) const {
 #endif
   std::uint8_t any = 0;
   for (; i < text.size(); ++i) any |= confusable_[text[i]];
+  return any != 0;
+}
+
+bool PassRows::HoldsConfusable(std::string_view text) const {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  if (fewPrintableConfusables_) {
+    // As for UTF-16 units, sixteen bytes at a time: printable ASCII bytes
+    // but the few confusable ones, and plain line ends, are let through.
+    // (SSE2 compares signed bytes: the range test flips the top bit.)
+    const __m128i top = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i space = _mm_set1_epi8(0x20);
+    const __m128i pastRange = _mm_set1_epi8(static_cast<char>((0x7F - 0x20) ^ 0x80));
+    const bool plainLineEnds = confusable_[u'\n'] == 0 && confusable_[u'\r'] == 0;
+    const __m128i lineFeed = _mm_set1_epi8('\n'), carriageReturn = _mm_set1_epi8('\r');
+    for (; i + 16 <= text.size(); i += 16) {
+      const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+      __m128i flagged = _mm_cmpgt_epi8(_mm_xor_si128(_mm_sub_epi8(units, space), top), pastRange);
+      if (plainLineEnds)
+        flagged = _mm_andnot_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(units, lineFeed), _mm_cmpeq_epi8(units, carriageReturn)),
+            flagged);
+      for (const char16_t unit : printableConfusables_)
+        flagged = _mm_or_si128(flagged, _mm_cmpeq_epi8(units, _mm_set1_epi8(static_cast<char>(unit))));
+      for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(flagged)); mask != 0; mask &= mask - 1)
+        if (IsConfusable(text[i + static_cast<std::size_t>(std::countr_zero(mask))])) return true;
+    }
+  }
+#endif
+  std::uint8_t any = 0;
+  for (; i < text.size(); ++i) any |= confusableBytes_[UnitValue(text[i])];
   return any != 0;
 }
 

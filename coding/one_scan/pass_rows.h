@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <type_traits>
 #include <string_view>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "coding/one_scan/code_finder.h"
 #include "search/InString.h"
 #include "search/automaton.h"
+#include "search/text_units.h"
 
 namespace morvane {
 
@@ -32,12 +34,24 @@ class PassRows : public Table::Derived {
   // The rows' count.
   std::size_t size() const { return look_.size(); }
 
+  // What a row looks for, and what it puts in, in a text of either width
+  // (the rows' strings are ASCII).
   std::u16string_view look(std::size_t row) const { return look_[row]; }
   std::u16string_view put(std::size_t row) const { return put_[row]; }
+  template <TextUnit Unit>
+  std::basic_string_view<Unit> putIn(std::size_t row) const {
+    return {paddedPut<Unit>(row), put_[row].size()};
+  }
   // put(row) with zeros after it, at least kPutReadable units readable
   // from its start, for copies that read more than they keep.
   static constexpr std::size_t kPutReadable = 16;
-  const char16_t* paddedPut(std::size_t row) const { return paddedPuts_.data() + row * putStride_; }
+  template <TextUnit Unit>
+  const Unit* paddedPut(std::size_t row) const {
+    if constexpr (std::is_same_v<Unit, char>)
+      return paddedPutBytes_.data() + row * putStride_;
+    else
+      return paddedPuts_.data() + row * putStride_;
+  }
   bool guardsGroups() const { return guardsGroups_; }
   // Whether no two occurrences that FindAll reports overlap: so it is for
   // the codes, each of which holds its only "[" at its start.
@@ -49,8 +63,8 @@ class PassRows : public Table::Derived {
   // `text`, ignoring ASCII case, in order of their end, and for one end in
   // an unspecified order.  (The search's looser equalities are not
   // modelled: loose_windows.h finds where they could matter.)
-  template <class Found>
-  void FindAll(std::u16string_view text, Found found) const {
+  template <TextUnit Unit, class Found>
+  void FindAll(std::basic_string_view<Unit> text, Found found) const {
     if (codes_) {
       codes_->Scan(text, found);
     } else if (automaton_) {
@@ -66,8 +80,8 @@ class PassRows : public Table::Derived {
   // FindAll's order part after part.
   static constexpr std::size_t kParts = Automaton<std::uint16_t>::kParts;
   static_assert(kParts == Automaton<std::uint32_t>::kParts);
-  template <class Found>
-  void FindAllInParts(std::u16string_view text, Found found) const {
+  template <TextUnit Unit, class Found>
+  void FindAllInParts(std::basic_string_view<Unit> text, Found found) const {
     if (codes_) {
       codes_->Scan(text, [&](std::size_t row, std::size_t begin) { found(0, row, begin); });
     } else if (automaton_) {
@@ -84,7 +98,8 @@ class PassRows : public Table::Derived {
   bool findsPacked(std::size_t units) const {
     return automaton_.has_value() && units <= Automaton<std::uint16_t>::kMostPackedUnits;
   }
-  void FindAllInPartsPacked(std::u16string_view text, PackedParts& parts) const {
+  template <TextUnit Unit>
+  void FindAllInPartsPacked(std::basic_string_view<Unit> text, PackedParts& parts) const {
     automaton_->ScanInPartsPacked(text, parts);
   }
 
@@ -103,20 +118,30 @@ class PassRows : public Table::Derived {
   // A unit that the low-byte comparison takes for some looked-for unit
   // while the case-insensitive comparison does not ("`" for "@", U+0000 for
   // a blank, "{" for "[", U+0141 for "A").
+  // A byte is as confusable as its character, and so for the facts below.
   bool IsConfusable(char16_t unit) const { return confusable_[unit] != 0; }
+  bool IsConfusable(char byte) const { return confusableBytes_[UnitValue(byte)] != 0; }
   // Whether `text` holds a confusable unit: a look at every unit without a
   // branch, as most pieces hold none.
   bool HoldsConfusable(std::u16string_view text) const;
+  bool HoldsConfusable(std::string_view text) const;
 
   // A unit that no window of any row can hold, under either comparison,
   // and that no bracketed byte group holds: a text may be cut behind it
   // into pieces that no match and no group straddles.
   bool IsCutPoint(char16_t unit) const { return cutPoint_[unit]; }
+  bool IsCutPoint(char byte) const { return cutPointBytes_[UnitValue(byte)]; }
   // A cut point that stands before a piece handed to the per-row engine,
   // in the place of the previous piece's last unit: a line feed where it
   // is one (a table whose phrases hold "*", which the low-byte comparison
   // takes for it, makes it none).
-  char16_t barrier() const { return barrier_; }
+  template <TextUnit Unit>
+  Unit barrier() const {
+    if constexpr (std::is_same_v<Unit, char>)
+      return barrierByte_;
+    else
+      return barrier_;
+  }
 
   // The places (row, offset) at which a row's `look` holds, in a position
   // other than its last, a unit of the given low key (InString::LowKey):
@@ -137,8 +162,9 @@ class PassRows : public Table::Derived {
     std::uint16_t row = 0;
     std::uint8_t length = 0;
   };
-  RunRow RunRowOf(char16_t unit) const {
-    return unit < kRunRowUnits ? runRows_[unit] : RunRow{};
+  template <TextUnit Unit>
+  RunRow RunRowOf(Unit unit) const {
+    return UnitValue(unit) < kRunRowUnits ? runRows_[UnitValue(unit)] : RunRow{};
   }
 
  private:
@@ -151,6 +177,7 @@ class PassRows : public Table::Derived {
 
   std::vector<std::u16string_view> look_, put_;
   std::vector<char16_t> paddedPuts_;
+  std::vector<char> paddedPutBytes_;
   std::size_t putStride_ = kPutReadable;
   bool guardsGroups_;
   std::size_t longestLook_ = 0;
@@ -163,6 +190,7 @@ class PassRows : public Table::Derived {
   RowSet feedsLater_, fedByEarlier_, mayFeed_;
   // IsConfusable for each unit, 1 or 0.
   std::vector<std::uint8_t> confusable_;
+  std::array<std::uint8_t, 256> confusableBytes_{};
   // The confusable units from U+0020 to U+007F, a few, padded with U+0000
   // (which lies outside them): a text of other such units holds none.
   static constexpr std::size_t kMostPrintableConfusables = 4;
@@ -171,7 +199,9 @@ class PassRows : public Table::Derived {
   // IsCutPoint for every unit, which the cutter asks of every unit of a
   // text without cut points: one lookup, without working out an index.
   std::array<bool, std::size_t{1} << 16> cutPoint_{};
+  std::array<bool, 256> cutPointBytes_{};
   char16_t barrier_ = u'\n';
+  char barrierByte_ = '\n';
   std::array<std::vector<Place>, 256> places_;
   std::array<RunRow, kRunRowUnits> runRows_{};
 };

@@ -19,18 +19,20 @@ namespace {
 // from `from` may be read, and the room takes kCopySlack units past what is
 // written.  Returns the end of what was written.
 constexpr std::size_t kCopySlack = 16;
-char16_t* CopyUnits(char16_t* to, const char16_t* from, std::size_t count, std::size_t readable) {
+template <TextUnit Unit>
+Unit* CopyUnits(Unit* to, const Unit* from, std::size_t count, std::size_t readable) {
 #if defined(__SSE2__)
   if (count <= 16 && readable >= 16) {
     const auto* source = reinterpret_cast<const __m128i*>(from);
     auto* target = reinterpret_cast<__m128i*>(to);
-    const __m128i low = _mm_loadu_si128(source), high = _mm_loadu_si128(source + 1);
-    _mm_storeu_si128(target, low);
-    _mm_storeu_si128(target + 1, high);
+    constexpr std::size_t kVectors = 16 * sizeof(Unit) / sizeof(__m128i);
+    __m128i units[kVectors];
+    for (std::size_t k = 0; k < kVectors; ++k) units[k] = _mm_loadu_si128(source + k);
+    for (std::size_t k = 0; k < kVectors; ++k) _mm_storeu_si128(target + k, units[k]);
     return to + count;
   }
 #endif
-  if (count != 0) std::memcpy(to, from, count * sizeof(char16_t));
+  if (count != 0) std::memcpy(to, from, count * sizeof(Unit));
   return to + count;
 }
 
@@ -41,7 +43,8 @@ char16_t* CopyUnits(char16_t* to, const char16_t* from, std::size_t count, std::
 // they are the same scan from there on, and resume alike after every
 // splice (at the first end they visited at or past the match), so they
 // give the same result.
-bool ScansMeet(const InString& search, std::u16string_view text, std::size_t first,
+template <TextUnit Unit>
+bool ScansMeet(const InString& search, std::basic_string_view<Unit> text, std::size_t first,
                std::size_t last) {
   const std::size_t length = search.pattern().size();
   auto at = [text](std::size_t i) { return text[i]; };
@@ -68,7 +71,8 @@ bool ScansMeet(const InString& search, std::u16string_view text, std::size_t fir
 
 }  // namespace
 
-std::uint64_t PieceRewriter::TakingsIn(std::size_t word) const {
+template <TextUnit Unit>
+std::uint64_t PieceRewriter<Unit>::TakingsIn(std::size_t word) const {
   const std::uint16_t* const units = takenAt_.data() + word * 64;
   std::uint64_t bits = 0;
 #if defined(__SSE2__)
@@ -86,7 +90,8 @@ std::uint64_t PieceRewriter::TakingsIn(std::size_t word) const {
   return bits;
 }
 
-bool PieceRewriter::Rewrite(std::u16string_view piece, bool first, std::u16string& out) {
+template <TextUnit Unit>
+bool PieceRewriter<Unit>::Rewrite(std::basic_string_view<Unit> piece, bool first, std::basic_string<Unit>& out) {
   const RowSet unsure = RowsWithLooseWindows(rows_, piece) & ~tracked_;
   if (rows_.findsDisjointOccurrences() && unsure.none() && tracked_.none()) {
     RewriteDisjoint(piece, out);
@@ -113,7 +118,8 @@ bool PieceRewriter::Rewrite(std::u16string_view piece, bool first, std::u16strin
   return true;
 }
 
-void PieceRewriter::Rebase(std::size_t first) {
+template <TextUnit Unit>
+void PieceRewriter<Unit>::Rebase(std::size_t first) {
   const std::size_t size = base_.size();
   // Whole words of 64 units, for TakingsIn.
   takenAt_.assign((size / 64 + 1) * 64, 0);
@@ -135,8 +141,9 @@ void PieceRewriter::Rebase(std::size_t first) {
     FindByRow(wide_, first);
 }
 
+template <TextUnit Unit>
 template <class Position, class EachOccurrence>
-void PieceRewriter::SortByRow(EachOccurrence each, std::size_t first,
+void PieceRewriter<Unit>::SortByRow(EachOccurrence each, std::size_t first,
                               std::vector<Position>& begins) {
   // Counting sort by row; each row's matches come in text order, which the
   // sort keeps.  The rows before `first` count for nothing.
@@ -160,8 +167,9 @@ void PieceRewriter::SortByRow(EachOccurrence each, std::size_t first,
   }
 }
 
+template <TextUnit Unit>
 template <class Position>
-void PieceRewriter::FindByRow(Occurrences<Position>& occurrences, std::size_t first) {
+void PieceRewriter<Unit>::FindByRow(Occurrences<Position>& occurrences, std::size_t first) {
   // Found part after part, which is text order.
   auto& parts = occurrences.found;
   for (auto& part : parts) part.clear();
@@ -176,7 +184,8 @@ void PieceRewriter::FindByRow(Occurrences<Position>& occurrences, std::size_t fi
       first, occurrences.begins);
 }
 
-void PieceRewriter::FindPackedByRow(std::size_t first) {
+template <TextUnit Unit>
+void PieceRewriter<Unit>::FindPackedByRow(std::size_t first) {
   for (auto& part : packed_) part.clear();
   rows_.FindAllInPartsPacked(base_, packed_);
   SortByRow(
@@ -187,8 +196,9 @@ void PieceRewriter::FindPackedByRow(std::size_t first) {
       first, narrow_.begins);
 }
 
+template <TextUnit Unit>
 template <class Position>
-std::size_t PieceRewriter::TakeMatchesAt(const std::vector<Position>& begins, std::size_t row) {
+std::size_t PieceRewriter<Unit>::TakeMatchesAt(const std::vector<Position>& begins, std::size_t row) {
   const std::size_t length = rows_.look(row).size();
   std::size_t taken = 0;
   if constexpr (std::endian::native == std::endian::little) {
@@ -229,7 +239,8 @@ std::size_t PieceRewriter::TakeMatchesAt(const std::vector<Position>& begins, st
   return taken;
 }
 
-void PieceRewriter::TakeMatches(std::size_t row) {
+template <TextUnit Unit>
+void PieceRewriter<Unit>::TakeMatches(std::size_t row) {
   const std::size_t taken =
       narrowBase_ ? TakeMatchesAt(narrow_.begins, row) : TakeMatchesAt(wide_.begins, row);
   if (taken == 0) return;
@@ -237,7 +248,7 @@ void PieceRewriter::TakeMatches(std::size_t row) {
   growth_ += Growth(row) * static_cast<std::ptrdiff_t>(taken);
   pending_ = true;
   if (rows_.feedsLater().test(row)) {
-    std::u16string rebuilt;
+    std::basic_string<Unit> rebuilt;
     AppendRewritten(rebuilt);
     owned_.swap(rebuilt);
     base_ = owned_;
@@ -245,8 +256,9 @@ void PieceRewriter::TakeMatches(std::size_t row) {
   }
 }
 
-void PieceRewriter::RewriteDisjoint(std::u16string_view piece, std::u16string& out) {
-  std::u16string_view base = piece;
+template <TextUnit Unit>
+void PieceRewriter<Unit>::RewriteDisjoint(std::basic_string_view<Unit> piece, std::basic_string<Unit>& out) {
+  std::basic_string_view<Unit> base = piece;
   for (std::size_t first = 0;;) {
     // Found in text order; the round puts in the rows up to `last` and
     // those whose strings feed no row.
@@ -264,19 +276,19 @@ void PieceRewriter::RewriteDisjoint(std::u16string_view piece, std::u16string& o
         if (takenNow(f.row)) size = size + rows_.put(f.row).size() - rows_.look(f.row).size();
 
     const bool final = last == rows_.size();
-    std::u16string& made = final ? out : work_;
+    std::basic_string<Unit>& made = final ? out : work_;
     if (!final) made.clear();
     const std::size_t start = made.size();
     made.resize(start + size);
-    char16_t* into = made.data() + start;
-    char16_t* const end = into + size;
+    Unit* into = made.data() + start;
+    Unit* const end = into + size;
     // Sixteen units at a time while the room has them past the copy, so
     // that the room is no larger than the piece needs.
-    auto copy = [&](const char16_t* from, std::size_t count, std::size_t readable) {
+    auto copy = [&](const Unit* from, std::size_t count, std::size_t readable) {
       if (static_cast<std::size_t>(end - into) >= kCopySlack) {
         into = CopyUnits(into, from, count, readable);
       } else {
-        if (count != 0) std::memcpy(into, from, count * sizeof(char16_t));
+        if (count != 0) std::memcpy(into, from, count * sizeof(Unit));
         into += count;
       }
     };
@@ -285,7 +297,7 @@ void PieceRewriter::RewriteDisjoint(std::u16string_view piece, std::u16string& o
       for (const auto& f : part) {
         if (!takenNow(f.row)) continue;
         copy(base.data() + copied, f.begin - copied, base.size() - copied);
-        copy(rows_.paddedPut(f.row), rows_.put(f.row).size(), PassRows::kPutReadable);
+        copy(rows_.paddedPut<Unit>(f.row), rows_.put(f.row).size(), PassRows::kPutReadable);
         copied = f.begin + rows_.look(f.row).size();
         ++replaced_;
       }
@@ -297,7 +309,8 @@ void PieceRewriter::RewriteDisjoint(std::u16string_view piece, std::u16string& o
   }
 }
 
-bool PieceRewriter::Covered(std::size_t begin, std::size_t length) const {
+template <TextUnit Unit>
+bool PieceRewriter<Unit>::Covered(std::size_t begin, std::size_t length) const {
   bool any = false;
   ForEachWord(covered_, begin, length, [&](std::uint64_t word, std::uint64_t mask) {
     any = (word & mask) != 0;
@@ -306,22 +319,24 @@ bool PieceRewriter::Covered(std::size_t begin, std::size_t length) const {
   return any;
 }
 
-void PieceRewriter::Cover(std::size_t begin, std::size_t length) {
+template <TextUnit Unit>
+void PieceRewriter<Unit>::Cover(std::size_t begin, std::size_t length) {
   ForEachWord(covered_, begin, length, [](std::uint64_t& word, std::uint64_t mask) {
     word |= mask;
     return false;
   });
 }
 
-bool PieceRewriter::RunRowByRow(std::size_t row, Entries entries) {
+template <TextUnit Unit>
+bool PieceRewriter<Unit>::RunRowByRow(std::size_t row, Entries entries) {
   // Stands before the piece, in the place of the previous piece's last unit
   // (a cut point, or the unit before a safe position); no window that
   // passes can hold it.
-  rewritten_.assign(1, rows_.barrier());
+  rewritten_.assign(1, rows_.barrier<Unit>());
   AppendRewritten(rewritten_, &plain_, &guarded_);
   if (entries.first != entries.last) {
     search_.Prepare(rows_.look(row));
-    if (ScansMeet(search_, rewritten_, entries.first + 1, entries.last + 1))
+    if (ScansMeet(search_, View(rewritten_), entries.first + 1, entries.last + 1))
       entries.last = entries.first;
   }
   std::size_t made = 0;
@@ -329,7 +344,7 @@ bool PieceRewriter::RunRowByRow(std::size_t row, Entries entries) {
     work_ = rewritten_;
     PieceScan& scan = entry == entries.first ? scan_ : trial_;
     scan.end = entry + 1;
-    made = replacer_.ReplaceAllInPiece(work_, rows_.look(row), rows_.put(row), guarded_, scan);
+    made = replacer_.ReplaceAllInPiece(work_, rows_.look(row), rows_.putIn<Unit>(row), guarded_, scan);
     if (entry == entries.first) {
       scanEnd_[row] = scan.end - work_.size();
     } else if (trial_.replacedAt != scan_.replacedAt) {
@@ -359,14 +374,15 @@ bool PieceRewriter::RunRowByRow(std::size_t row, Entries entries) {
   return true;
 }
 
-void PieceRewriter::AppendRewritten(std::u16string& out, std::vector<PlainStretch>* plain,
+template <TextUnit Unit>
+void PieceRewriter<Unit>::AppendRewritten(std::basic_string<Unit>& out, std::vector<PlainStretch>* plain,
                                     std::vector<Stretch>* groups) const {
   // Written into room made beforehand: the takings are many and short.
   const std::size_t origin = out.size();
   const std::size_t size = base_.size() + static_cast<std::size_t>(growth_);
   out.resize(origin + size + kCopySlack);
-  char16_t* const start = out.data();
-  char16_t* into = start + origin;
+  Unit* const start = out.data();
+  Unit* into = start + origin;
   auto at = [&] { return static_cast<std::size_t>(into - start); };
   if (plain != nullptr) plain->assign(1, {0, 0});
   if (groups != nullptr) groups->clear();
@@ -391,12 +407,15 @@ void PieceRewriter::AppendRewritten(std::u16string& out, std::vector<PlainStretc
       appendPlain(copied, i);
       if (groups != nullptr && rows_.guardsGroups())
         groups->push_back({at(), at() + rows_.put(row).size()});
-      into = CopyUnits(into, rows_.paddedPut(row), rows_.put(row).size(), PassRows::kPutReadable);
+      into = CopyUnits(into, rows_.paddedPut<Unit>(row), rows_.put(row).size(), PassRows::kPutReadable);
       copied = i + rows_.look(row).size();
       if (plain != nullptr) plain->push_back({at() - origin, copied});
     }
   appendPlain(copied, base_.size());
   out.resize(origin + size);
 }
+
+template class PieceRewriter<char16_t>;
+template class PieceRewriter<char>;
 
 }  // namespace morvane

@@ -15,6 +15,7 @@
 #include "coding/one_scan/pass_rows.h"
 #include "coding/row_by_row/replace_all.h"
 #include "search/InString.h"
+#include "search/text_units.h"
 
 namespace morvane {
 
@@ -26,8 +27,12 @@ namespace morvane {
 // each such entry: when all agree, that is the result.  When they do not,
 // the row has to be tracked, that is run by the per-row engine in every
 // piece so that its scan's entry is known, and the pass starts over.
+template <TextUnit Unit>
 class PieceRewriter {
  public:
+  using String = std::basic_string<Unit>;
+  using View = std::basic_string_view<Unit>;
+
   PieceRewriter(const PassRows& rows, InString& search, RowSet tracked)
       : rows_(rows), search_(search), replacer_(search), tracked_(tracked) {
     for (std::size_t r = 0; r < rows_.size(); ++r) scanEnd_[r] = rows_.look(r).size() - 1;
@@ -37,7 +42,7 @@ class PieceRewriter {
   // or, without tracked rows, any piece, `first` telling whether it starts
   // the text.  Returns false, leaving `out` unfinished, when a row needs
   // tracking.
-  bool Rewrite(std::u16string_view piece, bool first, std::u16string& out);
+  bool Rewrite(View piece, bool first, String& out);
 
   std::size_t replaced() const { return replaced_; }
   std::size_t needsTracking() const { return needsTracking_; }
@@ -55,7 +60,7 @@ class PieceRewriter {
   // later rows.  Each round puts in every occurrence of the rows up to the
   // first such row found, and finds the later rows' occurrences again in
   // what it made.
-  void RewriteDisjoint(std::u16string_view piece, std::u16string& out);
+  void RewriteDisjoint(View piece, String& out);
 
   // Whether a taking or a group covers a unit of the stretch, and marks
   // the stretch covered: a word of covered_ at a time, as a phrase is short.
@@ -107,7 +112,7 @@ class PieceRewriter {
   // whole; and an attempt at a group that reaches a code fails at its "[",
   // as it failed in the base before reaching the taken stretch (else its
   // group would overlap the taking), so no group forms across a code's edge.
-  void AppendRewritten(std::u16string& out, std::vector<PlainStretch>* plain = nullptr,
+  void AppendRewritten(String& out, std::vector<PlainStretch>* plain = nullptr,
                        std::vector<Stretch>* groups = nullptr) const;
 
   // Records a taking of `row` from `begin`, which Cover has covered.
@@ -156,7 +161,7 @@ class PieceRewriter {
 
   const PassRows& rows_;
   InString& search_;
-  Replacer replacer_;
+  Replacer<Unit> replacer_;
   const RowSet tracked_;
   // For each tracked row: the window end, in the next piece, at which its
   // scan goes on.
@@ -164,8 +169,8 @@ class PieceRewriter {
   std::size_t replaced_ = 0;
   std::size_t needsTracking_ = 0;
 
-  std::u16string_view base_;            // the piece as of the last rebase
-  std::u16string owned_;                // holds base_ once the piece is rebuilt
+  View base_;            // the piece as of the last rebase
+  String owned_;                // holds base_ once the piece is rebuilt
   std::vector<std::uint16_t> takenAt_;  // row + 1 where a taken stretch begins, else 0
   std::vector<std::uint64_t> covered_;  // a bit a unit: by a taken stretch or a group
   std::vector<Stretch> groups_;         // of the base, when the pass guards them
@@ -180,10 +185,13 @@ class PieceRewriter {
   Occurrences<std::uint32_t> wide_;
   bool narrowBase_ = false;
   std::array<std::uint32_t, kMostRows + 1> rowFirst_;  // row's matches in the begins
-  std::u16string rewritten_, work_;
+  String rewritten_, work_;
   std::vector<Stretch> guarded_;
   std::vector<PlainStretch> plain_;
   PieceScan scan_, trial_;  // from the first entry, from a later one
 };
+
+extern template class PieceRewriter<char16_t>;
+extern template class PieceRewriter<char>;
 
 }  // namespace morvane

@@ -24,14 +24,15 @@ constexpr std::size_t kCutSearchInPieces = 4;
 // the run the same way wherever the text is cut at a multiple of that
 // row's length from the run's start, so long as no earlier row reaches
 // into the run.
+template <TextUnit Unit>
 class RunPositions {
  public:
-  RunPositions(const PassRows& rows, std::u16string_view str)
+  RunPositions(const PassRows& rows, std::basic_string_view<Unit> str)
       : rows_(rows), str_(str), margin_(2 * rows.longestLook()) {}
 
   bool Safe(std::size_t p) {
     if (p < margin_ || p + margin_ > str_.size()) return false;
-    const char16_t u = str_[p];
+    const Unit u = str_[p];
     const std::size_t runLength = rows_.RunRowOf(u).length;
     if (runLength == 0) return false;
     for (std::size_t i = p - margin_; i < p + margin_; ++i)
@@ -71,18 +72,19 @@ class RunPositions {
   }
 
   const PassRows& rows_;
-  std::u16string_view str_;
+  std::basic_string_view<Unit> str_;
   std::size_t margin_;
-  char16_t unit_ = 0;
+  Unit unit_ = 0;
   std::size_t begin_ = 0, knownEnd_ = 0;
   bool startFree_ = false;
 };
 
 // The safe positions of a text, told a block at a time: one scan of the
 // rows' automaton over the block and a margin on either side.
+template <TextUnit Unit>
 class SafePositions {
  public:
-  SafePositions(const PassRows& rows, std::u16string_view str)
+  SafePositions(const PassRows& rows, std::basic_string_view<Unit> str)
       : rows_(rows),
         str_(str),
         longest_(rows.longestLook()),
@@ -114,7 +116,7 @@ class SafePositions {
     };
     const std::size_t from = blockBegin_ - std::min(blockBegin_, reach_);
     const std::size_t to = std::min(blockEnd_ + reach_, str_.size());
-    const std::u16string_view near = str_.substr(from, to - from);
+    const std::basic_string_view<Unit> near = str_.substr(from, to - from);
     rows_.FindAll(near, [&](std::size_t row, std::size_t at) {
       const std::size_t first = from + at, last = first + rows_.look(row).size() - 1;
       if (rows_.feedsLater().test(row)) {
@@ -130,26 +132,27 @@ class SafePositions {
     // "[" (which starts one).
     if (!rows_.guardsGroups()) return;
     for (std::size_t p = std::max<std::size_t>(blockBegin_, 1); p < blockEnd_; ++p) {
-      const char16_t before = str_[p - 1], after = str_[p];
+      const Unit before = str_[p - 1], after = str_[p];
       if (IsGroupUnit(before) && IsGroupUnit(after) && before != u']' && after != u'[')
         unsafe_[p - blockBegin_] = true;
     }
   }
 
   const PassRows& rows_;
-  std::u16string_view str_;
+  std::basic_string_view<Unit> str_;
   // The longest `look`, and how far from a position a confusable unit
   // must stay.
   std::size_t longest_, reach_;
   std::size_t blockBegin_ = 0, blockEnd_ = 0;
   std::array<bool, kBlock> unsafe_{};
-  RunPositions runs_;
+  RunPositions<Unit> runs_;
 };
 
 // Where each piece of a text ends.
+template <TextUnit Unit>
 class Cutter {
  public:
-  Cutter(const PassRows& rows, std::u16string_view str, std::size_t pieceSize)
+  Cutter(const PassRows& rows, std::basic_string_view<Unit> str, std::size_t pieceSize)
       : rows_(rows), str_(str), pieceSize_(pieceSize), safe_(rows, str) {}
 
   // The end of the piece that starts at `begin`.
@@ -217,15 +220,16 @@ class Cutter {
   }
 
   const PassRows& rows_;
-  std::u16string_view str_;
+  std::basic_string_view<Unit> str_;
   std::size_t pieceSize_;
-  SafePositions safe_;
+  SafePositions<Unit> safe_;
   Stretch noCut_;  // positions known not to be behind a cut point
 };
 
 }  // namespace
 
-std::vector<std::u16string_view> CutIntoPieces(const PassRows& rows, std::u16string_view str,
+template <TextUnit Unit>
+std::vector<std::basic_string_view<Unit>> CutIntoPieces(const PassRows& rows, std::basic_string_view<Unit> str,
                                                std::size_t pieceSize, unsigned threads) {
   pieceSize = std::max<std::size_t>(pieceSize, 1);
   // Fewer pieces than this for each thread are cut quicker on one.
@@ -237,10 +241,10 @@ std::vector<std::u16string_view> CutIntoPieces(const PassRows& rows, std::u16str
   bounds[0] = 0;
   for (std::size_t k = 1; k < stretches; ++k)
     bounds[k] = std::max(bounds[k - 1],
-                         Cutter(rows, str, pieceSize).PieceEnd(str.size() / stretches * k));
-  std::vector<std::vector<std::u16string_view>> cut(stretches);
+                         Cutter<Unit>(rows, str, pieceSize).PieceEnd(str.size() / stretches * k));
+  std::vector<std::vector<std::basic_string_view<Unit>>> cut(stretches);
   auto cutStretch = [&](std::size_t k) {
-    Cutter cutter(rows, str, pieceSize);
+    Cutter<Unit> cutter(rows, str, pieceSize);
     for (std::size_t begin = bounds[k]; begin < bounds[k + 1];) {
       const std::size_t end = std::min(cutter.PieceEnd(begin), bounds[k + 1]);
       cut[k].push_back(str.substr(begin, end - begin));
@@ -255,12 +259,17 @@ std::vector<std::u16string_view> CutIntoPieces(const PassRows& rows, std::u16str
   RunOnThreads(static_cast<unsigned>(stretches), [&](unsigned) {
     for (std::size_t k; (k = next.fetch_add(1)) < stretches;) cutStretch(k);
   });
-  std::vector<std::u16string_view> pieces;
+  std::vector<std::basic_string_view<Unit>> pieces;
   std::size_t count = 0;
   for (const auto& stretch : cut) count += stretch.size();
   pieces.reserve(count);
   for (const auto& stretch : cut) pieces.insert(pieces.end(), stretch.begin(), stretch.end());
   return pieces;
 }
+
+template std::vector<std::u16string_view> CutIntoPieces(const PassRows&, std::u16string_view,
+                                                        std::size_t, unsigned);
+template std::vector<std::string_view> CutIntoPieces(const PassRows&, std::string_view, std::size_t,
+                                                     unsigned);
 
 }  // namespace morvane

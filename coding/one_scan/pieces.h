@@ -37,7 +37,16 @@ namespace morvane {
 // side, each ending where a piece that started at its nominal end would
 // end: the pieces may then fall elsewhere, and a stretch's last one be
 // shorter, but every piece ends where one may.
-std::vector<std::u16string_view> CutIntoPieces(const PassRows& rows, std::u16string_view str,
-                                               std::size_t pieceSize, unsigned threads = 1);
+template <TextUnit Unit>
+std::vector<std::basic_string_view<Unit>> CutIntoPieces(const PassRows& rows,
+                                                        std::basic_string_view<Unit> str,
+                                                        std::size_t pieceSize,
+                                                        unsigned threads = 1);
+inline std::vector<std::u16string_view> CutIntoPieces(const PassRows& rows,
+                                                      std::u16string_view str,
+                                                      std::size_t pieceSize,
+                                                      unsigned threads = 1) {
+  return CutIntoPieces<char16_t>(rows, str, pieceSize, threads);
+}
 
 }  // namespace morvane

@@ -10,13 +10,14 @@ namespace {
 // The text as the last splice left it, without building it: the new text
 // so far, then the old text from the first code unit not yet copied.
 // Indexes wrap around modulo 2^N, so `shift` may stand for a negative one.
+template <TextUnit Unit>
 struct SplicedText {
-  const char16_t* out;
+  const Unit* out;
   std::size_t outSize;
-  const char16_t* old;
+  const Unit* old;
   std::size_t shift;  // old index = spliced index + shift
 
-  char16_t operator()(std::size_t i) const { return i < outSize ? out[i] : old[i + shift]; }
+  Unit operator()(std::size_t i) const { return i < outSize ? out[i] : old[i + shift]; }
 };
 
 // The window ends that the scan visited since it last resumed.  A match of
@@ -49,32 +50,36 @@ class RecentEnds {
 
 }  // namespace
 
-std::size_t Replacer::ReplaceAll(std::u16string& txt, std::u16string_view look,
-                                 std::u16string_view replace) {
+template <TextUnit Unit>
+std::size_t Replacer<Unit>::ReplaceAll(String& txt, std::u16string_view look,
+                                 View replace) {
   return Run(txt, look, replace, {}, nullptr, nullptr);
 }
 
-std::size_t Replacer::ReplaceAllOutside(std::u16string& txt, std::u16string_view look,
-                                        std::u16string_view replace, std::vector<Stretch>& groups) {
+template <TextUnit Unit>
+std::size_t Replacer<Unit>::ReplaceAllOutside(String& txt, std::u16string_view look,
+                                        View replace, std::vector<Stretch>& groups) {
   return Run(txt, look, replace, groups, &groups, nullptr);
 }
 
-std::size_t Replacer::ReplaceAllInPiece(std::u16string& piece, std::u16string_view look,
-                                        std::u16string_view replace,
+template <TextUnit Unit>
+std::size_t Replacer<Unit>::ReplaceAllInPiece(String& piece, std::u16string_view look,
+                                        View replace,
                                         std::span<const Stretch> groups, PieceScan& scan) {
   scan.replacedAt.clear();
   return Run(piece, look, replace, groups, nullptr, &scan);
 }
 
-std::size_t Replacer::Run(std::u16string& txt, std::u16string_view look,
-                          std::u16string_view replace, std::span<const Stretch> guarded,
+template <TextUnit Unit>
+std::size_t Replacer<Unit>::Run(String& txt, std::u16string_view look,
+                          View replace, std::span<const Stretch> guarded,
                           std::vector<Stretch>* newGroups, PieceScan* scan) {
   if (txt.empty() || look.empty()) return 0;
   search_.Prepare(look);
   const std::size_t length = look.size();
 
-  const std::u16string& old = txt;
-  std::u16string& out = scratch_;
+  const String& old = txt;
+  String& out = scratch_;
   out.clear();
   std::size_t pos = 0;                   // the old text is copied up to here
   std::size_t nextGuard = 0;             // the first of `guarded` not yet copied
@@ -108,7 +113,7 @@ std::size_t Replacer::Run(std::u16string& txt, std::u16string_view look,
       return first == guarded.end() || first->begin > end + shift;
     };
     const std::size_t found = search_.Scan(
-        e, size, SplicedText{out.data(), outSize, old.data(), shift},
+        e, size, SplicedText<Unit>{out.data(), outSize, old.data(), shift},
         [&](std::size_t end) {
           recent.Push(end);
           lastVisited = end;
@@ -120,7 +125,7 @@ std::size_t Replacer::Run(std::u16string& txt, std::u16string_view look,
       if (scan != nullptr && !visited) scan->end = e;
       if (scan != nullptr && visited)
         scan->end =
-            search_.StepFrom(lastVisited, SplicedText{out.data(), outSize, old.data(), shift}).next;
+            search_.StepFrom(lastVisited, SplicedText<Unit>{out.data(), outSize, old.data(), shift}).next;
       break;
     }
 
@@ -144,5 +149,8 @@ std::size_t Replacer::Run(std::u16string& txt, std::u16string_view look,
   if (newGroups != nullptr) newGroups->swap(moved);
   return replaced;
 }
+
+template class Replacer<char16_t>;
+template class Replacer<char>;
 
 }  // namespace morvane

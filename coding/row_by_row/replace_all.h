@@ -21,6 +21,7 @@
 
 #include "coding/notation.h"
 #include "search/InString.h"
+#include "search/text_units.h"
 
 namespace morvane {
 
@@ -38,41 +39,50 @@ struct PieceScan {
 };
 
 // The replace-alls of one caller, through its search, sharing storage from
-// one call to the next.  Each returns the number of replacements made.
+// one call to the next, on texts of one width (a row's `look` is ASCII,
+// its `replace` in the text's units).  Each returns the number of
+// replacements made.
+template <TextUnit Unit>
 class Replacer {
  public:
+  using String = std::basic_string<Unit>;
+  using View = std::basic_string_view<Unit>;
+
   explicit Replacer(InString& search) : search_(search) {}
 
   // Replaces, in `txt`, every match that the search finds of `look` by
   // `replace`: the decompress pass's form.
-  std::size_t ReplaceAll(std::u16string& txt, std::u16string_view look,
-                         std::u16string_view replace);
+  std::size_t ReplaceAll(String& txt, std::u16string_view look,
+                         View replace);
 
   // The same, but no match may overlap one of `groups` (sorted, disjoint
   // stretches of `txt`): the compress pass's form.  On return `groups`
   // lists the same stretches in the new `txt`, merged in text order with
   // the inserted replacements, which later rows must not match over either.
-  std::size_t ReplaceAllOutside(std::u16string& txt, std::u16string_view look,
-                                std::u16string_view replace, std::vector<Stretch>& groups);
+  std::size_t ReplaceAllOutside(String& txt, std::u16string_view look,
+                                View replace, std::vector<Stretch>& groups);
 
   // The same over one piece of a text, `scan` carrying the scan from the
   // piece before; no match may overlap one of `groups` (sorted, disjoint
   // stretches of `piece`, none for the decompress pass).
-  std::size_t ReplaceAllInPiece(std::u16string& piece, std::u16string_view look,
-                                std::u16string_view replace, std::span<const Stretch> groups,
+  std::size_t ReplaceAllInPiece(String& piece, std::u16string_view look,
+                                View replace, std::span<const Stretch> groups,
                                 PieceScan& scan);
 
  private:
   // The one scan behind the three forms: `groups` guarded, the guards in
   // the new text written to `newGroups` when given, the scan carried in
   // `scan` when given.
-  std::size_t Run(std::u16string& txt, std::u16string_view look, std::u16string_view replace,
+  std::size_t Run(String& txt, std::u16string_view look, View replace,
                   std::span<const Stretch> groups, std::vector<Stretch>* newGroups,
                   PieceScan* scan);
 
   InString& search_;
-  std::u16string scratch_;  // swapped with the text a call rewrites
+  String scratch_;  // swapped with the text a call rewrites
   std::vector<Stretch> moved_;
 };
+
+extern template class Replacer<char16_t>;
+extern template class Replacer<char>;
 
 }  // namespace morvane

@@ -10,6 +10,7 @@
 
 #include "coding/dictionary.h"
 #include "search/InString.h"
+#include "search/text_units.h"
 
 namespace morvane {
 
@@ -24,12 +25,22 @@ void Decompress(InString& search, std::u16string& txt, std::u16string_view txtRe
                 std::u16string_view txtLook);
 
 // `replaced`, when given, receives the codes written or expanded.  The
-// rows are `table`'s.
-std::u16string CompressRowByRow(InString& search, std::u16string_view str,
-                                std::size_t* replaced = nullptr,
-                                const Table& table = Table::BuiltIn());
-std::u16string DecompressRowByRow(InString& search, std::u16string_view str,
-                                  std::size_t* replaced = nullptr,
-                                  const Table& table = Table::BuiltIn());
+// rows are `table`'s; the text is in either width.
+template <TextUnit Unit>
+std::basic_string<Unit> CompressRowByRow(InString& search, std::basic_string_view<Unit> str,
+                                         std::size_t* replaced, const Table& table);
+template <TextUnit Unit>
+std::basic_string<Unit> DecompressRowByRow(InString& search, std::basic_string_view<Unit> str,
+                                           std::size_t* replaced, const Table& table);
+inline std::u16string CompressRowByRow(InString& search, std::u16string_view str,
+                                       std::size_t* replaced = nullptr,
+                                       const Table& table = Table::BuiltIn()) {
+  return CompressRowByRow<char16_t>(search, str, replaced, table);
+}
+inline std::u16string DecompressRowByRow(InString& search, std::u16string_view str,
+                                         std::size_t* replaced = nullptr,
+                                         const Table& table = Table::BuiltIn()) {
+  return DecompressRowByRow<char16_t>(search, str, replaced, table);
+}
 
 }  // namespace morvane

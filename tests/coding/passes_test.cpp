@@ -156,7 +156,7 @@ TEST(PassesTest, ReplaceAll) {
 // the scan compares it, not when it lands on it.
 TEST(PassesTest, ReplaceAllResumesAScan) {
   InString search;
-  Replacer replacer(search);
+  Replacer<char16_t> replacer(search);
   struct Case {
     std::size_t entry;
     std::u16string expected;

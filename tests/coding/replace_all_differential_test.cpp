@@ -23,7 +23,7 @@ using namespace std::string_view_literals;
 // pass's form without guards, the compress pass's with them.
 std::size_t ReplaceAllUnderTest(InString& search, std::u16string& text, std::u16string_view look,
                                 std::u16string_view replace, std::vector<Stretch>* guarded) {
-  Replacer replacer(search);
+  Replacer<char16_t> replacer(search);
   if (guarded == nullptr) return replacer.ReplaceAll(text, look, replace);
   return replacer.ReplaceAllOutside(text, look, replace, *guarded);
 }

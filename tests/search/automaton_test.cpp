@@ -25,7 +25,7 @@ using Occurrences = std::set<std::pair<std::size_t, std::size_t>>;  // (pattern,
 Occurrences Found(const CaselessAutomaton& automaton, std::u16string_view text) {
   Occurrences found;
   std::size_t lastEnd = 0;
-  automaton.Scan(text, [&](std::size_t pattern, std::size_t begin) {
+  automaton.Scan(std::u16string_view(text), [&](std::size_t pattern, std::size_t begin) {
     found.insert({pattern, begin});
     EXPECT_GE(begin, lastEnd > 16 ? lastEnd - 16 : 0);  // reported in order of end
     lastEnd = std::max(lastEnd, begin);
@@ -84,11 +84,11 @@ TEST(AutomatonTest, LongTextsReadInStreamsFindTheSameInOrderOfEnd) {
     const Occurrences expected = NaivelyFound(patterns, text);
     using Reported = std::vector<std::pair<std::size_t, std::size_t>>;
     Reported scanned;
-    automaton.Scan(text, [&](std::size_t pattern, std::size_t begin) {
+    automaton.Scan(std::u16string_view(text), [&](std::size_t pattern, std::size_t begin) {
       scanned.push_back({pattern, begin});
     });
     Reported parts[CaselessAutomaton::kParts];
-    automaton.ScanInParts(text, [&](std::size_t part, std::size_t pattern, std::size_t begin) {
+    automaton.ScanInParts(std::u16string_view(text), [&](std::size_t part, std::size_t pattern, std::size_t begin) {
       parts[part].push_back({pattern, begin});
     });
     Reported inParts;
@@ -128,11 +128,11 @@ TEST(AutomatonTest, PackedPartsHoldWhatThePartsReport) {
   for (const Case& c : cases) {
     const CaselessAutomaton automaton = Caseless(c.patterns);
     std::vector<std::uint32_t> expected[CaselessAutomaton::kParts];
-    automaton.ScanInParts(c.text, [&](std::size_t part, std::size_t pattern, std::size_t begin) {
+    automaton.ScanInParts(std::u16string_view(c.text), [&](std::size_t part, std::size_t pattern, std::size_t begin) {
       expected[part].push_back(static_cast<std::uint32_t>(pattern | begin << 16));
     });
     std::array<PackedOccurrences, CaselessAutomaton::kParts> packed;
-    automaton.ScanInPartsPacked(c.text, packed);
+    automaton.ScanInPartsPacked(std::u16string_view(c.text), packed);
     std::size_t found = 0;
     for (std::size_t part = 0; part < CaselessAutomaton::kParts; ++part) {
       EXPECT_EQ(std::vector<std::uint32_t>(packed[part].begin(), packed[part].end()),

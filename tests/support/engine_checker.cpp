@@ -101,10 +101,11 @@ std::optional<Disagreement> CheckEngines(std::u16string_view text, const Engine&
       RunReference(reference, table, "decompress of the compressed text", false,
                    compressed.expected),
   };
-  for (std::span<const Engine> engines : {Engines(), SettingsVariants()}) {
+  auto check = [&](std::span<const Engine> engines,
+                   std::span<const ReferenceRun> checked) -> std::optional<Disagreement> {
     for (const Engine& engine : engines) {
       if (engine.name == reference.name) continue;
-      for (const ReferenceRun& run : runs) {
+      for (const ReferenceRun& run : checked) {
         std::size_t count = 0;
         std::u16string actual = (run.compress ? engine.compressWith : engine.decompressWith)(
             table, run.input, &count);
@@ -113,8 +114,23 @@ std::optional<Disagreement> CheckEngines(std::u16string_view text, const Engine&
                               run.expected, count,    run.expectedCount};
       }
     }
-  }
-  return std::nullopt;
+    return std::nullopt;
+  };
+  for (std::span<const Engine> engines : {Engines(), SettingsVariants()})
+    if (std::optional<Disagreement> parted = check(engines, runs)) return parted;
+  // The byte engines on the text, or, where some of its characters have no
+  // byte, on the text with stand-ins for them.
+  const std::u16string inBytes = WithWindows1252Characters(text);
+  if (inBytes == text) return check(ByteEngines(), runs);
+  const ReferenceRun compressedInBytes =
+      RunReference(reference, table, "compress", true, inBytes);
+  const ReferenceRun byteRuns[] = {
+      compressedInBytes,
+      RunReference(reference, table, "decompress", false, inBytes),
+      RunReference(reference, table, "decompress of the compressed text", false,
+                   compressedInBytes.expected),
+  };
+  return check(ByteEngines(), byteRuns);
 }
 
 namespace {

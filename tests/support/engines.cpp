@@ -10,6 +10,7 @@
 #include "coding/row_by_row/row_by_row.h"
 #include "search/InString.h"
 #include "support/literal_passes.h"
+#include "support/literal_windows1252.h"
 
 namespace morvane::oracle {
 namespace {
@@ -27,6 +28,28 @@ std::u16string Run(Pass pass, const EngineSettings& settings, const Table& table
   PassResult result = RunPass(pass, table, settings, Search(), text);
   if (replaced != nullptr) *replaced = result.codes;
   return std::move(result.text);
+}
+
+// The same pass on the text's bytes.
+std::u16string RunOnBytes(Pass pass, const EngineSettings& settings, const Table& table,
+                          std::u16string_view text, std::size_t* replaced) {
+  BytePassResult result = RunPass(pass, table, settings, Search(), EncodeWindows1252(text));
+  if (replaced != nullptr) *replaced = result.codes;
+  return DecodeWindows1252(result.text);
+}
+
+// cmp or decmp on the text's bytes.
+template <std::string (*pass)(InString&, std::string_view, std::size_t*), Pass kPass>
+std::u16string PublicPassOnBytes(const Table& table, std::u16string_view text,
+                                 std::size_t* replaced) {
+  if (table != Table::BuiltIn()) return RunOnBytes(kPass, {}, table, text, replaced);
+  return DecodeWindows1252(pass(Search(), EncodeWindows1252(text), replaced));
+}
+
+template <std::string (*pass)(InString&, std::string_view, std::size_t*, const Table&)>
+std::u16string WithSearchOnBytes(const Table& table, std::u16string_view text,
+                                 std::size_t* replaced) {
+  return DecodeWindows1252(pass(Search(), EncodeWindows1252(text), replaced, table));
 }
 
 // `pass` run through Search(): cmp and decmp for the built-in table, the
@@ -47,21 +70,24 @@ const std::array<Engine, 2> kEngines = {{
     {"RowByRow", WithSearch<CompressRowByRow>, WithSearch<DecompressRowByRow>},
 }};
 
+template <std::u16string (*run)(Pass, const EngineSettings&, const Table&, std::u16string_view,
+                                 std::size_t*) = Run>
 Engine OneScanWith(std::string_view name, EngineSettings settings) {
   return {name,
           [settings](const Table& table, std::u16string_view text, std::size_t* replaced) {
-            return Run(Pass::Compress, settings, table, text, replaced);
+            return run(Pass::Compress, settings, table, text, replaced);
           },
           [settings](const Table& table, std::u16string_view text, std::size_t* replaced) {
-            return Run(Pass::Decompress, settings, table, text, replaced);
+            return run(Pass::Decompress, settings, table, text, replaced);
           }};
 }
 
 // The result gathered, as a front end's sink would write it.
-class GatheringSink final : public ResultSink {
+template <class Unit>
+class GatheringSink final : public BasicResultSink<Unit> {
  public:
-  void Append(std::u16string_view stretch, std::size_t) override { text.append(stretch); }
-  std::u16string text;
+  void Append(std::basic_string_view<Unit> stretch, std::size_t) override { text.append(stretch); }
+  std::basic_string<Unit> text;
 };
 
 // A pass given the text a segment at a time, as the tool reads a script:
@@ -69,10 +95,12 @@ class GatheringSink final : public ResultSink {
 // not stand, the rest comes from the pass over the whole text, past what
 // was delivered.  A delivered stretch that is not the start of the whole
 // text's result shows as a result that differs from the reference.
-std::u16string InSegments(Pass pass, EngineSettings settings, std::size_t step, const Table& table,
-                          std::u16string_view text, std::size_t* replaced) {
+template <class Unit>
+std::basic_string<Unit> InSegments(Pass pass, EngineSettings settings, std::size_t step,
+                                   const Table& table, std::basic_string_view<Unit> text,
+                                   std::size_t* replaced) {
   settings.table = table;
-  GatheringSink out;
+  GatheringSink<Unit> out;
   std::size_t codes = 0, start = 0, known = 0;
   bool textStart = true;
   for (;;) {
@@ -82,9 +110,9 @@ std::u16string InSegments(Pass pass, EngineSettings settings, std::size_t step, 
         pass, settings, Search(), text.substr(start, known - start), textStart, textEnd, out);
     codes += segment.codes;
     if (!segment.stands) {
-      PassResult whole = RunPass(pass, settings, Search(), text);
+      BasicPassResult<Unit> whole = RunPass(pass, settings, Search(), text);
       const std::size_t delivered = std::min(out.text.size(), whole.text.size());
-      out.text.append(std::u16string_view(whole.text).substr(delivered));
+      out.text.append(std::basic_string_view<Unit>(whole.text).substr(delivered));
       codes = whole.codes;
       break;
     }
@@ -92,7 +120,7 @@ std::u16string InSegments(Pass pass, EngineSettings settings, std::size_t step, 
     if (segment.passed > 0) textStart = false;
     // At the text's end every unit left is passed.
     if (textEnd) {
-      if (start != text.size()) out.text += u"<units left unpassed>";
+      if (start != text.size()) out.text.append(3, Unit{'?'});
       break;
     }
   }
@@ -100,13 +128,28 @@ std::u16string InSegments(Pass pass, EngineSettings settings, std::size_t step, 
   return std::move(out.text);
 }
 
+std::u16string InSegmentsOfUnits(Pass pass, EngineSettings settings, std::size_t step,
+                                 const Table& table, std::u16string_view text,
+                                 std::size_t* replaced) {
+  return InSegments<char16_t>(pass, settings, step, table, text, replaced);
+}
+
+std::u16string InSegmentsOfBytes(Pass pass, EngineSettings settings, std::size_t step,
+                                 const Table& table, std::u16string_view text,
+                                 std::size_t* replaced) {
+  return DecodeWindows1252(
+      InSegments<char>(pass, settings, step, table, EncodeWindows1252(text), replaced));
+}
+
+template <std::u16string (*inSegments)(Pass, EngineSettings, std::size_t, const Table&,
+                                        std::u16string_view, std::size_t*) = InSegmentsOfUnits>
 Engine InSegmentsWith(std::string_view name, EngineSettings settings, std::size_t step) {
   return {name,
           [settings, step](const Table& table, std::u16string_view text, std::size_t* replaced) {
-            return InSegments(Pass::Compress, settings, step, table, text, replaced);
+            return inSegments(Pass::Compress, settings, step, table, text, replaced);
           },
           [settings, step](const Table& table, std::u16string_view text, std::size_t* replaced) {
-            return InSegments(Pass::Decompress, settings, step, table, text, replaced);
+            return inSegments(Pass::Decompress, settings, step, table, text, replaced);
           }};
 }
 
@@ -119,6 +162,23 @@ const std::array<Engine, 6> kSettingsVariants = {{
                    {.threads = 1, .pieceSize = 1}, 50),
     InSegmentsWith("OneScan in segments, 3000 units known at a time, 3 threads",
                    {.threads = 3, .pieceSize = 256}, 3000),
+}};
+
+const std::array<Engine, 6> kByteEngines = {{
+    {"OneScan on bytes", PublicPassOnBytes<cmp, Pass::Compress>,
+     PublicPassOnBytes<decmp, Pass::Decompress>},
+    {"RowByRow on bytes", WithSearchOnBytes<CompressRowByRow<char>>,
+     WithSearchOnBytes<DecompressRowByRow<char>>},
+    OneScanWith<RunOnBytes>("OneScan on bytes, one thread, pieces of 64",
+                            {.threads = 1, .pieceSize = 64}),
+    OneScanWith<RunOnBytes>("OneScan on bytes, 4 threads, pieces of 1",
+                            {.threads = 4, .pieceSize = 1}),
+    InSegmentsWith<InSegmentsOfBytes>(
+        "OneScan on bytes in segments, 50 units known at a time, pieces of 1",
+        {.threads = 1, .pieceSize = 1}, 50),
+    InSegmentsWith<InSegmentsOfBytes>(
+        "OneScan on bytes in segments, 3000 units known at a time, 3 threads",
+        {.threads = 3, .pieceSize = 256}, 3000),
 }};
 
 LosslessOutcome Outcome(PassResult compression) {
@@ -146,6 +206,20 @@ const Engine& RowByRowEngine() {
 
 std::span<const Engine> SettingsVariants() {
   return kSettingsVariants;
+}
+
+std::span<const Engine> ByteEngines() {
+  return kByteEngines;
+}
+
+std::u16string WithWindows1252Characters(std::u16string_view text) {
+  constexpr std::u16string_view kStandIns = u"\u20AC\u201A\u0192\u201E\u2026\u2020\u2021\u02C6\u2030\u0160"
+                                            u"\u2039\u0152\u017D\u2018\u2019\u201C\u201D\u2022\u2013"
+                                            u"\u2014\u02DC\u2122\u0161\u203A\u0153\u017E\u0178";
+  std::u16string out(text);
+  for (char16_t& unit : out)
+    if (!LiteralWindows1252Byte(unit)) unit = kStandIns[unit % kStandIns.size()];
+  return out;
 }
 
 const Engine& OneScanOnOneThread() {

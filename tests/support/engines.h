@@ -51,6 +51,16 @@ const Engine& RowByRowEngine();
 // a result; the checker runs these beside Engines().
 std::span<const Engine> SettingsVariants();
 
+// The engines above on the text's Windows-1252 bytes (passes.h), the
+// text encoded for them and their result decoded: each takes only a text
+// whose every character has a byte.
+std::span<const Engine> ByteEngines();
+
+// `text` with every character that has no Windows-1252 byte replaced by
+// one of the characters of bytes 0x80 to 0x9F, whose units differ from
+// their bytes, so that the byte engines meet them instead.
+std::u16string WithWindows1252Characters(std::u16string_view text);
+
 // The default engine held to one thread, for benchmarks that set it beside
 // the same engine on every core.
 const Engine& OneScanOnOneThread();
