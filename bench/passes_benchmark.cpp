@@ -11,7 +11,9 @@
 #include "coding/dictionary.h"
 #include "coding/notation.h"
 #include "support/engines.h"
+#include "support/literal_windows1252.h"
 #include "support/random_table.h"
+#include "coding/passes.h"
 
 namespace morvane::bench {
 namespace {
@@ -90,6 +92,34 @@ void RegisterLoadedCopy() {
     for (const bool copy : {false, true}) Register(engine, compress, k10M, false, copy);
 }
 
+// The default passes on the text's Windows-1252 bytes, as the tool runs
+// them, with one thread and with every core, beside the same passes on
+// UTF-16 (OneScan, --benchmark_filter=/10000000): the input is encoded
+// once, outside the timing.
+void RegisterBytes() {
+  for (const bool compress : {true, false})
+    for (const unsigned threads : {1u, 0u}) {
+      const std::string name = std::string(compress ? "Compress/" : "Decompress/") +
+                               "OneScan on bytes" + (threads == 1 ? ", one thread" : "") +
+                               "/plain/" + std::to_string(k10M);
+      benchmark::RegisterBenchmark(
+          name.c_str(),
+          [=](benchmark::State& state) {
+            const std::string input = oracle::EncodeWindows1252(
+                compress ? Text(k10M, false) : Compressed(k10M, false));
+            const EngineSettings settings{.threads = threads};
+            InString search;
+            const Pass pass = compress ? Pass::Compress : Pass::Decompress;
+            for (auto _ : state)
+              benchmark::DoNotOptimize(RunPass(pass, settings, search, input).text);
+            state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                                    static_cast<std::int64_t>(input.size()));
+          })
+          ->UseRealTime()
+          ->Unit(benchmark::kMillisecond);
+    }
+}
+
 }  // namespace
 }  // namespace morvane::bench
 
@@ -97,6 +127,7 @@ int main(int argc, char** argv) {
   for (const morvane::oracle::Engine& engine : morvane::oracle::Engines())
     morvane::bench::RegisterEngine(engine);
   morvane::bench::RegisterLoadedCopy();
+  morvane::bench::RegisterBytes();
   morvane::bench::RegisterEngine(morvane::oracle::LiteralModel());
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

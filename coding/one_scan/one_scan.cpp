@@ -57,12 +57,12 @@
 namespace morvane {
 namespace {
 
-// What one attempt at a pass made: the count, and a row that needs
+// What one attempt at a pass made: the count, and the rows found to need
 // tracking when the attempt failed.
 struct Attempt {
   bool finished = true;
   std::size_t replaced = 0;
-  std::size_t needsTracking = 0;
+  RowSet needsTracking;
 };
 
 // What has reached the sink: the first `pieces` pieces, `input` units of
@@ -86,15 +86,19 @@ struct Delivered {
 template <TextUnit Unit>
 Attempt RewriteInTurn(const PassRows& rows, InString& search, RowSet tracked,
                       const std::vector<std::basic_string_view<Unit>>& pieces, BasicResultSink<Unit>& out,
-                      Delivered& delivered, bool textStart = true) {
+                      Delivered& delivered, bool textStart = true, bool probeOnFailure = false) {
   PieceRewriter<Unit> rewriter(rows, search, tracked);
   Attempt attempt;
   std::basic_string<Unit> result;
   for (std::size_t k = 0; k < pieces.size(); ++k) {
     result.clear();
     if (!rewriter.Rewrite(pieces[k], k == 0 && textStart, result)) {
+      // The rest of the text is looked through for the rows that would
+      // fail further on, so that the next attempt tracks them all.
       attempt.finished = false;
-      attempt.needsTracking = rewriter.needsTracking();
+      attempt.needsTracking.set(rewriter.needsTracking());
+      if (probeOnFailure)
+        for (; k < pieces.size(); ++k) rewriter.Probe(pieces[k], attempt.needsTracking);
       return attempt;
     }
     if (k < delivered.pieces) continue;
@@ -177,7 +181,7 @@ Attempt RewriteSideBySide(const PassRows& rows, const std::vector<std::basic_str
         result.clear();
         if (!rewriter.Rewrite(pieces[k], k == 0 && textStart, result)) {
           mine.finished = false;
-          mine.needsTracking = rewriter.needsTracking();
+          mine.needsTracking.set(rewriter.needsTracking());
           halt();
           break;
         }
@@ -196,7 +200,8 @@ Attempt RewriteSideBySide(const PassRows& rows, const std::vector<std::basic_str
   RunOnThreads(threads, work);
   Attempt attempt;
   for (const Attempt& mine : made) {
-    if (!mine.finished) return mine;
+    attempt.finished &= mine.finished;
+    attempt.needsTracking |= mine.needsTracking;
     attempt.replaced += mine.replaced;
   }
   return attempt;
@@ -207,14 +212,15 @@ Attempt RewriteSideBySide(const PassRows& rows, const std::vector<std::basic_str
 // each confusable unit is tried against every row holding a unit of its
 // low key, and each row with a loose window in a piece runs row by row
 // there, the piece rebuilt around it and the row run from each entry where
-// the scans do not meet.
-constexpr double kPlaceCost = 5;
-constexpr double kFallbackCost = 4;
+// the scans do not meet.  Measured on one thread against the row-by-row
+// engine's time (bench/switch_curve.cpp), so that a share of 1 is that
+// engine's time on the whole text.
+constexpr double kPlaceCost = 2;
+constexpr double kFallbackCost = 1.6;
 
-// The shares of the row-by-row engine's cost past which it takes the
-// whole text: at the start, and once a row needs tracking.
-constexpr double kShareBeforeAttempts = 0.5;
-constexpr double kShareAfterTracking = 0.25;
+// The attempts at most before the last, which tracks every row with a
+// loose window in any piece and cannot fail.
+constexpr int kMostAttempts = 8;
 
 // Shorter texts take little time either way, and stay with the one-scan
 // engine, whose fallback the tests then reach on short texts.
@@ -293,41 +299,58 @@ void RunPass(const Table& table, const PassRows& rows, WholePass<Unit> rowByRow,
       CutIntoPieces(rows, str, settings.pieceSize, settings.Threads());
   const unsigned threads =
       static_cast<unsigned>(std::min<std::size_t>(settings.Threads(), pieces.size()));
-  // Text dense with loose windows is left to the row-by-row engine where
-  // the fallback would cost half as much, whatever the threads (a tracked
-  // row leaves the pass to one); once a row needs tracking, where the next
-  // attempt would cost a quarter as much, as a second attempt may need a
-  // third.  So no text takes much longer than the row-by-row engine would,
-  // and more threads change no choice.
+  // The engine that costs less runs, so that a pass takes about as long as
+  // the cheaper of the two, and its time grows smoothly with the text's
+  // loose windows.  An attempt side by side costs its share over the
+  // threads; one with tracked rows runs on one thread.  What the failed
+  // attempts spent counts: the row-by-row engine takes over once that and
+  // what the next attempt would cost reach its own cost.
+  //
+  // PieceRewriter::Rewrite fails only on a row that RowsWithLooseWindows
+  // finds in the piece and that is not tracked (a tracked row has one
+  // entry, so nothing to disagree with), and every attempt rewrites the
+  // same pieces.  The first attempt, side by side, stops at a failure; one
+  // in turn goes on through the rest of the text for every row that would
+  // fail there, and the next attempt tracks them all.  Each attempt tracks
+  // a row more, and past kMostAttempts the last one tracks every row that
+  // RowsWithLooseWindows finds in any piece, where no piece can fail.
   const bool longText = str.size() >= kLeastUnitsForRowByRow;
   RowSet tracked;
-  if (longText && FallbackCostsAtLeast(rows, pieces, tracked, kShareBeforeAttempts))
-    return RunRowByRow(rowByRow, table, search, str, replaced, out);
-  // At most three attempts.  PieceRewriter::Rewrite fails only on a row
-  // that RowsWithLooseWindows finds in the piece and that is not tracked
-  // (a tracked row has one entry, so nothing to disagree with), and every
-  // attempt rewrites the same pieces.  The second attempt tracks the row
-  // the first failed on, which is rare; if it fails on another, the third
-  // tracks every row that RowsWithLooseWindows finds in any piece, and no
-  // piece can fail.
-  constexpr int kMostAttempts = 3;
+  double spent = 0;
+  bool probed = false;
   Delivered delivered;
-  for (int round = 0; round < kMostAttempts; ++round) {
-    const Attempt attempt = tracked.none() && threads > 1
-                                ? RewriteSideBySide(rows, pieces, threads, out, delivered)
-                                : RewriteInTurn(rows, search, tracked, pieces, out, delivered);
+  for (int round = 0;; ++round) {
+    // The next attempt's cost is its share, over the threads side by side;
+    // an attempt in turn before any probe may fail and need another, so
+    // it counts twice.
+    const bool sideBySide = tracked.none() && threads > 1;
+    const double weight = sideBySide ? 1.0 / threads : probed ? 1.0 : 2.0;
+    const double left = (1 - spent) / weight;
+    const double share = longText ? FallbackShare(rows, pieces, tracked, left) : 0;
+    if (longText && share >= left)
+      return RunRowByRow(rowByRow, table, search, str, replaced, out, delivered);
+    const Attempt attempt =
+        sideBySide ? RewriteSideBySide(rows, pieces, threads, out, delivered)
+                   : RewriteInTurn(rows, search, tracked, pieces, out, delivered, true, true);
     if (attempt.finished) {
       if (replaced != nullptr) *replaced = attempt.replaced;
       return;
     }
-    if (round == kMostAttempts - 1) break;
-    if (round == 0) {
-      tracked.set(attempt.needsTracking);
+    // A failed attempt in turn went through every piece, probing.
+    if (sideBySide) {
+      spent += share / threads * static_cast<double>(std::max<std::size_t>(delivered.pieces, 1)) /
+               static_cast<double>(pieces.size());
     } else {
-      for (std::basic_string_view<Unit> piece : pieces) tracked |= RowsWithLooseWindows(rows, piece);
+      spent += share;
+      probed = true;
     }
-    if (longText && FallbackCostsAtLeast(rows, pieces, tracked, kShareAfterTracking))
-      return RunRowByRow(rowByRow, table, search, str, replaced, out, delivered);
+    if (round + 1 < kMostAttempts) {
+      tracked |= attempt.needsTracking;
+    } else if (round + 1 == kMostAttempts) {
+      for (std::basic_string_view<Unit> piece : pieces) tracked |= RowsWithLooseWindows(rows, piece);
+    } else {
+      break;
+    }
   }
   throw std::logic_error("one-scan engine: a row needs tracking in the last attempt");
 }
@@ -368,13 +391,13 @@ SegmentSummary PassSegment(const PassRows& rows, const EngineSettings& settings,
   // Where the whole-text pass would leave the text to the row-by-row
   // engine, the segment does not stand, before anything is delivered: the
   // caller's whole-text pass then runs as fast as it does without segments.
+  const unsigned threads =
+      static_cast<unsigned>(std::min<std::size_t>(settings.Threads(), pieces.size()));
   if (units >= kLeastUnitsForRowByRow &&
-      FallbackCostsAtLeast(rows, pieces, RowSet(), kShareBeforeAttempts)) {
+      FallbackCostsAtLeast(rows, pieces, RowSet(), threads > 1 ? threads : 1.0)) {
     summary.stands = false;
     return summary;
   }
-  const unsigned threads =
-      static_cast<unsigned>(std::min<std::size_t>(settings.Threads(), pieces.size()));
   Delivered delivered;
   const Attempt attempt =
       threads > 1 ? RewriteSideBySide(rows, pieces, threads, out, delivered, textStart)

@@ -97,6 +97,22 @@ bool PieceRewriter<Unit>::Rewrite(std::basic_string_view<Unit> piece, bool first
     RewriteDisjoint(piece, out);
     return true;
   }
+  RowSet unused;
+  if (!RewriteRows(piece, unsure, first, false, unused)) return false;
+  AppendRewritten(out);
+  return true;
+}
+
+template <TextUnit Unit>
+void PieceRewriter<Unit>::Probe(std::basic_string_view<Unit> piece, RowSet& needsTracking) {
+  // A piece without unsure rows has none to find.
+  const RowSet unsure = RowsWithLooseWindows(rows_, piece) & ~tracked_;
+  if (unsure.any()) RewriteRows(piece, unsure, false, true, needsTracking);
+}
+
+template <TextUnit Unit>
+bool PieceRewriter<Unit>::RewriteRows(std::basic_string_view<Unit> piece, const RowSet& unsure,
+                                      bool first, bool probing, RowSet& disagreed) {
   base_ = piece;
   Rebase(0);
   for (std::size_t r = 0; r < rows_.size(); ++r) {
@@ -105,16 +121,18 @@ bool PieceRewriter<Unit>::Rewrite(std::basic_string_view<Unit> piece, bool first
     } else if (unsure.test(r)) {
       // The first piece's scans start at the first window's end.
       const std::size_t length = rows_.look(r).size();
-      if (!RunRowByRow(r, {first ? length - 1 : 0, length - 1})) {
-        needsTracking_ = r;
-        return false;
+      if (!RunRowByRow(r, {first ? length - 1 : 0, length - 1}, probing)) {
+        if (!probing) {
+          needsTracking_ = r;
+          return false;
+        }
+        disagreed.set(r);
       }
     } else if (rowFirst_[r] != rowFirst_[r + 1]) {
       // Most rows have no match in a piece.
       TakeMatches(r);
     }
   }
-  AppendRewritten(out);
   return true;
 }
 
@@ -328,7 +346,7 @@ void PieceRewriter<Unit>::Cover(std::size_t begin, std::size_t length) {
 }
 
 template <TextUnit Unit>
-bool PieceRewriter<Unit>::RunRowByRow(std::size_t row, Entries entries) {
+bool PieceRewriter<Unit>::RunRowByRow(std::size_t row, Entries entries, bool probing) {
   // Stands before the piece, in the place of the previous piece's last unit
   // (a cut point, or the unit before a safe position); no window that
   // passes can hold it.
@@ -340,24 +358,31 @@ bool PieceRewriter<Unit>::RunRowByRow(std::size_t row, Entries entries) {
       entries.last = entries.first;
   }
   std::size_t made = 0;
-  for (std::size_t entry = entries.first; entry <= entries.last; ++entry) {
+  bool agreed = true;
+  auto runFrom = [&](std::size_t entry, PieceScan& scan) {
     work_ = rewritten_;
-    PieceScan& scan = entry == entries.first ? scan_ : trial_;
     scan.end = entry + 1;
     made = replacer_.ReplaceAllInPiece(work_, rows_.look(row), rows_.putIn<Unit>(row), guarded_, scan);
+  };
+  for (std::size_t entry = entries.first; entry <= entries.last; ++entry) {
+    runFrom(entry, entry == entries.first ? scan_ : trial_);
     if (entry == entries.first) {
-      scanEnd_[row] = scan.end - work_.size();
+      scanEnd_[row] = scan_.end - work_.size();
     } else if (trial_.replacedAt != scan_.replacedAt) {
-      return false;
+      if (!probing) return false;
+      // A probe goes on from the first entry.
+      agreed = false;
+      runFrom(entries.first, scan_);
+      break;
     }
   }
-  if (made == 0) return true;
+  if (made == 0) return agreed;
   replaced_ += made;
   if (rows_.feedsLater().test(row)) {
     owned_.assign(work_, 1);
     base_ = owned_;
     Rebase(row + 1);
-    return true;
+    return agreed;
   }
   const std::size_t length = rows_.look(row).size();
   auto stretch = plain_.begin();
@@ -371,7 +396,7 @@ bool PieceRewriter<Unit>::RunRowByRow(std::size_t row, Entries entries) {
   }
   growth_ += Growth(row) * static_cast<std::ptrdiff_t>(made);
   pending_ = true;
-  return true;
+  return agreed;
 }
 
 template <TextUnit Unit>

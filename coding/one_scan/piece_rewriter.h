@@ -44,6 +44,14 @@ class PieceRewriter {
   // tracking.
   bool Rewrite(View piece, bool first, String& out);
 
+  // Rewrite of a piece past one that failed, whose result is not used:
+  // a row whose entries disagree is added to `needsTracking` and the
+  // piece goes on with the row's result from its first entry, so that
+  // the rows that would need tracking further on are found in the same
+  // rewrite.  Rows found so may not need tracking in the end, as the text
+  // before them is not what the pass would make.
+  void Probe(View piece, RowSet& needsTracking);
+
   std::size_t replaced() const { return replaced_; }
   std::size_t needsTracking() const { return needsTracking_; }
 
@@ -53,6 +61,11 @@ class PieceRewriter {
   void Rebase(std::size_t first);
 
   void TakeMatches(std::size_t row);
+
+  // Rewrite and Probe but for the result, the rows of `unsure` run row by
+  // row: false when a row's entries disagree, unless `probing`, where its
+  // row is added to `disagreed` instead.
+  bool RewriteRows(View piece, const RowSet& unsure, bool first, bool probing, RowSet& disagreed);
 
   // Rewrite where the rows' occurrences never overlap and no row meets a
   // loose window or is tracked (decompressing, as a rule): every
@@ -93,7 +106,7 @@ class PieceRewriter {
   // and a string put in since the last rebase completes no later row), so
   // they are recorded as takings; only a row that feeds later rows
   // rebuilds the piece.
-  bool RunRowByRow(std::size_t row, Entries entries);
+  bool RunRowByRow(std::size_t row, Entries entries, bool probing = false);
 
   // Where a stretch of the base's own text starts, in the rewritten piece
   // and in the base.
