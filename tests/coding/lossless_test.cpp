@@ -532,15 +532,17 @@ TEST(LosslessTest, WhereTheHeadEndsChangesNothing) {
 }
 
 // What a sink is given: each stretch with the input it was made from.
-class Recorded final : public ResultSink {
+template <class Unit>
+class BasicRecorded final : public BasicResultSink<Unit> {
  public:
-  void Append(std::u16string_view stretch, std::size_t inputUnits) override {
+  void Append(std::basic_string_view<Unit> stretch, std::size_t inputUnits) override {
     stretches.emplace_back(stretch);
     inputs.push_back(inputUnits);
   }
-  std::vector<std::u16string> stretches;
+  std::vector<std::basic_string<Unit>> stretches;
   std::vector<std::size_t> inputs;
 };
+using Recorded = BasicRecorded<char16_t>;
 
 // Stretch by stretch, in order, the input they were made from adding up to
 // the text: the sink need never hold the whole result.  A refused text
@@ -585,6 +587,16 @@ TEST(LosslessTest, DeliversTheResultPieceByPiece) {
     std::u16string lineJoined;
     for (const std::u16string& stretch : line.stretches) lineJoined += stretch;
     EXPECT_EQ(lineJoined, lineExpected.text);
+    // The same on the line's bytes.
+    BasicRecorded<char> lineInBytes;
+    EXPECT_EQ(RunPass(Pass::LosslessCompress, settings, search, oracle::EncodeWindows1252(uncut),
+                      lineInBytes)
+                  .codes,
+              lineExpected.codes);
+    EXPECT_GT(lineInBytes.stretches.size(), 4u);
+    std::string bytesJoined;
+    for (const std::string& stretch : lineInBytes.stretches) bytesJoined += stretch;
+    EXPECT_EQ(oracle::DecodeWindows1252(bytesJoined), lineExpected.text);
   }
 
   Recorded refused;
