@@ -50,8 +50,7 @@ const std::vector<KeyedCode>& KeyedCodesOf(const Table& table) {
 // The lookalike whose "]" is at `end` of `text`, if one is.
 template <TextUnit Unit>
 std::optional<CodeLookalike> LookalikeEndingAt(const std::vector<KeyedCode>& codes,
-                                               std::basic_string_view<Unit> text,
-                                               std::size_t end) {
+                                               std::basic_string_view<Unit> text, std::size_t end) {
   const std::size_t begin = end + 1 - kCodeLength;
   if (InString::LowKey(text[begin]) != InString::LowKey(u'[')) return std::nullopt;  // usual
   const std::uint64_t key = PackedLowKeys(text.substr(begin, kCodeLength - 1));
@@ -112,8 +111,7 @@ std::optional<Stretch> FirstExpandableCode(const Table& table, InString& search,
   return leftmost;
 }
 
-template std::vector<CodeLookalike> FindCodeLookalikes<char16_t>(const Table&,
-                                                                 std::u16string_view);
+template std::vector<CodeLookalike> FindCodeLookalikes<char16_t>(const Table&, std::u16string_view);
 template std::vector<CodeLookalike> FindCodeLookalikes<char>(const Table&, std::string_view);
 template std::optional<CodeLookalike> LastCodeLookalike<char16_t>(const Table&,
                                                                   std::u16string_view);

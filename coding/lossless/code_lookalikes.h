@@ -36,8 +36,7 @@ struct CodeLookalike {
 template <TextUnit Unit>
 std::vector<CodeLookalike> FindCodeLookalikes(const Table& table,
                                               std::basic_string_view<Unit> text);
-inline std::vector<CodeLookalike> FindCodeLookalikes(const Table& table,
-                                                     std::u16string_view text) {
+inline std::vector<CodeLookalike> FindCodeLookalikes(const Table& table, std::u16string_view text) {
   return FindCodeLookalikes<char16_t>(table, text);
 }
 

@@ -81,8 +81,8 @@ std::vector<Stretch> GroupsFrom(const std::vector<Stretch>& groups, std::size_t 
 template <TextUnit Unit>
 std::size_t FreeBytes(const Table& table, std::basic_string_view<Unit> str,
                       const std::vector<Stretch>& groups) {
-  return GameByteSize(std::basic_string_view<Unit>(
-      WithCodes(table, str, ParseExactly(table, str, groups))));
+  return GameByteSize(
+      std::basic_string_view<Unit>(WithCodes(table, str, ParseExactly(table, str, groups))));
 }
 
 // How far before a look-alike's end the rows' scans are followed, to see

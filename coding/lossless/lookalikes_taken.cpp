@@ -22,8 +22,8 @@ enum class Landing { kNone, kAll, kUnsure };
 // [`first`, `last`] of `text` go: onto its last window, or past it, all
 // alike, or not.  A scan that passes an earlier window makes it unsure.
 template <TextUnit Unit>
-Landing LandingsOnLast(const InString& search, std::basic_string_view<Unit> text,
-                       std::size_t first, std::size_t last) {
+Landing LandingsOnLast(const InString& search, std::basic_string_view<Unit> text, std::size_t first,
+                       std::size_t last) {
   const std::size_t target = text.size() - 1;
   auto at = [text](std::size_t i) { return text[i]; };
   std::size_t landed = 0;
@@ -180,9 +180,11 @@ std::vector<std::size_t> FindTakenLookalikes(const Table& table, InString& searc
   return taken;
 }
 
-template std::vector<std::size_t> FindTakenLookalikes<char16_t>(
-    const Table&, InString&, std::u16string_view, const std::vector<CodeLookalike>&,
-    const std::vector<WrittenCode>&, std::size_t);
+template std::vector<std::size_t> FindTakenLookalikes<char16_t>(const Table&, InString&,
+                                                                std::u16string_view,
+                                                                const std::vector<CodeLookalike>&,
+                                                                const std::vector<WrittenCode>&,
+                                                                std::size_t);
 template std::vector<std::size_t> FindTakenLookalikes<char>(const Table&, InString&,
                                                             std::string_view,
                                                             const std::vector<CodeLookalike>&,

@@ -200,8 +200,8 @@ PassSummary CompressLosslessInto(const Table& table, const EngineSettings& setti
   return summary;
 }
 
-template PassSummary CompressLosslessInto<char16_t>(const Table&, const EngineSettings&,
-                                                    InString&, std::u16string_view, ResultSink&);
+template PassSummary CompressLosslessInto<char16_t>(const Table&, const EngineSettings&, InString&,
+                                                    std::u16string_view, ResultSink&);
 template PassSummary CompressLosslessInto<char>(const Table&, const EngineSettings&, InString&,
                                                 std::string_view, ByteResultSink&);
 

@@ -100,8 +100,7 @@ std::optional<std::vector<WrittenCode>> RoundTripParse(InString& search, const H
       const std::basic_string<Unit> back =
           Decompressed<Unit>(head.table, search, WithCodes(head.table, head.str, codes));
       if (back == head.str) return codes;
-      const std::optional<std::size_t> first =
-          FirstTaken(head, std::basic_string_view<Unit>(back));
+      const std::optional<std::size_t> first = FirstTaken(head, std::basic_string_view<Unit>(back));
       if (!first) return std::nullopt;
       taken.push_back(*first);
     }
@@ -211,11 +210,11 @@ RoundTripCodes ParseForRoundTrip(const Table& table, InString& search,
                                  std::basic_string_view<Unit> str, std::size_t end) {
   RoundTripCodes result;
   const Head<Unit> head{table,
-                  str.substr(0, end),
-                  str.substr(end),
-                  FindByteGroups(str.substr(0, end)),
-                  FindCodeLookalikes(table, str.substr(0, end)),
-                  kReadsPerParse * str.size()};
+                        str.substr(0, end),
+                        str.substr(end),
+                        FindByteGroups(str.substr(0, end)),
+                        FindCodeLookalikes(table, str.substr(0, end)),
+                        kReadsPerParse * str.size()};
   const std::vector<CodeLookalike>& lookalikes = head.lookalikes;
   std::optional<std::vector<WrittenCode>> codes;
   if (lookalikes.empty()) {
@@ -262,9 +261,9 @@ RoundTripCodes ParseForRoundTrip(const Table& table, InString& search,
   if (!lookalikes.empty()) {
     // The forms above come back, but near look-alikes they need not have
     // the fewest bytes.
-    FewestSearch found = SearchFewest(table, search, head.str, head.groups, lookalikes,
-                                      GameByteSize(std::basic_string_view<Unit>(
-                                          WithCodes(table, head.str, *codes))));
+    FewestSearch found = SearchFewest(
+        table, search, head.str, head.groups, lookalikes,
+        GameByteSize(std::basic_string_view<Unit>(WithCodes(table, head.str, *codes))));
     result.fewest = found.complete;
     if (found.codes) codes = std::move(found.codes);
   }

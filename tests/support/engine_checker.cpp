@@ -269,11 +269,9 @@ std::optional<Disagreement> CheckLosslessOnBytes(std::u16string_view text, const
       code < text.size() ? std::optional<Stretch>({code, code + kCodeUnits}) : std::nullopt;
   if (inBytes == expected) return std::nullopt;
   disagreement.engine = "FindExpandableCode on bytes";
-  disagreement.pass =
-      "against the literal search for the codes (counts: where each begins)";
+  disagreement.pass = "against the literal search for the codes (counts: where each begins)";
   auto shown = [text](const std::optional<Stretch>& found) {
-    return found ? std::u16string(text.substr(found->begin, found->end - found->begin))
-                 : u"(none)";
+    return found ? std::u16string(text.substr(found->begin, found->end - found->begin)) : u"(none)";
   };
   disagreement.actual = shown(inBytes);
   disagreement.expected = shown(expected);

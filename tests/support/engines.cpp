@@ -211,9 +211,7 @@ LosslessOutcome LosslessOnBytes(const EngineSettings& settings, std::u16string_v
 
 const std::array<ByteLosslessRun, 3> kByteLosslessRuns = {{
     {"Lossless on bytes",
-     [](std::u16string_view text, const Table& table) {
-       return LosslessOnBytes({}, text, table);
-     }},
+     [](std::u16string_view text, const Table& table) { return LosslessOnBytes({}, text, table); }},
     {"Lossless on bytes in small pieces",
      [](std::u16string_view text, const Table& table) {
        return LosslessOnBytes({.threads = 3, .pieceSize = 1}, text, table);
