@@ -4,37 +4,9 @@
 #include "coding/lossless/lossless.h"
 #include "coding/one_scan/one_scan.h"
 #include "coding/string_sink.h"
-#include "text/windows1252.h"
 #include "threads/worker_threads.h"
 
 namespace morvane {
-
-namespace {
-
-// Until the lossless mode reads bytes, it runs on the widened text.
-std::u16string Widened(std::string_view bytes) {
-  std::u16string wide(bytes.size(), u'\0');
-  for (std::size_t i = 0; i < bytes.size(); ++i)
-    wide[i] = text::Windows1252ToUnit(static_cast<unsigned char>(bytes[i]));
-  return wide;
-}
-
-class NarrowingSink final : public ResultSink {
- public:
-  explicit NarrowingSink(ByteResultSink& out) : out_(out) {}
-  void Append(std::u16string_view stretch, std::size_t inputUnits) override {
-    narrow_.resize(stretch.size());
-    for (std::size_t i = 0; i < stretch.size(); ++i)
-      narrow_[i] = static_cast<char>(text::UnitToWindows1252(stretch[i]).value());
-    out_.Append(narrow_, inputUnits);
-  }
-
- private:
-  ByteResultSink& out_;
-  std::string narrow_;
-};
-
-}  // namespace
 
 std::u16string cmp(InString& search, std::u16string_view str, std::size_t* replaced) {
   PassResult result = RunPass(Pass::Compress, {}, search, str);
@@ -116,11 +88,9 @@ PassSummary RunPass(Pass pass, const Table& table, const EngineSettings& setting
     case Pass::Compress:
       CompressInOneScan(table, settings, search, str, out, summary.codes);
       break;
-    case Pass::LosslessCompress: {
-      NarrowingSink narrowing(out);
-      summary = CompressLosslessInto(table, settings, search, Widened(str), narrowing);
+    case Pass::LosslessCompress:
+      summary = CompressLosslessInto(table, settings, search, str, out);
       break;
-    }
     case Pass::Decompress:
       DecompressInOneScan(table, settings, search, str, out, summary.codes);
       break;
@@ -162,6 +132,15 @@ std::optional<Stretch> FindExpandableCode(InString& search, std::u16string_view 
 
 std::optional<Stretch> FindExpandableCode(const Table& table, InString& search,
                                           std::u16string_view text) {
+  return FirstExpandableCode(table, search, text);
+}
+
+std::optional<Stretch> FindExpandableCode(InString& search, std::string_view text) {
+  return FirstExpandableCode(Table::BuiltIn(), search, text);
+}
+
+std::optional<Stretch> FindExpandableCode(const Table& table, InString& search,
+                                          std::string_view text) {
   return FirstExpandableCode(table, search, text);
 }
 

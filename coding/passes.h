@@ -139,5 +139,11 @@ std::optional<Stretch> FindExpandableCode(InString& search, std::u16string_view 
 // The same for the codes of `table`.
 std::optional<Stretch> FindExpandableCode(const Table& table, InString& search,
                                           std::u16string_view text);
+// The same for a Windows-1252 text as its bytes: the stretch in bytes,
+// which are its characters, so it is the one found in the text the bytes
+// decode to.
+std::optional<Stretch> FindExpandableCode(InString& search, std::string_view text);
+std::optional<Stretch> FindExpandableCode(const Table& table, InString& search,
+                                          std::string_view text);
 
 }  // namespace morvane

@@ -15,9 +15,10 @@ namespace {
 
 // The units before a code's "]" as the loose comparison sees them, their
 // low keys, packed into one number.
-std::uint64_t PackedLowKeys(std::u16string_view head) {
+template <TextUnit Unit>
+std::uint64_t PackedLowKeys(std::basic_string_view<Unit> head) {
   std::uint64_t key = 0;
-  for (char16_t unit : head) key = key << 8 | InString::LowKey(unit);
+  for (const Unit unit : head) key = key << 8 | InString::LowKey(unit);
   return key;
 }
 
@@ -47,8 +48,9 @@ const std::vector<KeyedCode>& KeyedCodesOf(const Table& table) {
 }
 
 // The lookalike whose "]" is at `end` of `text`, if one is.
+template <TextUnit Unit>
 std::optional<CodeLookalike> LookalikeEndingAt(const std::vector<KeyedCode>& codes,
-                                               std::u16string_view text, std::size_t end) {
+                                               std::basic_string_view<Unit> text, std::size_t end) {
   const std::size_t begin = end + 1 - kCodeLength;
   if (InString::LowKey(text[begin]) != InString::LowKey(u'[')) return std::nullopt;  // usual
   const std::uint64_t key = PackedLowKeys(text.substr(begin, kCodeLength - 1));
@@ -60,28 +62,36 @@ std::optional<CodeLookalike> LookalikeEndingAt(const std::vector<KeyedCode>& cod
 
 }  // namespace
 
-std::vector<CodeLookalike> FindCodeLookalikes(const Table& table, std::u16string_view text) {
+template <TextUnit Unit>
+std::vector<CodeLookalike> FindCodeLookalikes(const Table& table,
+                                              std::basic_string_view<Unit> text) {
   const std::vector<KeyedCode>& codes = KeyedCodesOf(table);
   std::vector<CodeLookalike> found;
-  for (std::size_t end = text.find(u']', kCodeLength - 1); end != std::u16string_view::npos;
-       end = text.find(u']', end + 1))
+  // Only "]" itself maps to "]", in either width.
+  constexpr Unit kClose = AsciiUnit<Unit>(u']');
+  for (std::size_t end = text.find(kClose, kCodeLength - 1); end != text.npos;
+       end = text.find(kClose, end + 1))
     if (const std::optional<CodeLookalike> lookalike = LookalikeEndingAt(codes, text, end))
       found.push_back(*lookalike);
   return found;
 }
 
-std::optional<CodeLookalike> LastCodeLookalike(const Table& table, std::u16string_view text) {
+template <TextUnit Unit>
+std::optional<CodeLookalike> LastCodeLookalike(const Table& table,
+                                               std::basic_string_view<Unit> text) {
   const std::vector<KeyedCode>& codes = KeyedCodesOf(table);
+  constexpr Unit kClose = AsciiUnit<Unit>(u']');
   // No "]" before the first window's end can close one.
-  for (std::size_t end = text.rfind(u']');
-       end != std::u16string_view::npos && end + 1 >= kCodeLength; end = text.rfind(u']', end - 1))
+  for (std::size_t end = text.rfind(kClose); end != text.npos && end + 1 >= kCodeLength;
+       end = text.rfind(kClose, end - 1))
     if (const std::optional<CodeLookalike> lookalike = LookalikeEndingAt(codes, text, end))
       return lookalike;
   return std::nullopt;
 }
 
+template <TextUnit Unit>
 std::optional<Stretch> FirstExpandableCode(const Table& table, InString& search,
-                                           std::u16string_view text) {
+                                           std::basic_string_view<Unit> text) {
   // A row's search can only find one of its own lookalikes, and its scan
   // of a text's beginning does not depend on what follows, so each row
   // reads only up to its last lookalike, or to the leftmost stretch found.
@@ -100,5 +110,15 @@ std::optional<Stretch> FirstExpandableCode(const Table& table, InString& search,
   }
   return leftmost;
 }
+
+template std::vector<CodeLookalike> FindCodeLookalikes<char16_t>(const Table&, std::u16string_view);
+template std::vector<CodeLookalike> FindCodeLookalikes<char>(const Table&, std::string_view);
+template std::optional<CodeLookalike> LastCodeLookalike<char16_t>(const Table&,
+                                                                  std::u16string_view);
+template std::optional<CodeLookalike> LastCodeLookalike<char>(const Table&, std::string_view);
+template std::optional<Stretch> FirstExpandableCode<char16_t>(const Table&, InString&,
+                                                              std::u16string_view);
+template std::optional<Stretch> FirstExpandableCode<char>(const Table&, InString&,
+                                                          std::string_view);
 
 }  // namespace morvane

@@ -21,6 +21,7 @@
 #include "coding/dictionary.h"
 #include "coding/notation.h"
 #include "search/InString.h"
+#include "search/text_units.h"
 
 namespace morvane {
 
@@ -30,14 +31,27 @@ struct CodeLookalike {
   friend bool operator==(const CodeLookalike&, const CodeLookalike&) = default;
 };
 
-// Every lookalike of a code of `table` in `text`, left to right.
-std::vector<CodeLookalike> FindCodeLookalikes(const Table& table, std::u16string_view text);
+// Every lookalike of a code of `table` in `text`, left to right.  The
+// text is in either width (search/text_units.h).
+template <TextUnit Unit>
+std::vector<CodeLookalike> FindCodeLookalikes(const Table& table,
+                                              std::basic_string_view<Unit> text);
+inline std::vector<CodeLookalike> FindCodeLookalikes(const Table& table, std::u16string_view text) {
+  return FindCodeLookalikes<char16_t>(table, text);
+}
 
 // The last of them, found from the text's end.
-std::optional<CodeLookalike> LastCodeLookalike(const Table& table, std::u16string_view text);
+template <TextUnit Unit>
+std::optional<CodeLookalike> LastCodeLookalike(const Table& table,
+                                               std::basic_string_view<Unit> text);
+inline std::optional<CodeLookalike> LastCodeLookalike(const Table& table,
+                                                      std::u16string_view text) {
+  return LastCodeLookalike<char16_t>(table, text);
+}
 
 // FindExpandableCode of passes.h.
+template <TextUnit Unit>
 std::optional<Stretch> FirstExpandableCode(const Table& table, InString& search,
-                                           std::u16string_view text);
+                                           std::basic_string_view<Unit> text);
 
 }  // namespace morvane

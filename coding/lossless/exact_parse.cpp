@@ -60,7 +60,8 @@ bool Allowed(const ParseLimits& limits, std::size_t begin, std::size_t row, std:
 
 }  // namespace
 
-void ParseExactlyEach(const Table& table, std::u16string_view str,
+template <TextUnit Unit>
+void ParseExactlyEach(const Table& table, std::basic_string_view<Unit> str,
                       const std::vector<Stretch>& groups, const ParseLimits& limits,
                       const std::function<void(const WrittenCode&)>& each) {
   const PhraseAutomaton& phrases = PhrasesOf(table).automaton;
@@ -112,7 +113,8 @@ void ParseExactlyEach(const Table& table, std::u16string_view str,
   }
 }
 
-std::vector<WrittenCode> ParseExactly(const Table& table, std::u16string_view str,
+template <TextUnit Unit>
+std::vector<WrittenCode> ParseExactly(const Table& table, std::basic_string_view<Unit> str,
                                       const std::vector<Stretch>& groups,
                                       const ParseLimits& limits) {
   std::vector<WrittenCode> codes;
@@ -121,9 +123,17 @@ std::vector<WrittenCode> ParseExactly(const Table& table, std::u16string_view st
   return codes;
 }
 
-std::u16string WithCodes(const Table& table, std::u16string_view str,
-                         const std::vector<WrittenCode>& codes) {
-  return WithCodes(table, str, codes, [](std::size_t) { return true; });
-}
+template void ParseExactlyEach<char16_t>(const Table&, std::u16string_view,
+                                         const std::vector<Stretch>&, const ParseLimits&,
+                                         const std::function<void(const WrittenCode&)>&);
+template void ParseExactlyEach<char>(const Table&, std::string_view, const std::vector<Stretch>&,
+                                     const ParseLimits&,
+                                     const std::function<void(const WrittenCode&)>&);
+template std::vector<WrittenCode> ParseExactly<char16_t>(const Table&, std::u16string_view,
+                                                         const std::vector<Stretch>&,
+                                                         const ParseLimits&);
+template std::vector<WrittenCode> ParseExactly<char>(const Table&, std::string_view,
+                                                     const std::vector<Stretch>&,
+                                                     const ParseLimits&);
 
 }  // namespace morvane

@@ -4,6 +4,7 @@
 // limits on where codes may stand.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -11,10 +12,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "coding/dictionary.h"
 #include "coding/notation.h"
+#include "search/text_units.h"
 
 namespace morvane {
 
@@ -33,42 +36,80 @@ struct ParseLimits {
   std::optional<WrittenCode> forced;
 };
 
+// `ascii` (a row's phrase or code) appended to `out`, in its units.
+template <TextUnit Unit>
+void AppendAscii(std::basic_string<Unit>& out, std::u16string_view ascii) {
+  if constexpr (std::is_same_v<Unit, char16_t>) {
+    out.append(ascii);
+  } else {
+    for (const char16_t unit : ascii) out.push_back(AsciiUnit<Unit>(unit));
+  }
+}
+
+// Whether `text` starts with `ascii`, unit for unit: a byte equals an
+// ASCII unit only where it is that character.
+template <TextUnit Unit>
+bool StartsWithAscii(std::basic_string_view<Unit> text, std::u16string_view ascii) {
+  return text.size() >= ascii.size() &&
+         std::equal(ascii.begin(), ascii.end(), text.begin(),
+                    [](char16_t a, Unit unit) { return UnitValue(unit) == a; });
+}
+
 // The codes of a parse with the fewest game bytes (a code 2, a group its
 // bytes, every other unit 1) within `limits`, in text order; of those, the
 // one that, at the first place two differ, takes the longer piece.
 // `groups` are the text's (FindByteGroups).  Time and memory linear in the
-// text.
-std::vector<WrittenCode> ParseExactly(const Table& table, std::u16string_view str,
+// text, which is in either width.
+template <TextUnit Unit>
+std::vector<WrittenCode> ParseExactly(const Table& table, std::basic_string_view<Unit> str,
                                       const std::vector<Stretch>& groups,
                                       const ParseLimits& limits = {});
+inline std::vector<WrittenCode> ParseExactly(const Table& table, std::u16string_view str,
+                                             const std::vector<Stretch>& groups,
+                                             const ParseLimits& limits = {}) {
+  return ParseExactly<char16_t>(table, str, groups, limits);
+}
 
 // The same codes, each handed to `each` in text order as the parse is read
 // back, so that they need not be held together.
-void ParseExactlyEach(const Table& table, std::u16string_view str,
+template <TextUnit Unit>
+void ParseExactlyEach(const Table& table, std::basic_string_view<Unit> str,
                       const std::vector<Stretch>& groups, const ParseLimits& limits,
                       const std::function<void(const WrittenCode&)>& each);
 
 // The text with the phrases of those of `codes` whose row `written` accepts
 // replaced by their codes.
-template <class Written>
-std::u16string WithCodes(const Table& table, std::u16string_view str,
-                         const std::vector<WrittenCode>& codes, Written written) {
-  std::u16string out;
+template <TextUnit Unit, class Written>
+std::basic_string<Unit> WithCodes(const Table& table, std::basic_string_view<Unit> str,
+                                  const std::vector<WrittenCode>& codes, Written written) {
+  std::basic_string<Unit> out;
   out.reserve(str.size());
   std::size_t copied = 0;
   const std::span<const Row> rows = table.rows();
   for (const WrittenCode& code : codes) {
     if (!written(code.row)) continue;
     out.append(str.substr(copied, code.begin - copied));
-    out.append(rows[code.row].code);
+    AppendAscii(out, rows[code.row].code);
     copied = code.begin + rows[code.row].phrase.size();
   }
   out.append(str.substr(copied));
   return out;
 }
+template <class Written>
+std::u16string WithCodes(const Table& table, std::u16string_view str,
+                         const std::vector<WrittenCode>& codes, Written written) {
+  return WithCodes<char16_t, Written>(table, str, codes, written);
+}
 
 // The text with all of `codes` written.
-std::u16string WithCodes(const Table& table, std::u16string_view str,
-                         const std::vector<WrittenCode>& codes);
+template <TextUnit Unit>
+std::basic_string<Unit> WithCodes(const Table& table, std::basic_string_view<Unit> str,
+                                  const std::vector<WrittenCode>& codes) {
+  return WithCodes(table, str, codes, [](std::size_t) { return true; });
+}
+inline std::u16string WithCodes(const Table& table, std::u16string_view str,
+                                const std::vector<WrittenCode>& codes) {
+  return WithCodes<char16_t>(table, str, codes);
+}
 
 }  // namespace morvane

@@ -49,8 +49,10 @@ const std::array<std::vector<std::uint16_t>, 128>& RowsByFirstUnitOf(const Table
       .byUnit;
 }
 
-std::u16string Decompressed(const Table& table, InString& search, std::u16string_view text) {
-  StringSink out(text.size());
+template <TextUnit Unit>
+std::basic_string<Unit> Decompressed(const Table& table, InString& search,
+                                     std::basic_string_view<Unit> text) {
+  BasicStringSink<Unit> out(text.size());
   std::size_t expanded = 0;
   DecompressInOneScan(table, {}, search, text, out, expanded);
   return out.Take();
@@ -76,9 +78,11 @@ std::vector<Stretch> GroupsFrom(const std::vector<Stretch>& groups, std::size_t 
 }
 
 // The bytes of the free parse of `str`.
-std::size_t FreeBytes(const Table& table, std::u16string_view str,
+template <TextUnit Unit>
+std::size_t FreeBytes(const Table& table, std::basic_string_view<Unit> str,
                       const std::vector<Stretch>& groups) {
-  return GameByteSize(WithCodes(table, str, ParseExactly(table, str, groups)));
+  return GameByteSize(
+      std::basic_string_view<Unit>(WithCodes(table, str, ParseExactly(table, str, groups))));
 }
 
 // How far before a look-alike's end the rows' scans are followed, to see
@@ -96,12 +100,13 @@ constexpr std::size_t kMeetingUnits = 64;
 // From `from` it first visits one of the next kCodeLength window ends
 // (any, where the parse before differs); where those walks meet before the
 // end, the parse before `from` does not change where the scan enters it.
-bool ScansMeet(const Table& table, InString& search, std::u16string_view str,
+template <TextUnit Unit>
+bool ScansMeet(const Table& table, InString& search, std::basic_string_view<Unit> str,
                const std::vector<WrittenCode>& codes, std::size_t from) {
   // A code that reaches past `from` moves the walks' start to its own.
   const std::size_t start = codes.empty() ? from : std::min(from, codes.front().begin);
   if (start == 0) return true;  // one entry, the first window's end
-  std::u16string read;
+  std::basic_string<Unit> read;
   std::vector<std::size_t> entries;
   for (std::size_t row = 0; row < table.size(); ++row) {
     // The text from `start` as the row reads it.
@@ -110,7 +115,7 @@ bool ScansMeet(const Table& table, InString& search, std::u16string_view str,
     for (const WrittenCode& code : codes) {
       if (code.row <= row) continue;
       read.append(str.substr(copied, code.begin - copied));
-      read.append(table[code.row].code);
+      AppendAscii(read, table[code.row].code);
       copied = code.begin + table[code.row].phrase.size();
     }
     read.append(str.substr(copied));
@@ -132,7 +137,8 @@ bool ScansMeet(const Table& table, InString& search, std::u16string_view str,
 
 }  // namespace
 
-bool NoParseKeepsItsRowOff(const Table& table, InString& search, std::u16string_view head,
+template <TextUnit Unit>
+bool NoParseKeepsItsRowOff(const Table& table, InString& search, std::basic_string_view<Unit> head,
                            const std::vector<Stretch>& groups, const CodeLookalike& taken) {
   const Stretch& at = taken.stretch;
   // Where the last code of a later row that any parse may write before it
@@ -140,12 +146,12 @@ bool NoParseKeepsItsRowOff(const Table& table, InString& search, std::u16string_
   std::size_t last = 0;
   const auto& rowsByFirstUnit = RowsByFirstUnitOf(table);
   for (std::size_t begin = 0; begin < at.end && begin < head.size(); ++begin) {
-    if (head[begin] >= 128) continue;
-    for (const std::uint16_t row : rowsByFirstUnit[head[begin]]) {
+    if (UnitValue(head[begin]) >= 128) continue;
+    for (const std::uint16_t row : rowsByFirstUnit[UnitValue(head[begin])]) {
       if (row <= taken.row) continue;
       const std::u16string_view phrase = table[row].phrase;
       const std::size_t end = begin + phrase.size();
-      if (end > at.end || !head.substr(begin).starts_with(phrase)) continue;
+      if (end > at.end || !StartsWithAscii(head.substr(begin), phrase)) continue;
       if (std::any_of(groups.begin(), groups.end(),
                       [&](const Stretch& g) { return g.begin < end && begin < g.end; }))
         continue;
@@ -173,7 +179,8 @@ bool NoParseKeepsItsRowOff(const Table& table, InString& search, std::u16string_
   return true;
 }
 
-FewestSearch SearchFewest(const Table& table, InString& search, std::u16string_view head,
+template <TextUnit Unit>
+FewestSearch SearchFewest(const Table& table, InString& search, std::basic_string_view<Unit> head,
                           const std::vector<Stretch>& groups,
                           const std::vector<CodeLookalike>& lookalikes,
                           std::optional<std::size_t> bytes) {
@@ -197,7 +204,7 @@ FewestSearch SearchFewest(const Table& table, InString& search, std::u16string_v
   // searched: the answer at hand is the best found.
   if (last > kMostCheckedUnits) return result;
   const std::size_t checkedEnd = BehindCutUnit(table, head, last);
-  const std::u16string_view rest = head.substr(last);
+  const std::basic_string_view<Unit> rest = head.substr(last);
   std::vector<WrittenCode> restCodes;
   for (WrittenCode code : ParseExactly(table, rest, GroupsFrom(groups, last))) {
     code.begin += last;
@@ -220,10 +227,10 @@ FewestSearch SearchFewest(const Table& table, InString& search, std::u16string_v
   std::vector<std::vector<std::uint16_t>> phrases(n);
   const auto& rowsByFirstUnit = RowsByFirstUnitOf(table);
   for (std::size_t i = 0; i < n; ++i) {
-    if (groupEnd[i] != 0 || head[i] >= 128) continue;
-    for (const std::uint16_t row : rowsByFirstUnit[head[i]]) {
+    if (groupEnd[i] != 0 || UnitValue(head[i]) >= 128) continue;
+    for (const std::uint16_t row : rowsByFirstUnit[UnitValue(head[i])]) {
       const std::u16string_view phrase = table[row].phrase;
-      if (i + phrase.size() > n || !head.substr(i).starts_with(phrase)) continue;
+      if (i + phrase.size() > n || !StartsWithAscii(head.substr(i), phrase)) continue;
       if (std::find(inGroup.begin() + static_cast<std::ptrdiff_t>(i),
                     inGroup.begin() + static_cast<std::ptrdiff_t>(i + phrase.size()),
                     true) != inGroup.begin() + static_cast<std::ptrdiff_t>(i + phrase.size()))
@@ -277,7 +284,7 @@ FewestSearch SearchFewest(const Table& table, InString& search, std::u16string_v
     cost[i + 1] = cost[i] + (decompressRows.IsConfusable(head[i]) ? kConfusableCost : 1);
   std::size_t checked = 0;
   std::vector<WrittenCode> codes;
-  const std::u16string_view checkedHead = head.substr(0, checkedEnd);
+  const std::basic_string_view<Unit> checkedHead = head.substr(0, checkedEnd);
   // The codes of the parse that ends in nodes[at], in text order.
   auto CodesOf = [&](std::uint32_t at) {
     for (std::uint32_t k = at; k != kNoParent; k = nodes[k].parent)
@@ -302,10 +309,10 @@ FewestSearch SearchFewest(const Table& table, InString& search, std::u16string_v
       // that ends in a look-alike: so the parse so far must.
       codes.clear();
       CodesOf(at);
-      const std::u16string_view before = head.substr(0, node.end);
+      const std::basic_string_view<Unit> before = head.substr(0, node.end);
       if (checked + cost[before.size()] > kMostCheckedUnits) return result;
       checked += cost[before.size()];
-      if (Decompressed(table, search, WithCodes(table, before, codes)) != before) continue;
+      if (Decompressed<Unit>(table, search, WithCodes(table, before, codes)) != before) continue;
       // Parses alike over the units before here whose rows' scans all
       // enter here alike have the same futures: the first, the fewest
       // bytes, stands for the others.
@@ -329,7 +336,7 @@ FewestSearch SearchFewest(const Table& table, InString& search, std::u16string_v
       codes.insert(codes.end(), restCodes.begin(), restCodes.end());
       if (checked + cost[checkedEnd] > kMostCheckedUnits) return result;
       checked += cost[checkedEnd];
-      if (Decompressed(table, search, WithCodes(table, checkedHead, codes)) == checkedHead) {
+      if (Decompressed<Unit>(table, search, WithCodes(table, checkedHead, codes)) == checkedHead) {
         codes.resize(codes.size() - restCodes.size());
         for (WrittenCode code : ParseExactly(table, rest, GroupsFrom(groups, last))) {
           code.begin += last;
@@ -354,5 +361,18 @@ FewestSearch SearchFewest(const Table& table, InString& search, std::u16string_v
   result.complete = true;  // every parse was tried
   return result;
 }
+
+template FewestSearch SearchFewest<char16_t>(const Table&, InString&, std::u16string_view,
+                                             const std::vector<Stretch>&,
+                                             const std::vector<CodeLookalike>&,
+                                             std::optional<std::size_t>);
+template FewestSearch SearchFewest<char>(const Table&, InString&, std::string_view,
+                                         const std::vector<Stretch>&,
+                                         const std::vector<CodeLookalike>&,
+                                         std::optional<std::size_t>);
+template bool NoParseKeepsItsRowOff<char16_t>(const Table&, InString&, std::u16string_view,
+                                              const std::vector<Stretch>&, const CodeLookalike&);
+template bool NoParseKeepsItsRowOff<char>(const Table&, InString&, std::string_view,
+                                          const std::vector<Stretch>&, const CodeLookalike&);
 
 }  // namespace morvane

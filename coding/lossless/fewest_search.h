@@ -15,6 +15,7 @@
 #include "coding/lossless/exact_parse.h"
 #include "coding/notation.h"
 #include "search/InString.h"
+#include "search/text_units.h"
 
 namespace morvane {
 
@@ -30,7 +31,9 @@ struct FewestSearch {
 
 // `bytes`: the game bytes of the answer at hand, nothing where the head
 // has none (it is refused).  `groups` and `lookalikes` are the head's.
-FewestSearch SearchFewest(const Table& table, InString& search, std::u16string_view head,
+// The head is in either width.
+template <TextUnit Unit>
+FewestSearch SearchFewest(const Table& table, InString& search, std::basic_string_view<Unit> head,
                           const std::vector<Stretch>& groups,
                           const std::vector<CodeLookalike>& lookalikes,
                           std::optional<std::size_t> bytes);
@@ -38,7 +41,8 @@ FewestSearch SearchFewest(const Table& table, InString& search, std::u16string_v
 // Whether no parse of `head` can keep the row of `taken`, a look-alike
 // that the decompress pass takes in the text as given, off it: then the
 // text is refused for certain.  False where that is not shown.
-bool NoParseKeepsItsRowOff(const Table& table, InString& search, std::u16string_view head,
+template <TextUnit Unit>
+bool NoParseKeepsItsRowOff(const Table& table, InString& search, std::basic_string_view<Unit> head,
                            const std::vector<Stretch>& groups, const CodeLookalike& taken);
 
 }  // namespace morvane

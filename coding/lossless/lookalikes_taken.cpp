@@ -21,7 +21,8 @@ enum class Landing { kNone, kAll, kUnsure };
 // Where the scans of the prepared pattern from every window end in
 // [`first`, `last`] of `text` go: onto its last window, or past it, all
 // alike, or not.  A scan that passes an earlier window makes it unsure.
-Landing LandingsOnLast(const InString& search, std::u16string_view text, std::size_t first,
+template <TextUnit Unit>
+Landing LandingsOnLast(const InString& search, std::basic_string_view<Unit> text, std::size_t first,
                        std::size_t last) {
   const std::size_t target = text.size() - 1;
   auto at = [text](std::size_t i) { return text[i]; };
@@ -43,9 +44,10 @@ Landing LandingsOnLast(const InString& search, std::u16string_view text, std::si
 // The row's scan near `lookalike`, the codes of later rows written: the
 // text from kNearUnits before it (or from the start of a code that
 // straddles that place), scanned from each entry.  `near` is scratch.
-Landing NearLanding(const Table& table, const InString& search, std::u16string_view str,
+template <TextUnit Unit>
+Landing NearLanding(const Table& table, const InString& search, std::basic_string_view<Unit> str,
                     const std::vector<WrittenCode>& codes, std::size_t row,
-                    const Stretch& lookalike, std::u16string& near) {
+                    const Stretch& lookalike, std::basic_string<Unit>& near) {
   std::size_t from = lookalike.begin - std::min(lookalike.begin, kNearUnits);
   auto code =
       std::lower_bound(codes.begin(), codes.end(), from,
@@ -58,7 +60,7 @@ Landing NearLanding(const Table& table, const InString& search, std::u16string_v
     if (EndOf(table, *code) > lookalike.begin)
       return Landing::kNone;  // the look-alike is not there
     near.append(str.substr(copied, code->begin - copied));
-    near.append(table[code->row].code);
+    AppendAscii(near, table[code->row].code);
     copied = EndOf(table, *code);
   }
   near.append(str.substr(copied, lookalike.end - copied));
@@ -66,15 +68,18 @@ Landing NearLanding(const Table& table, const InString& search, std::u16string_v
   // scan enters at one of the next kCodeLength ends.
   const std::size_t first = kCodeLength - 1;
   const std::size_t last = from == 0 ? first : first + kCodeLength - 1;
-  return LandingsOnLast(search, near, first, std::min(last, near.size() - 1));
+  return LandingsOnLast(search, std::basic_string_view<Unit>(near), first,
+                        std::min(last, near.size() - 1));
 }
 
 // The look-alikes among [first, last) of one row that its scan from the
 // text's start lands on, the codes of later rows written, up to `reach`.
-void FollowScan(const Table& table, InString& search, std::u16string_view str,
+template <TextUnit Unit>
+void FollowScan(const Table& table, InString& search, std::basic_string_view<Unit> str,
                 const std::vector<CodeLookalike>& lookalikes, const std::vector<WrittenCode>& codes,
                 std::size_t row, const std::size_t* first, const std::size_t* last,
-                std::size_t reach, std::u16string& scanned, std::vector<std::size_t>& taken) {
+                std::size_t reach, std::basic_string<Unit>& scanned,
+                std::vector<std::size_t>& taken) {
   scanned.clear();
   // Where each of the row's look-alikes ends in `scanned`, and which it is.
   std::vector<std::pair<std::size_t, std::size_t>> ends;
@@ -91,7 +96,7 @@ void FollowScan(const Table& table, InString& search, std::u16string_view str,
     if (code.begin >= reach) break;
     if (code.row <= row || EndOf(table, code) > reach) continue;
     copyUpTo(code.begin);
-    scanned.append(table[code.row].code);
+    AppendAscii(scanned, table[code.row].code);
     copied = EndOf(table, code);
   }
   copyUpTo(reach);
@@ -109,8 +114,9 @@ void FollowScan(const Table& table, InString& search, std::u16string_view str,
 
 }  // namespace
 
+template <TextUnit Unit>
 std::vector<std::size_t> FindTakenLookalikes(const Table& table, InString& search,
-                                             std::u16string_view str,
+                                             std::basic_string_view<Unit> str,
                                              const std::vector<CodeLookalike>& lookalikes,
                                              const std::vector<WrittenCode>& codes,
                                              std::size_t unitsToRead) {
@@ -135,7 +141,7 @@ std::vector<std::size_t> FindTakenLookalikes(const Table& table, InString& searc
 
   std::vector<std::size_t> taken;
   std::size_t read = 0;
-  std::u16string scratch;
+  std::basic_string<Unit> scratch;
   std::vector<std::size_t> unsure;
   for (auto first = byRow.begin(); first != byRow.end();) {
     const std::size_t row = lookalikes[*first].row;
@@ -173,5 +179,16 @@ std::vector<std::size_t> FindTakenLookalikes(const Table& table, InString& searc
   taken.erase(std::unique(taken.begin(), taken.end()), taken.end());
   return taken;
 }
+
+template std::vector<std::size_t> FindTakenLookalikes<char16_t>(const Table&, InString&,
+                                                                std::u16string_view,
+                                                                const std::vector<CodeLookalike>&,
+                                                                const std::vector<WrittenCode>&,
+                                                                std::size_t);
+template std::vector<std::size_t> FindTakenLookalikes<char>(const Table&, InString&,
+                                                            std::string_view,
+                                                            const std::vector<CodeLookalike>&,
+                                                            const std::vector<WrittenCode>&,
+                                                            std::size_t);
 
 }  // namespace morvane

@@ -16,6 +16,7 @@
 #include "coding/lossless/code_lookalikes.h"
 #include "coding/lossless/exact_parse.h"
 #include "search/InString.h"
+#include "search/text_units.h"
 
 namespace morvane {
 
@@ -33,8 +34,10 @@ namespace morvane {
 // allow; past that, the look-alike is answered as taken.  After a row's
 // first landing its scan goes on as if the window had failed, so its
 // further landings are what the scan would meet, not what the pass would.
+// The text is in either width.
+template <TextUnit Unit>
 std::vector<std::size_t> FindTakenLookalikes(const Table& table, InString& search,
-                                             std::u16string_view str,
+                                             std::basic_string_view<Unit> str,
                                              const std::vector<CodeLookalike>& lookalikes,
                                              const std::vector<WrittenCode>& codes,
                                              std::size_t unitsToRead);

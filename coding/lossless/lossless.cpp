@@ -37,23 +37,25 @@ constexpr std::size_t kPiecesAheadPerThread = 4;
 constexpr std::size_t kStreamedUnits = std::size_t{1} << 16;
 
 // A piece and its result, waiting for its turn.
+template <TextUnit Unit>
 struct Slot {
-  std::u16string_view piece;
-  std::u16string text;
-  std::unique_ptr<ResultSink::Prepared> prepared;
+  std::basic_string_view<Unit> piece;
+  std::basic_string<Unit> text;
+  std::unique_ptr<typename BasicResultSink<Unit>::Prepared> prepared;
   bool parsed = false;
   bool streamed = false;  // parsed as it is delivered
 };
 
 // The free parse of a long piece, delivered to `out` stretch by stretch;
 // the codes written counted in `codes`.
-void ParseAndDeliver(const Table& table, std::u16string_view piece, ResultSink& out,
-                     std::size_t& codes) {
-  std::u16string stretch;
+template <TextUnit Unit>
+void ParseAndDeliver(const Table& table, std::basic_string_view<Unit> piece,
+                     BasicResultSink<Unit>& out, std::size_t& codes) {
+  std::basic_string<Unit> stretch;
   std::size_t from = 0, copied = 0;  // the input the stretch stands for, and what it holds
   ParseExactlyEach(table, piece, FindByteGroups(piece), {}, [&](const WrittenCode& code) {
     stretch.append(piece.substr(copied, code.begin - copied));
-    stretch.append(table[code.row].code);
+    AppendAscii(stretch, table[code.row].code);
     copied = code.begin + table[code.row].phrase.size();
     ++codes;
     if (copied - from >= kStreamedUnits) {
@@ -68,18 +70,21 @@ void ParseAndDeliver(const Table& table, std::u16string_view piece, ResultSink& 
 
 // The free parse of `piece`: its result into `slot`, the codes written
 // counted in `codes`.
-void ParsePiece(const Table& table, const ResultSink& out, Slot& slot, std::size_t& codes) {
+template <TextUnit Unit>
+void ParsePiece(const Table& table, const BasicResultSink<Unit>& out, Slot<Unit>& slot,
+                std::size_t& codes) {
   const std::vector<WrittenCode> written =
       ParseExactly(table, slot.piece, FindByteGroups(slot.piece));
   slot.text = WithCodes(table, slot.piece, written);
   if (slot.prepared != nullptr) {
     out.Prepare(slot.text, *slot.prepared);
-    slot.text = std::u16string();  // what was prepared stands for it
+    slot.text = std::basic_string<Unit>();  // what was prepared stands for it
   }
   codes += written.size();
 }
 
-void Deliver(const Slot& slot, ResultSink& out) {
+template <TextUnit Unit>
+void Deliver(const Slot<Unit>& slot, BasicResultSink<Unit>& out) {
   if (slot.prepared != nullptr)
     out.AppendPrepared(slot.piece.size(), *slot.prepared);
   else
@@ -93,15 +98,17 @@ void Deliver(const Slot& slot, ResultSink& out) {
 // whichever worker parsed the next piece in line was slower).  No piece is
 // taken more than a window of pieces ahead of the next one to deliver, so
 // that the memory needed is bounded by the threads and the piece size.
+template <TextUnit Unit>
 std::size_t DeliverPieces(const Table& table, const EngineSettings& settings,
-                          std::u16string_view str, std::size_t begin, ResultSink& out) {
+                          std::basic_string_view<Unit> str, std::size_t begin,
+                          BasicResultSink<Unit>& out) {
   const std::size_t pieceSize = std::clamp<std::size_t>(settings.pieceSize, 1, kMostPieceUnits);
   const std::size_t mostPieces = (str.size() - begin + pieceSize - 1) / pieceSize;
   const auto threads =
       static_cast<unsigned>(std::clamp<std::size_t>(mostPieces, 1, settings.Threads()));
 
-  std::vector<Slot> slots(std::size_t{threads} * kPiecesAheadPerThread);
-  for (Slot& slot : slots) slot.prepared = out.NewPrepared();
+  std::vector<Slot<Unit>> slots(std::size_t{threads} * kPiecesAheadPerThread);
+  for (Slot<Unit>& slot : slots) slot.prepared = out.NewPrepared();
   std::vector<std::size_t> codes(threads, 0);
   std::mutex lock;
   // Worker 0 waits for the next piece in line, the others for a free slot.
@@ -120,7 +127,7 @@ std::size_t DeliverPieces(const Table& table, const EngineSettings& settings,
         while (parsed < taken && slots[parsed % slots.size()].parsed) ++parsed;
         guard.unlock();
         for (std::size_t k = delivered; k < parsed; ++k) {
-          const Slot& slot = slots[k % slots.size()];
+          const Slot<Unit>& slot = slots[k % slots.size()];
           if (slot.streamed)
             ParseAndDeliver(table, slot.piece, out, codes[0]);
           else
@@ -131,7 +138,7 @@ std::size_t DeliverPieces(const Table& table, const EngineSettings& settings,
         slotFree.notify_all();
       } else if (cut < str.size() && taken < delivered + slots.size()) {
         const std::size_t k = taken++;
-        Slot& slot = slots[k % slots.size()];
+        Slot<Unit>& slot = slots[k % slots.size()];
         const std::size_t end = PieceEnd(table, str, cut, pieceSize);
         slot.piece = str.substr(cut, end - cut);
         cut = end;
@@ -172,8 +179,10 @@ std::size_t DeliverPieces(const Table& table, const EngineSettings& settings,
 
 }  // namespace
 
+template <TextUnit Unit>
 PassSummary CompressLosslessInto(const Table& table, const EngineSettings& settings,
-                                 InString& search, std::u16string_view str, ResultSink& out) {
+                                 InString& search, std::basic_string_view<Unit> str,
+                                 BasicResultSink<Unit>& out) {
   PassSummary summary;
   std::size_t headEnd = 0;
   if (const std::optional<CodeLookalike> last = LastCodeLookalike(table, str)) {
@@ -190,5 +199,10 @@ PassSummary CompressLosslessInto(const Table& table, const EngineSettings& setti
   summary.codes += DeliverPieces(table, settings, str, headEnd, out);
   return summary;
 }
+
+template PassSummary CompressLosslessInto<char16_t>(const Table&, const EngineSettings&, InString&,
+                                                    std::u16string_view, ResultSink&);
+template PassSummary CompressLosslessInto<char>(const Table&, const EngineSettings&, InString&,
+                                                std::string_view, ByteResultSink&);
 
 }  // namespace morvane

@@ -8,6 +8,7 @@
 #include "coding/dictionary.h"
 #include "coding/notation.h"
 #include "search/InString.h"
+#include "text/windows1252.h"
 
 namespace morvane {
 namespace {
@@ -30,33 +31,54 @@ struct HeldUnits final : Table::Derived {
     }
     for (const Row& row : table)
       for (const char16_t unit : row.phrase) units.set(unit);
+    for (std::size_t byte = 0; byte < bytes.size(); ++byte)
+      bytes[byte] = units[text::Windows1252ToUnit(static_cast<unsigned char>(byte))];
   }
   std::bitset<kUnits> units;
+  std::bitset<256> bytes;  // each byte as the character it stands for
 };
 
-const std::bitset<kUnits>& HeldUnitsOf(const Table& table) {
-  return table
-      .Derive<HeldUnits>(kLosslessPiecesSlot, [&] { return std::make_unique<HeldUnits>(table); })
-      .units;
+const HeldUnits& HeldUnitsOf(const Table& table) {
+  return table.Derive<HeldUnits>(kLosslessPiecesSlot,
+                                 [&] { return std::make_unique<HeldUnits>(table); });
+}
+
+bool Held(const HeldUnits& held, char16_t unit) {
+  return held.units[unit];
+}
+bool Held(const HeldUnits& held, char byte) {
+  return held.bytes[UnitValue(byte)];
 }
 
 }  // namespace
 
 bool IsCutUnit(const Table& table, char16_t unit) {
-  return !HeldUnitsOf(table)[unit];
+  return !Held(HeldUnitsOf(table), unit);
 }
 
-std::size_t BehindCutUnit(const Table& table, std::u16string_view str, std::size_t from) {
-  const std::bitset<kUnits>& held = HeldUnitsOf(table);
-  const auto cut = std::find_if(str.begin() + static_cast<std::ptrdiff_t>(from), str.end(),
-                                [&held](char16_t unit) { return !held[unit]; });
-  return cut == str.end() ? str.size() : static_cast<std::size_t>(cut - str.begin()) + 1;
+bool IsCutUnit(const Table& table, char byte) {
+  return !Held(HeldUnitsOf(table), byte);
 }
 
-std::size_t PieceEnd(const Table& table, std::u16string_view str, std::size_t begin,
+template <TextUnit Unit>
+std::size_t BehindCutUnit(const Table& table, std::basic_string_view<Unit> str, std::size_t from) {
+  const HeldUnits& held = HeldUnitsOf(table);
+  for (std::size_t i = from; i < str.size(); ++i)
+    if (!Held(held, str[i])) return i + 1;
+  return str.size();
+}
+
+template <TextUnit Unit>
+std::size_t PieceEnd(const Table& table, std::basic_string_view<Unit> str, std::size_t begin,
                      std::size_t pieceSize) {
   const std::size_t into = std::max<std::size_t>(pieceSize, 1) - 1;
   return BehindCutUnit(table, str, begin + std::min(into, str.size() - begin));
 }
+
+template std::size_t BehindCutUnit<char16_t>(const Table&, std::u16string_view, std::size_t);
+template std::size_t BehindCutUnit<char>(const Table&, std::string_view, std::size_t);
+template std::size_t PieceEnd<char16_t>(const Table&, std::u16string_view, std::size_t,
+                                        std::size_t);
+template std::size_t PieceEnd<char>(const Table&, std::string_view, std::size_t, std::size_t);
 
 }  // namespace morvane

@@ -12,19 +12,27 @@
 #include <string_view>
 
 #include "coding/dictionary.h"
+#include "search/text_units.h"
 
 namespace morvane {
 
+// A byte is a cut unit where the character it stands for is one.
 bool IsCutUnit(const Table& table, char16_t unit);
+bool IsCutUnit(const Table& table, char byte);
 
 // The place behind the first cut unit at `from` or after, or the text's
-// end where there is none.
-std::size_t BehindCutUnit(const Table& table, std::u16string_view str, std::size_t from);
+// end where there is none.  The text is in either width.
+template <TextUnit Unit>
+std::size_t BehindCutUnit(const Table& table, std::basic_string_view<Unit> str, std::size_t from);
+inline std::size_t BehindCutUnit(const Table& table, std::u16string_view str, std::size_t from) {
+  return BehindCutUnit<char16_t>(table, str, from);
+}
 
 // The end of the piece of `str` that starts at `begin`: behind the first
 // cut unit past `pieceSize` (at least 1) code units into it, or the text's
 // end.
-std::size_t PieceEnd(const Table& table, std::u16string_view str, std::size_t begin,
+template <TextUnit Unit>
+std::size_t PieceEnd(const Table& table, std::basic_string_view<Unit> str, std::size_t begin,
                      std::size_t pieceSize);
 
 }  // namespace morvane

@@ -15,8 +15,10 @@ namespace morvane {
 namespace {
 
 // The text as the decompress pass with `table` gives it back.
-std::u16string Decompressed(const Table& table, InString& search, std::u16string_view text) {
-  StringSink out(text.size());
+template <TextUnit Unit>
+std::basic_string<Unit> Decompressed(const Table& table, InString& search,
+                                     std::basic_string_view<Unit> text) {
+  BasicStringSink<Unit> out(text.size());
   std::size_t expanded = 0;
   DecompressInOneScan(table, {}, search, text, out, expanded);
   return out.Take();
@@ -43,22 +45,24 @@ constexpr std::size_t kDivertingCodes = 12;
 // The stretch of the text parsed here, and what follows it: the decompress
 // pass gives the rest back as it is, whatever the head becomes, so the
 // head's round trip is the text's.
+template <TextUnit Unit>
 struct Head {
   const Table& table;
-  std::u16string_view str;
-  std::u16string_view rest;
+  std::basic_string_view<Unit> str;
+  std::basic_string_view<Unit> rest;
   std::vector<Stretch> groups;
   std::vector<CodeLookalike> lookalikes;
   std::size_t unitsToRead;  // by the rows' scans, for each parse
 };
 
 // The first unit where `str` and `back` differ, each followed by `rest`.
-std::size_t FirstDifference(std::u16string_view str, std::u16string_view back,
-                            std::u16string_view rest) {
+template <TextUnit Unit>
+std::size_t FirstDifference(std::basic_string_view<Unit> str, std::basic_string_view<Unit> back,
+                            std::basic_string_view<Unit> rest) {
   auto i = static_cast<std::size_t>(
       std::mismatch(str.begin(), str.end(), back.begin(), back.end()).first - str.begin());
   // Where one is a start of the other, the longer goes on against `rest`.
-  auto unit = [rest](std::u16string_view s, std::size_t at) {
+  auto unit = [rest](std::basic_string_view<Unit> s, std::size_t at) {
     return at < s.size() ? s[at] : rest[at - s.size()];
   };
   const std::size_t end = std::min(str.size(), back.size()) + rest.size();
@@ -69,7 +73,8 @@ std::size_t FirstDifference(std::u16string_view str, std::u16string_view back,
 // The look-alike that the decompress pass took first in `back`, what it
 // made of the head: the first one that ends past the first unit where the
 // two texts differ.
-std::optional<std::size_t> FirstTaken(const Head& head, std::u16string_view back) {
+template <TextUnit Unit>
+std::optional<std::size_t> FirstTaken(const Head<Unit>& head, std::basic_string_view<Unit> back) {
   const std::size_t differs = FirstDifference(head.str, back, head.rest);
   const auto found = std::find_if(head.lookalikes.begin(), head.lookalikes.end(),
                                   [&](const CodeLookalike& l) { return l.stretch.end > differs; });
@@ -82,7 +87,8 @@ std::optional<std::size_t> FirstTaken(const Head& head, std::u16string_view back
 // of later rows held back before those, each time over a wider stretch.
 // Only a parse that the real decompress pass brings back is answered;
 // `budget` counts the parses left.
-std::optional<std::vector<WrittenCode>> RoundTripParse(InString& search, const Head& head,
+template <TextUnit Unit>
+std::optional<std::vector<WrittenCode>> RoundTripParse(InString& search, const Head<Unit>& head,
                                                        ParseLimits limits, int& budget) {
   const std::vector<CodeLookalike>& lookalikes = head.lookalikes;
   std::vector<std::size_t> guarded(lookalikes.size(), 0);  // units before each
@@ -91,10 +97,10 @@ std::optional<std::vector<WrittenCode>> RoundTripParse(InString& search, const H
     std::vector<std::size_t> taken =
         FindTakenLookalikes(head.table, search, head.str, lookalikes, codes, head.unitsToRead);
     if (taken.empty()) {
-      const std::u16string back =
-          Decompressed(head.table, search, WithCodes(head.table, head.str, codes));
+      const std::basic_string<Unit> back =
+          Decompressed<Unit>(head.table, search, WithCodes(head.table, head.str, codes));
       if (back == head.str) return codes;
-      const std::optional<std::size_t> first = FirstTaken(head, back);
+      const std::optional<std::size_t> first = FirstTaken(head, std::basic_string_view<Unit>(back));
       if (!first) return std::nullopt;
       taken.push_back(*first);
     }
@@ -129,7 +135,8 @@ bool OverlapsAGroup(const std::vector<Stretch>& groups, std::size_t begin, std::
 // Codes of rows after `row` that could keep the decompress pass's scan for
 // `row` off `taken`: exact phrases ending at most kDivertingReach units
 // before it, or lying inside it, the nearest first.
-std::vector<WrittenCode> DivertingCodes(const Table& table, std::u16string_view str,
+template <TextUnit Unit>
+std::vector<WrittenCode> DivertingCodes(const Table& table, std::basic_string_view<Unit> str,
                                         const std::vector<Stretch>& groups,
                                         const CodeLookalike& taken) {
   const Stretch& at = taken.stretch;
@@ -141,7 +148,7 @@ std::vector<WrittenCode> DivertingCodes(const Table& table, std::u16string_view 
       const std::size_t end = begin + phrase.size();
       const bool before = end <= at.begin && end + kDivertingReach >= at.begin;
       const bool inside = begin > at.begin && end < at.end;
-      if ((before || inside) && str.substr(begin).starts_with(phrase) &&
+      if ((before || inside) && StartsWithAscii(str.substr(begin), phrase) &&
           !OverlapsAGroup(groups, begin, end))
         codes.push_back({begin, row});
     }
@@ -155,7 +162,8 @@ std::vector<WrittenCode> DivertingCodes(const Table& table, std::u16string_view 
 // A parse whose decompress is the head although the pass takes `taken` in
 // the head itself: the free parse, or one with a code that moves the pass's
 // scan past it, the one with the fewest bytes among those found.
-std::optional<std::vector<WrittenCode>> DivertedParse(InString& search, const Head& head,
+template <TextUnit Unit>
+std::optional<std::vector<WrittenCode>> DivertedParse(InString& search, const Head<Unit>& head,
                                                       const CodeLookalike& taken) {
   // The free parse may do it already.
   int one = 1;
@@ -170,7 +178,8 @@ std::optional<std::vector<WrittenCode>> DivertedParse(InString& search, const He
         RoundTripParse(search, head, std::move(limits), budget);
     if (!parse) continue;
     // The rest is written alike in every parse.
-    const std::size_t bytes = GameByteSize(WithCodes(head.table, head.str, *parse));
+    const std::size_t bytes =
+        GameByteSize(std::basic_string_view<Unit>(WithCodes(head.table, head.str, *parse)));
     if (!best || bytes < fewest) {
       best = std::move(parse);
       fewest = bytes;
@@ -196,15 +205,16 @@ std::optional<std::vector<WrittenCode>> DivertedParse(InString& search, const He
 // pass writes no code before the end of the last look-alike, so that every
 // row's scan reaches each look-alike over the original text and lands as
 // it did there.
-RoundTripCodes ParseForRoundTrip(const Table& table, InString& search, std::u16string_view str,
-                                 std::size_t end) {
+template <TextUnit Unit>
+RoundTripCodes ParseForRoundTrip(const Table& table, InString& search,
+                                 std::basic_string_view<Unit> str, std::size_t end) {
   RoundTripCodes result;
-  const Head head{table,
-                  str.substr(0, end),
-                  str.substr(end),
-                  FindByteGroups(str.substr(0, end)),
-                  FindCodeLookalikes(table, str.substr(0, end)),
-                  kReadsPerParse * str.size()};
+  const Head<Unit> head{table,
+                        str.substr(0, end),
+                        str.substr(end),
+                        FindByteGroups(str.substr(0, end)),
+                        FindCodeLookalikes(table, str.substr(0, end)),
+                        kReadsPerParse * str.size()};
   const std::vector<CodeLookalike>& lookalikes = head.lookalikes;
   std::optional<std::vector<WrittenCode>> codes;
   if (lookalikes.empty()) {
@@ -251,13 +261,19 @@ RoundTripCodes ParseForRoundTrip(const Table& table, InString& search, std::u16s
   if (!lookalikes.empty()) {
     // The forms above come back, but near look-alikes they need not have
     // the fewest bytes.
-    FewestSearch found = SearchFewest(table, search, head.str, head.groups, lookalikes,
-                                      GameByteSize(WithCodes(table, head.str, *codes)));
+    FewestSearch found = SearchFewest(
+        table, search, head.str, head.groups, lookalikes,
+        GameByteSize(std::basic_string_view<Unit>(WithCodes(table, head.str, *codes))));
     result.fewest = found.complete;
     if (found.codes) codes = std::move(found.codes);
   }
   result.codes = std::move(*codes);
   return result;
 }
+
+template RoundTripCodes ParseForRoundTrip<char16_t>(const Table&, InString&, std::u16string_view,
+                                                    std::size_t);
+template RoundTripCodes ParseForRoundTrip<char>(const Table&, InString&, std::string_view,
+                                                std::size_t);
 
 }  // namespace morvane

@@ -12,6 +12,7 @@
 #include "coding/lossless/exact_parse.h"
 #include "coding/notation.h"
 #include "search/InString.h"
+#include "search/text_units.h"
 
 namespace morvane {
 
@@ -31,8 +32,13 @@ struct RoundTripCodes {
 // behind a cut unit (parse_pieces.h) past every look-alike in `str`, from
 // which the text is parsed freely (ParseExactly) and comes back as it is.
 // What is found does not depend on where that place is.
-// The codes are those of `table`'s rows.
-RoundTripCodes ParseForRoundTrip(const Table& table, InString& search, std::u16string_view str,
-                                 std::size_t end);
+// The codes are those of `table`'s rows; the text is in either width.
+template <TextUnit Unit>
+RoundTripCodes ParseForRoundTrip(const Table& table, InString& search,
+                                 std::basic_string_view<Unit> str, std::size_t end);
+inline RoundTripCodes ParseForRoundTrip(const Table& table, InString& search,
+                                        std::u16string_view str, std::size_t end) {
+  return ParseForRoundTrip<char16_t>(table, search, str, end);
+}
 
 }  // namespace morvane

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <random>
 #include <string>
@@ -18,6 +19,7 @@
 #include "support/exact_parses.h"
 #include "support/exhaustive_lossless.h"
 #include "support/literal_passes.h"
+#include "support/literal_windows1252.h"
 #include "support/random_table.h"
 #include "support/tricky_text.h"
 
@@ -279,6 +281,12 @@ TEST(LosslessTest, RefusesWhatTheDecompressPassTakesForACode) {
       {u"xxxxxx{15 1E]", std::nullopt},
       // No row's code, or not "]" last.
       {u"[15 00] [14 2A] [15 1E} [15 1E)", std::nullopt},
+      // Characters of bytes 0x80 to 0x9F with the low byte of a code's:
+      // "\u2013" of "3", "\u2020" of a blank, "\u0161" of "a".
+      {u"[15 \u20130]", Stretch{0, 7}},
+      {u"x[15\u20201E]", Stretch{1, 8}},
+      {u"xy [15 \u0161\u0161]", Stretch{3, 10}},
+      {u"xxxxxx{15 \u20130]", std::nullopt},
   };
   InString search;
   for (const Refusal& c : cases) {
@@ -288,6 +296,16 @@ TEST(LosslessTest, RefusesWhatTheDecompressPassTakesForACode) {
     EXPECT_EQ(result.expandableCode, c.stretch);
     if (c.stretch) {
       EXPECT_TRUE(result.text.empty());
+    }
+    // The same on the text's bytes, where it has them: a byte stands for
+    // its character, and the stretch is in bytes.
+    if (std::all_of(c.text.begin(), c.text.end(),
+                    [](char16_t unit) { return oracle::LiteralWindows1252Byte(unit); })) {
+      const std::string bytes = oracle::EncodeWindows1252(c.text);
+      EXPECT_EQ(FindExpandableCode(search, bytes), c.stretch);
+      const BytePassResult inBytes = RunPass(Pass::LosslessCompress, {}, search, bytes);
+      EXPECT_EQ(inBytes.expandableCode, c.stretch);
+      EXPECT_EQ(oracle::DecodeWindows1252(inBytes.text), result.text);
     }
   }
 }
@@ -360,6 +378,17 @@ TEST(LosslessTest, CutsOnlyBehindUnitsThatNothingHolds) {
   for (const char16_t unit : u" a@[]{0fF\0\x11\u015B\u0141"sv) {
     SCOPED_TRACE(static_cast<int>(unit));
     EXPECT_FALSE(IsCutUnit(Table::BuiltIn(), unit));
+  }
+  // A byte as its character: "\u2026" and "\u0160" are cut units, while
+  // "\u2020", "\u2030" and "\u0161" hold the low bytes of a blank, "0"
+  // and "a".
+  for (const char byte : "\r?\x85\x8A"sv) {
+    SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(byte)));
+    EXPECT_TRUE(IsCutUnit(Table::BuiltIn(), byte));
+  }
+  for (const char byte : " a[]\x86\x89\x9A"sv) {
+    SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(byte)));
+    EXPECT_FALSE(IsCutUnit(Table::BuiltIn(), byte));
   }
 }
 
@@ -503,15 +532,17 @@ TEST(LosslessTest, WhereTheHeadEndsChangesNothing) {
 }
 
 // What a sink is given: each stretch with the input it was made from.
-class Recorded final : public ResultSink {
+template <class Unit>
+class BasicRecorded final : public BasicResultSink<Unit> {
  public:
-  void Append(std::u16string_view stretch, std::size_t inputUnits) override {
+  void Append(std::basic_string_view<Unit> stretch, std::size_t inputUnits) override {
     stretches.emplace_back(stretch);
     inputs.push_back(inputUnits);
   }
-  std::vector<std::u16string> stretches;
+  std::vector<std::basic_string<Unit>> stretches;
   std::vector<std::size_t> inputs;
 };
+using Recorded = BasicRecorded<char16_t>;
 
 // Stretch by stretch, in order, the input they were made from adding up to
 // the text: the sink need never hold the whole result.  A refused text
@@ -556,6 +587,16 @@ TEST(LosslessTest, DeliversTheResultPieceByPiece) {
     std::u16string lineJoined;
     for (const std::u16string& stretch : line.stretches) lineJoined += stretch;
     EXPECT_EQ(lineJoined, lineExpected.text);
+    // The same on the line's bytes.
+    BasicRecorded<char> lineInBytes;
+    EXPECT_EQ(RunPass(Pass::LosslessCompress, settings, search, oracle::EncodeWindows1252(uncut),
+                      lineInBytes)
+                  .codes,
+              lineExpected.codes);
+    EXPECT_GT(lineInBytes.stretches.size(), 4u);
+    std::string bytesJoined;
+    for (const std::string& stretch : lineInBytes.stretches) bytesJoined += stretch;
+    EXPECT_EQ(oracle::DecodeWindows1252(bytesJoined), lineExpected.text);
   }
 
   Recorded refused;

@@ -158,9 +158,8 @@ std::optional<Disagreement> CheckLosslessPieces(std::u16string_view text, const 
   return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<Disagreement> CheckLossless(std::u16string_view text, const Table& table) {
+// The checks of CheckLossless on the mode in UTF-16.
+std::optional<Disagreement> CheckLosslessInUnits(std::u16string_view text, const Table& table) {
   const LosslessOutcome outcome = CompressLosslessly(text, table);
   if (std::optional<Disagreement> parted = CheckLosslessPieces(text, table, outcome)) return parted;
   auto decompressed = [&table](std::u16string_view compressed, std::size_t* count) {
@@ -227,6 +226,71 @@ std::optional<Disagreement> CheckLossless(std::u16string_view text, const Table&
     return disagreement;
   }
   return std::nullopt;
+}
+
+// The outcome shown as a disagreement shows it: the text, or the stretch
+// refused and where it begins.
+void Show(const LosslessOutcome& outcome, std::u16string_view text, std::u16string& shown,
+          std::size_t& count) {
+  if (outcome.text) {
+    shown = *outcome.text;
+    count = outcome.replaced;
+  } else {
+    shown = u"(refused at \"" +
+            std::u16string(text.substr(std::min(outcome.refusedBegin, text.size()),
+                                       outcome.refusedEnd - outcome.refusedBegin)) +
+            u"\")";
+    count = outcome.refusedBegin;
+  }
+  if (outcome.fewestKnown) shown += u" (fewest known)";
+}
+
+// Where the mode on the bytes of `text`, whose every character has one,
+// parts from the mode on the same text in UTF-16, or FindExpandableCode
+// on the bytes from the literal search on the text.
+std::optional<Disagreement> CheckLosslessOnBytes(std::u16string_view text, const Table& table) {
+  const LosslessOutcome inUnits = CompressLosslessly(text, table);
+  Disagreement disagreement;
+  disagreement.input = text;
+  for (const ByteLosslessRun& run : ByteLosslessRuns()) {
+    const LosslessOutcome inBytes = run.run(text, table);
+    if (inBytes == inUnits) continue;
+    disagreement.engine = run.name;
+    disagreement.pass =
+        "against the mode on the same text in UTF-16 (counts: codes, or where refused)";
+    Show(inBytes, text, disagreement.actual, disagreement.actualCount);
+    Show(inUnits, text, disagreement.expected, disagreement.expectedCount);
+    return disagreement;
+  }
+  const std::optional<Stretch> inBytes = FindExpandableCodeInBytes(text, table);
+  // The leftmost window that the literal search finds for a row's code.
+  const std::size_t code = LeftmostCodeWindow(text, table);
+  const std::optional<Stretch> expected =
+      code < text.size() ? std::optional<Stretch>({code, code + kCodeUnits}) : std::nullopt;
+  if (inBytes == expected) return std::nullopt;
+  disagreement.engine = "FindExpandableCode on bytes";
+  disagreement.pass = "against the literal search for the codes (counts: where each begins)";
+  auto shown = [text](const std::optional<Stretch>& found) {
+    return found ? std::u16string(text.substr(found->begin, found->end - found->begin)) : u"(none)";
+  };
+  disagreement.actual = shown(inBytes);
+  disagreement.expected = shown(expected);
+  disagreement.actualCount = inBytes ? inBytes->begin : text.size();
+  disagreement.expectedCount = expected ? expected->begin : text.size();
+  return disagreement;
+}
+
+}  // namespace
+
+std::optional<Disagreement> CheckLossless(std::u16string_view text, const Table& table) {
+  if (std::optional<Disagreement> parted = CheckLosslessInUnits(text, table)) return parted;
+  // The byte form on the text, or, where some of its characters have no
+  // byte, on the text with stand-ins for them, which is checked as the
+  // text is first.
+  const std::u16string inBytes = WithWindows1252Characters(text);
+  if (inBytes != text)
+    if (std::optional<Disagreement> parted = CheckLosslessInUnits(inBytes, table)) return parted;
+  return CheckLosslessOnBytes(inBytes, table);
 }
 
 }  // namespace morvane::oracle

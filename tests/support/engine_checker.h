@@ -43,7 +43,11 @@ std::optional<Disagreement> CheckEngines(std::u16string_view text,
 // no fewer game bytes than the model's parse, and in no more than either
 // parse where that one comes back (the model's where the mode says its
 // answer is the fewest).  And the same outcome, in small pieces on several
-// threads too, as with the whole text parsed at once.
+// threads too, as with the whole text parsed at once.  And the mode on the
+// text's Windows-1252 bytes (ByteLosslessRuns) giving what it gives on the
+// text in UTF-16, FindExpandableCode on them naming that window: where
+// some characters have no byte, on the text with stand-ins for them
+// (WithWindows1252Characters), which is first checked as the text is.
 std::optional<Disagreement> CheckLossless(std::u16string_view text,
                                           const Table& table = Table::BuiltIn());
 

@@ -194,6 +194,43 @@ LosslessOutcome Outcome(PassResult compression) {
   return outcome;
 }
 
+// The same of a result in bytes, decoded; a refusal in bytes is one in
+// characters, a byte being one.
+LosslessOutcome Outcome(BytePassResult compression) {
+  PassResult decoded;
+  static_cast<PassSummary&>(decoded) = compression;
+  if (!compression.expandableCode) decoded.text = DecodeWindows1252(compression.text);
+  return Outcome(std::move(decoded));
+}
+
+LosslessOutcome LosslessOnBytes(const EngineSettings& settings, std::u16string_view text,
+                                const Table& table) {
+  return Outcome(
+      RunPass(Pass::LosslessCompress, table, settings, Search(), EncodeWindows1252(text)));
+}
+
+const std::array<ByteLosslessRun, 3> kByteLosslessRuns = {{
+    {"Lossless on bytes",
+     [](std::u16string_view text, const Table& table) { return LosslessOnBytes({}, text, table); }},
+    {"Lossless on bytes in small pieces",
+     [](std::u16string_view text, const Table& table) {
+       return LosslessOnBytes({.threads = 3, .pieceSize = 1}, text, table);
+     }},
+    {"Lossless on bytes parsed at once",
+     [](std::u16string_view text, const Table& table) {
+       const std::string bytes = EncodeWindows1252(text);
+       const RoundTripCodes parse =
+           ParseForRoundTrip(table, Search(), std::string_view(bytes), bytes.size());
+       BytePassResult result;
+       result.codes = parse.codes.size();
+       result.expandableCode = parse.expandableCode;
+       result.fewestKnown = parse.fewest;
+       if (!parse.expandableCode)
+         result.text = WithCodes(table, std::string_view(bytes), parse.codes);
+       return Outcome(std::move(result));
+     }},
+}};
+
 }  // namespace
 
 std::span<const Engine> Engines() {
@@ -255,6 +292,14 @@ LosslessOutcome CompressLosslesslyAtOnce(std::u16string_view text, const Table& 
   result.fewestKnown = parse.fewest;
   if (!parse.expandableCode) result.text = WithCodes(table, text, parse.codes);
   return Outcome(std::move(result));
+}
+
+std::span<const ByteLosslessRun> ByteLosslessRuns() {
+  return kByteLosslessRuns;
+}
+
+std::optional<Stretch> FindExpandableCodeInBytes(std::u16string_view text, const Table& table) {
+  return FindExpandableCode(table, Search(), EncodeWindows1252(text));
 }
 
 std::u16string CompressExactlyUnchecked(std::u16string_view text, const Table& table) {

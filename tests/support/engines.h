@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "coding/dictionary.h"
+#include "coding/notation.h"
 
 namespace morvane::oracle {
 
@@ -93,6 +94,21 @@ LosslessOutcome CompressLosslesslyInSmallPieces(std::u16string_view text,
 // went piece by piece: what the pieces must agree with.
 LosslessOutcome CompressLosslesslyAtOnce(std::u16string_view text,
                                          const Table& table = Table::BuiltIn());
+
+// The lossless mode on the text's Windows-1252 bytes (passes.h), the text
+// encoded for it and its result decoded: with the default settings, in
+// small pieces on several threads, and parsed at once.  Each takes only a
+// text whose every character has a byte (WithWindows1252Characters), and
+// must give what the mode gives on the text in UTF-16.
+struct ByteLosslessRun {
+  std::string_view name;
+  LosslessOutcome (*run)(std::u16string_view text, const Table& table);
+};
+std::span<const ByteLosslessRun> ByteLosslessRuns();
+
+// FindExpandableCode on the text's bytes, with the rows of `table`.
+std::optional<Stretch> FindExpandableCodeInBytes(std::u16string_view text,
+                                                 const Table& table = Table::BuiltIn());
 
 // The exact parse in the fewest game bytes that the lossless mode starts
 // from, before it makes sure the text comes back: what it must not be
