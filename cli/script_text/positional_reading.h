@@ -36,8 +36,10 @@ class InputNotAsLongAsTold : public InputChanged {
 // block otherwise than the first did, or the file's length changed
 // between them; and what `readAt` throws.  Nothing is ever decoded but
 // the bytes counted, into the room counted for them.
-FileText ReadFileText(const ReadAt& readAt, std::size_t fileBytes, Encoding encoding,
-                      const TextReading& reading = {});
+// As for ReadFileText of file_text.h, the text is UTF-16 or bytes.
+template <class Unit = char16_t>
+BasicFileText<Unit> ReadFileText(const ReadAt& readAt, std::size_t fileBytes, Encoding encoding,
+                                 const TextReading& reading = {});
 
 // The text of a regular file of `fileBytes` read from its positions:
 // InputChanged unless its blocks read alike in both rounds and its size
@@ -47,11 +49,14 @@ FileText ReadFileText(const ReadAt& readAt, std::size_t fileBytes, Encoding enco
 // holds 5 bytes) has a size that was never its length: it is read in
 // order through `more`, as cat reads it.  Throws RefusedText, and what
 // the reads throw.
-FileText ReadRegularFileText(const FileAtPositions& file, std::size_t fileBytes,
-                             const ReadMore& more, Encoding encoding,
-                             const TextReading& reading = {});
+template <class Unit = char16_t>
+BasicFileText<Unit> ReadRegularFileText(const FileAtPositions& file, std::size_t fileBytes,
+                                        const ReadMore& more, Encoding encoding,
+                                        const TextReading& reading = {});
 
 // The same of bytes held whole, read from their positions.
-FileText ReadFileText(std::string_view bytes, Encoding encoding, const TextReading& reading = {});
+template <class Unit = char16_t>
+BasicFileText<Unit> ReadFileText(std::string_view bytes, Encoding encoding,
+                                 const TextReading& reading = {});
 
 }  // namespace morvane::cli

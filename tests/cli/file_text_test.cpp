@@ -648,5 +648,74 @@ TEST(FileTextTest, TroubleInLaterBlocksIsRefusedWhereTheWholeFileIsRefused) {
   }
 }
 
+// The text in bytes, as the default passes take it: read in order and
+// from positions, in blocks of any size, it is the UTF-16 text a byte a
+// character, or refused with the same message at the same line and column
+// (a character past U+FFFF counting one, as in UTF-16); written back, in
+// whole and in prepared stretches, it gives the bytes the UTF-16 text
+// gives.
+TEST(FileTextTest, TheTextInBytesIsTheUtf16TextAByteACharacter) {
+  auto outcomeOfBytes = [](auto read) {
+    try {
+      const FileBytes text = read();
+      std::string written, prepared;
+      WriteFileText(text.text.view(), text.format,
+                    [&](std::string_view piece) { written += piece; });
+      TextWriter writer(text.format, [&](std::string_view piece) { prepared += piece; });
+      TextWriter::BasicPrepared<char> room;
+      for (std::size_t at = 0; at < text.text.size(); at += 3) {
+        writer.Prepare(text.text.view().substr(at, 3), room);
+        writer.Write(room);
+      }
+      writer.Finish();
+      EXPECT_EQ(prepared, written);
+      std::string outcome = written + (text.format.byteOrderMark ? " BOM" : "");
+      for (const char byte : text.text.view())
+        outcome.append(" ").append(
+            std::to_string(text::Windows1252ToUnit(static_cast<unsigned char>(byte))));
+      return outcome;
+    } catch (const RefusedText& refused) {
+      return std::to_string(refused.where.line) + ":" + std::to_string(refused.where.column) +
+             " " + refused.what();
+    }
+  };
+  const std::string files[] = {
+      "\xEF\xBB\xBF" "caf\xC3\xA9\r\n\xE2\x82\xAC\xC5\x93\r\rx\n\r",
+      "M\xE9tal \x80\x81\x8D\x9D\xFF\r\n\x85 yes\nno\r",
+      "\xF0\x9F\x98\x80 \xE2\x86\x92 \xC2\x80x\xFF\n",
+      "ab\n\xF0\x9F\x98\x80\xF0\x9F\x98\x80 \xE2\x82",
+      "a\rb\xE2\x86\x92\n\xC3",
+      std::string("ok\r\n\xE2\x86\x92" "ab\0", 10),
+      "\xFF\xFEH",
+      DialogueFile(Encoding::Utf8, 1).substr(0, 3000),
+      DialogueFile(Encoding::Windows1252, 1).substr(0, 3000),
+  };
+  for (const std::string& file : files)
+    for (const Encoding encoding : {Encoding::Utf8, Encoding::Windows1252})
+      for (const std::size_t block : {std::size_t{1}, std::size_t{3}, std::size_t{64} << 10})
+        for (const unsigned threads : {1u, 4u}) {
+          SCOPED_TRACE(testing::Message() << file.substr(0, 20) << " in "
+                                          << (encoding == Encoding::Utf8 ? "UTF-8" : "W-1252")
+                                          << ", blocks of " << block << " on " << threads);
+          const TextReading reading{.threads = threads, .blockBytes = block};
+          const std::string wide = OutcomeOf([&] { return ReadFileText(file, encoding, reading); });
+          EXPECT_EQ(outcomeOfBytes([&] { return ReadFileText<char>(file, encoding, reading); }),
+                    wide);
+          std::string_view rest = file;
+          EXPECT_EQ(outcomeOfBytes([&] {
+                      return ReadFileText<char>(
+                          [&](char* into, std::size_t size) {
+                            size = std::min(size, rest.size());
+                            std::copy_n(rest.data(), size, into);
+                            rest.remove_prefix(size);
+                            return size;
+                          },
+                          encoding, 0, reading);
+                    }),
+                    wide)
+              << "read in order";
+        }
+}
+
 }  // namespace
 }  // namespace morvane::cli
