@@ -18,9 +18,10 @@ inline constexpr std::size_t kSegmentBytes = std::size_t{4} << 20;
 
 // Reads the whole text of an input, as the batch reads it when it does
 // not pass it in segments: from the positions of `file` where it is a
-// regular file of `expected` bytes, else in order through `more`.
-using ReadWholeText = std::function<FileText(const ReadMore& more, const FileAtPositions* file,
-                                             std::size_t expected)>;
+// regular file of `expected` bytes, else in order through `more`.  In
+// bytes, as the default passes take it.
+using ReadWholeText = std::function<FileBytes(const ReadMore& more, const FileAtPositions* file,
+                                              std::size_t expected)>;
 
 // Runs `pass` (Compress or Decompress) over the input that ReadInputWith
 // hands over as `expected`, `more` and `file`, decoded in `encoding`, and
