@@ -2,16 +2,20 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
 #include "cli/commands/pass_text.h"
+#include "cli/script_text/block_decoding.h"
+#include "cli/script_text/positional_reading.h"
 #include "cli/script_text/result_writer.h"
 #include "cli/script_text/segment_reading.h"
 
@@ -76,6 +80,10 @@ class SkippingSink final : public ByteResultSink {
   std::size_t skipped_;
 };
 
+[[noreturn]] void Changed() {
+  throw InputChanged("the file changed while it was read");
+}
+
 // Where the segments come from.
 struct Source {
   ReadNext next;  // the input's bytes in order; none to read it whole at once
@@ -84,6 +92,66 @@ struct Source {
   // Called once the last segment is read: whether the segments were all
   // of the input, as it told.  When not, the whole text is read.
   std::function<bool()> wasAsTold;
+};
+
+// A regular file read in order from its positions, in chunks of a fixed
+// size that a first reading takes the checksums of and a second one
+// checks against them, so that the second reads what the first read or
+// throws InputChanged.  A chunk is held beside the reader's own bytes.
+class CheckedChunks {
+ public:
+  CheckedChunks(const FileAtPositions& file, std::size_t chunkBytes)
+      : file_(file), chunkBytes_(std::max<std::size_t>(chunkBytes, 1)) {}
+
+  // The file from its start, each chunk's checksum taken (Recording) or
+  // checked against the one taken (Checking).  A reader at a time.
+  ReadNext Recording() { return Reader(true); }
+  ReadNext Checking() { return Reader(false); }
+  // The bytes that the recording read.
+  std::uint64_t recorded() const { return recorded_; }
+
+ private:
+  ReadNext Reader(bool record) {
+    if (record) {
+      sums_.clear();
+      recorded_ = 0;
+    }
+    auto chunk = std::make_shared<std::string>();
+    return [this, record, chunk, used = std::size_t{0}, at = std::size_t{0},
+            index = std::size_t{0}, ended = false](char* into, std::size_t size) mutable {
+      if (at == used) {
+        if (ended) return std::size_t{0};
+        chunk->resize(chunkBytes_);
+        const std::uint64_t offset = std::uint64_t{index} * chunkBytes_;
+        used = 0;
+        while (used < chunkBytes_) {
+          const std::size_t got = file_.readAt(chunk->data() + used, chunkBytes_ - used, offset + used);
+          if (got == 0) break;
+          used += got;
+        }
+        at = 0;
+        ended = used < chunkBytes_;
+        const std::uint64_t sum = Checksum({chunk->data(), used});
+        if (record) {
+          if (used > 0) sums_.push_back(sum);
+          recorded_ += used;
+        } else if (index < sums_.size() ? sums_[index] != sum : used != 0) {
+          Changed();
+        }
+        ++index;
+        if (used == 0) return std::size_t{0};
+      }
+      const std::size_t given = std::min(size, used - at);
+      std::memcpy(into, chunk->data() + at, given);
+      at += given;
+      return given;
+    };
+  }
+
+  const FileAtPositions& file_;
+  const std::size_t chunkBytes_;
+  std::vector<std::uint64_t> sums_;
+  std::uint64_t recorded_ = 0;
 };
 
 // Passes the input of `source` in segments, or whole where they do not do.
@@ -234,10 +302,27 @@ void PassKeptInSegments(Pass pass, const EngineSettings& settings, Encoding enco
     }
   };
 
-  // A regular file is read whole, as without segments: kept aside first,
-  // it would be copied whole before the pass could start, which costs it
-  // more time than its whole text's room does.
-  if (file != nullptr) return PassWhole(pass, settings, readWhole(more, file, expected), codes);
+  if (file != nullptr) {
+    // Read from its positions twice, its bytes are never held whole: the
+    // second reading passes what the first checked, or throws.
+    // Chunks smaller than the segments, beside which they are held.
+    constexpr std::size_t kChunkBytes = std::size_t{256} << 10;
+    CheckedChunks chunks(*file, std::min(segmentBytes, kChunkBytes));
+    if (!checks(chunks.Recording()) || chunks.recorded() != expected || !file->unchanged())
+      return PassWhole(pass, settings, readWhole(more, file, expected), codes);
+    Source source;
+    source.next = chunks.Checking();
+    source.whole = [&] {
+      FileBytes text = readWhole(chunks.Checking(), nullptr, expected);
+      if (!file->unchanged()) Changed();
+      return text;
+    };
+    source.wasAsTold = [&] {
+      if (!file->unchanged()) Changed();
+      return true;
+    };
+    return PassSource(pass, settings, encoding, source, nullptr, segmentBytes, codes);
+  }
 
   KeptBytes kept;
   bool good = kept.inFile();
