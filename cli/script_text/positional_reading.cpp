@@ -66,6 +66,7 @@ class PositionalReader {
     std::size_t begin = 0, end = 0;  // in the file, where the block's decoding starts and stops
     std::size_t units = 0;           // counted
     std::uint64_t checksum = 0;      // of the bytes counted
+    std::uint64_t ownChecksum = 0;   // of those from its start to its end, to read them straight
     std::size_t offset = 0;          // in the text
     DecodedBlock decoded;
   };
@@ -106,12 +107,41 @@ class PositionalReader {
     const std::string_view bytes = ReadBlock(k, buffer, block.begin, block.end, NotAsLongAsTold);
     block.checksum = Checksum({buffer.data(), buffer.size()});
     block.units = CountUnits<Unit>(bytes, block.end - block.begin, block.begin == 0, utf8_);
+    if (ReadsStraight(block)) block.ownChecksum = Checksum(bytes.substr(0, block.end - block.begin));
+  }
+
+  // Whether the block is its own text: Windows-1252 read into bytes, with
+  // no break to write as CR LF, so that each byte is its unit.  Not the
+  // first, where a UTF-16 mark is looked for past its end.
+  bool ReadsStraight(const Block& block) const {
+    return std::is_same_v<Unit, char> && !utf8_ && block.begin > 0 &&
+           block.units == block.end - block.begin;
+  }
+
+  // Reads a block that is its own text straight into its place, where
+  // only a NUL, which stops the decoding, is looked for and the breaks
+  // counted: false, with nothing decoded, where it holds one.
+  bool ReadStraight(Block& block) {
+    const std::size_t size = block.end - block.begin;
+    char* const into = reinterpret_cast<char*>(text_.get() + block.offset);
+    for (std::size_t got = 0; got < size;) {
+      const std::size_t more = readAt_(into + got, size - got, block.begin + got);
+      if (more == 0) Changed();
+      got += more;
+    }
+    if (Checksum({into, size}) != block.ownChecksum) Changed();
+    if (std::memchr(into, '\0', size) != nullptr) return false;
+    block.decoded.units = size;
+    block.decoded.lineEndings.Add(text::LineEnding::CrLf,
+                                  static_cast<std::size_t>(std::count(into, into + size, '\n')));
+    return true;
   }
 
   // Decodes a block that reads as it did when counted: bytes that may be
   // others are decoded no further than the room counted for them.
   void Decode(std::size_t k, std::vector<char>& buffer) {
     Block& block = blocks_[k];
+    if (ReadsStraight(block) && ReadStraight(block)) return;
     std::size_t begin = 0, end = 0;
     const std::string_view bytes = ReadBlock(k, buffer, begin, end, Changed);
     if (begin != block.begin || end != block.end ||

@@ -35,7 +35,9 @@ class InputNotAsLongAsTold : public InputChanged {
 // shorter than `fileBytes`; InputChanged when the second round reads a
 // block otherwise than the first did, or the file's length changed
 // between them; and what `readAt` throws.  Nothing is ever decoded but
-// the bytes counted, into the room counted for them.
+// the bytes counted, into the room counted for them.  In bytes, a block of
+// Windows-1252 whose breaks are all CR LF is its own text, and the second
+// round reads it straight into its place.
 // As for ReadFileText of file_text.h, the text is UTF-16 or bytes.
 template <class Unit = char16_t>
 BasicFileText<Unit> ReadFileText(const ReadAt& readAt, std::size_t fileBytes, Encoding encoding,

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -679,6 +680,8 @@ TEST(FileTextTest, TheTextInBytesIsTheUtf16TextAByteACharacter) {
              " " + refused.what();
     }
   };
+  const std::string crLf =
+      oracle::EncodeWindows1252(morvane::oracle::DialogueText(2000, true) + u"caf\u00E9\u2026\r\n");
   const std::string files[] = {
       "\xEF\xBB\xBF" "caf\xC3\xA9\r\n\xE2\x82\xAC\xC5\x93\r\rx\n\r",
       "M\xE9tal \x80\x81\x8D\x9D\xFF\r\n\x85 yes\nno\r",
@@ -689,6 +692,12 @@ TEST(FileTextTest, TheTextInBytesIsTheUtf16TextAByteACharacter) {
       "\xFF\xFEH",
       DialogueFile(Encoding::Utf8, 1).substr(0, 3000),
       DialogueFile(Encoding::Windows1252, 1).substr(0, 3000),
+      // Windows-1252 with CR LF throughout, whose blocks are read straight
+      // into the text, one with a NUL and one with a UTF-16 mark far in.
+      crLf,
+      crLf + std::string(1, '\0') + crLf,
+      "\xFF\xFE" + crLf,
+      crLf + "\xFF\xFE" + crLf,
   };
   for (const std::string& file : files)
     for (const Encoding encoding : {Encoding::Utf8, Encoding::Windows1252})
@@ -715,6 +724,39 @@ TEST(FileTextTest, TheTextInBytesIsTheUtf16TextAByteACharacter) {
                     wide)
               << "read in order";
         }
+}
+
+// A Windows-1252 file with CR LF throughout is its own text: its blocks
+// are read from their positions straight into the text, and a file that
+// reads otherwise there than when its units were counted is refused as
+// changed, whatever the bytes became.
+TEST(FileTextTest, AWindows1252TextReadStraightIntoItsRoomIsRefusedWhenItChanged) {
+  std::string before;
+  for (int line = 0; line < 100; ++line) before += "I said caf\xE9\x85\r\n";
+  auto with = [&](std::size_t at, const std::string& bytes) {
+    std::string file = before;
+    return file.replace(at, bytes.size(), bytes);
+  };
+  const std::string afters[] = {with(500, "y"), with(401, "\n\r"), with(300, "\n"),
+                                with(650, std::string(1, '\0'))};
+  for (const std::string& after : afters)
+    for (const unsigned threads : {1u, 4u}) {
+      // Every read once the first round has looked past the file's end
+      // sees the bytes after.
+      auto pastTheEnd = std::make_shared<std::atomic<bool>>(false);
+      const ReadAt file = [&, pastTheEnd](char* into, std::size_t size, std::uint64_t offset) {
+        if (offset >= before.size()) *pastTheEnd = true;
+        const std::string_view bytes = *pastTheEnd ? after : before;
+        const std::string_view from = bytes.substr(std::min<std::size_t>(offset, bytes.size()));
+        size = std::min(size, from.size());
+        std::copy_n(from.data(), size, into);
+        return size;
+      };
+      EXPECT_THROW(ReadFileText<char>(file, before.size(), Encoding::Windows1252,
+                                      {.threads = threads, .blockBytes = 100}),
+                   InputChanged)
+          << after.substr(0, 20) << " on " << threads;
+    }
 }
 
 }  // namespace
