@@ -117,15 +117,16 @@ class CheckedChunks {
       recorded_ = 0;
     }
     auto chunk = std::make_shared<std::string>();
-    return [this, record, chunk, used = std::size_t{0}, at = std::size_t{0},
-            index = std::size_t{0}, ended = false](char* into, std::size_t size) mutable {
+    return [this, record, chunk, used = std::size_t{0}, at = std::size_t{0}, index = std::size_t{0},
+            ended = false](char* into, std::size_t size) mutable {
       if (at == used) {
         if (ended) return std::size_t{0};
         chunk->resize(chunkBytes_);
         const std::uint64_t offset = std::uint64_t{index} * chunkBytes_;
         used = 0;
         while (used < chunkBytes_) {
-          const std::size_t got = file_.readAt(chunk->data() + used, chunkBytes_ - used, offset + used);
+          const std::size_t got =
+              file_.readAt(chunk->data() + used, chunkBytes_ - used, offset + used);
           if (got == 0) break;
           used += got;
         }
@@ -155,9 +156,8 @@ class CheckedChunks {
 };
 
 // Passes the input of `source` in segments, or whole where they do not do.
-void PassSource(Pass pass, const EngineSettings& settings, Encoding encoding,
-                const Source& source, AtomicFile* target, std::size_t segmentBytes,
-                std::size_t& codes) {
+void PassSource(Pass pass, const EngineSettings& settings, Encoding encoding, const Source& source,
+                AtomicFile* target, std::size_t segmentBytes, std::size_t& codes) {
   codes = 0;
   // The writer's format gains each segment's line endings before the
   // segment is passed, while no thread writes.

@@ -166,7 +166,8 @@ class BlockReader {
   // stepped, and only the thread at it touches it.  Once a thread has
   // failed, nothing is done.
   template <class Step>
-  void InLine(std::atomic<bool>& busy, std::size_t& done, Slot::State state, Step step) {
+  void InLine(std::atomic<bool>& busy, std::size_t& done, typename Slot::State state,
+              Step step) {
     while (!busy.exchange(true)) {
       std::size_t next = done;
       for (; !abandoned_ && StateOf(next) == state; ++next) step(slots_[next % slots_.size()]);
@@ -190,7 +191,9 @@ class BlockReader {
       placed_.notify_all();
     });
   }
-  Slot::State StateOf(std::size_t block) const { return slots_[block % slots_.size()].state; }
+  typename Slot::State StateOf(std::size_t block) const {
+    return slots_[block % slots_.size()].state;
+  }
 
   // Whether the block in `slot` is placed, waiting for the thread that
   // places the blocks before it; false once a thread has failed.

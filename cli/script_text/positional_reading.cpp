@@ -107,7 +107,8 @@ class PositionalReader {
     const std::string_view bytes = ReadBlock(k, buffer, block.begin, block.end, NotAsLongAsTold);
     block.checksum = Checksum({buffer.data(), buffer.size()});
     block.units = CountUnits<Unit>(bytes, block.end - block.begin, block.begin == 0, utf8_);
-    if (ReadsStraight(block)) block.ownChecksum = Checksum(bytes.substr(0, block.end - block.begin));
+    if (ReadsStraight(block))
+      block.ownChecksum = Checksum(bytes.substr(0, block.end - block.begin));
   }
 
   // Whether the block is its own text: Windows-1252 read into bytes, with
@@ -227,14 +228,13 @@ BasicFileText<Unit> ReadRegularFileText(const FileAtPositions& file, std::size_t
 template <class Unit>
 BasicFileText<Unit> ReadFileText(std::string_view bytes, Encoding encoding,
                                  const TextReading& reading) {
-  return ReadFileText<Unit>(
-      ReadAt([bytes](char* into, std::size_t size, std::uint64_t offset) {
-        const std::string_view from = bytes.substr(std::min<std::uint64_t>(offset, bytes.size()));
-        size = std::min(size, from.size());
-        std::memcpy(into, from.data(), size);
-        return size;
-      }),
-      bytes.size(), encoding, reading);
+  const ReadAt readAt = [bytes](char* into, std::size_t size, std::uint64_t offset) {
+    const std::string_view from = bytes.substr(std::min<std::uint64_t>(offset, bytes.size()));
+    size = std::min(size, from.size());
+    std::memcpy(into, from.data(), size);
+    return size;
+  };
+  return ReadFileText<Unit>(readAt, bytes.size(), encoding, reading);
 }
 
 template FileText ReadFileText(const ReadAt&, std::size_t, Encoding, const TextReading&);
