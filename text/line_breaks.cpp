@@ -12,6 +12,13 @@ void LineEndings::Add(LineEnding ending) {
   if (ending != LineEnding::CrLf) ++singleUnitBreaks_;
 }
 
+void LineEndings::Add(LineEnding ending, std::size_t count) {
+  if (count == 0) return;
+  if (runs_.empty() || runs_.back().ending != ending) runs_.push_back({0, ending});
+  runs_.back().count += count;
+  if (ending != LineEnding::CrLf) singleUnitBreaks_ += count;
+}
+
 void LineEndings::Append(const LineEndings& later) {
   for (const Run& run : later.runs_) {
     if (!runs_.empty() && runs_.back().ending == run.ending)

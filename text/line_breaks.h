@@ -35,6 +35,8 @@ class LineEndings {
 
   // Records the next break's ending, for a text unified as it is read.
   void Add(LineEnding ending);
+  // Records the next `count` breaks, all of one ending.
+  void Add(LineEnding ending, std::size_t count);
   // Records the endings of `later`, the breaks that follow these, for a
   // text unified in parts.
   void Append(const LineEndings& later);

@@ -17,4 +17,7 @@ struct LineColumn {
 // The position of the code unit at `offset` of UTF-16 `text`.
 LineColumn LineColumnInUtf16(std::u16string_view text, std::size_t offset);
 
+// The same of a text of one byte a character (Windows-1252).
+LineColumn LineColumnInBytes(std::string_view text, std::size_t offset);
+
 }  // namespace morvane::text

@@ -41,9 +41,11 @@ constexpr unsigned kInOrderThreads = 4;
 
 // The text of an input that ReadInputWith hands over, read, checked and
 // decoded in blocks as they come, so that its bytes are never held whole
-// beside it.
-FileText ReadWhole(const std::string& path, Encoding encoding, unsigned threads,
-                   std::size_t expected, const ReadMore& more, const FileAtPositions* file) {
+// beside it: UTF-16, or bytes for the default passes.
+template <class Unit>
+BasicFileText<Unit> ReadWhole(const std::string& path, Encoding encoding, unsigned threads,
+                              std::size_t expected, const ReadMore& more,
+                              const FileAtPositions* file) {
   TextReading reading{.threads = threads};
   if (file == nullptr) {
     // Read in order, a stream's bytes come one read after another: large
@@ -55,18 +57,19 @@ FileText ReadWhole(const std::string& path, Encoding encoding, unsigned threads,
     reading.threads = std::min(usable, kInOrderThreads);
   }
   try {
-    return file != nullptr ? ReadRegularFileText(*file, expected, more, encoding, reading)
-                           : ReadFileText(more, encoding, expected, reading);
+    return file != nullptr ? ReadRegularFileText<Unit>(*file, expected, more, encoding, reading)
+                           : ReadFileText<Unit>(more, encoding, expected, reading);
   } catch (const InputChanged&) {
     throw Failure("cannot read '" + path + "': the file changed while it was read");
   }
 }
 
 // The text of the input that `path` names, read whole.
-FileText ReadText(const std::string& path, Encoding encoding, unsigned threads) {
-  std::optional<FileText> text;
+template <class Unit>
+BasicFileText<Unit> ReadText(const std::string& path, Encoding encoding, unsigned threads) {
+  std::optional<BasicFileText<Unit>> text;
   ReadInputWith(path, [&](std::size_t expected, const ReadMore& more, const FileAtPositions* file) {
-    text = ReadWhole(path, encoding, threads, expected, more, file);
+    text = ReadWhole<Unit>(path, encoding, threads, expected, more, file);
   });
 #if defined(__GLIBC__)
   // The blocks the threads read into are freed by now, but glibc keeps
@@ -130,6 +133,12 @@ class Batch {
  private:
   void Pass(const Job& job);
   bool PassInSegments(const Job& job);
+  // The job's text read whole, and its target made; none when either
+  // fails, the problem told.
+  template <class Unit>
+  std::optional<BasicFileText<Unit>> ReadJob(const Job& job, std::unique_ptr<AtomicFile>& file);
+  // A default pass that nothing measures, in bytes.
+  void PassBytes(const Job& job);
   void MeasureLossless(const FileText& input);
   void Problem(const std::string& message) {
     diagnostics_ << message;
@@ -256,14 +265,18 @@ bool Batch::PassInSegments(const Job& job) {
                                  const FileAtPositions* positions) {
       const auto readWhole = [&](const ReadMore& again, const FileAtPositions* from,
                                  std::size_t bytes) {
-        return ReadWhole(job.input, options_.encoding, options_.threads, bytes, again, from);
+        return ReadWhole<char>(job.input, options_.encoding, options_.threads, bytes, again, from);
       };
-      if (file)
-        cli::PassInSegments(options_.pass, settings_, options_.encoding, expected, more, positions,
-                            readWhole, file.get(), SegmentBytes(), codes);
-      else
-        PassKeptInSegments(options_.pass, settings_, options_.encoding, expected, more, positions,
-                           readWhole, SegmentBytes(), codes);
+      try {
+        if (file)
+          cli::PassInSegments(options_.pass, settings_, options_.encoding, expected, more,
+                              positions, readWhole, file.get(), SegmentBytes(), codes);
+        else
+          PassKeptInSegments(options_.pass, settings_, options_.encoding, expected, more,
+                             positions, readWhole, SegmentBytes(), codes);
+      } catch (const InputChanged&) {
+        throw Failure("cannot read '" + job.input + "': the file changed while it was read");
+      }
     });
     PassFigures figures;
     figures.codes = codes;
@@ -275,11 +288,12 @@ bool Batch::PassInSegments(const Job& job) {
   return true;
 }
 
-void Batch::Pass(const Job& job) {
-  if (PassInSegments(job)) return;
-  std::optional<FileText> input;
+template <class Unit>
+std::optional<BasicFileText<Unit>> Batch::ReadJob(const Job& job,
+                                                  std::unique_ptr<AtomicFile>& file) {
+  std::optional<BasicFileText<Unit>> input;
   try {
-    input = ReadText(job.input, options_.encoding, options_.threads);
+    input = ReadText<Unit>(job.input, options_.encoding, options_.threads);
   } catch (...) {
     Problem(DescribeCaughtException(job.name));
   }
@@ -288,12 +302,49 @@ void Batch::Pass(const Job& job) {
   const auto flush = options_.inPlace ? AtomicFile::Flush::ToDisk : AtomicFile::Flush::ToSystem;
   // Made before the pass, which can take a while, so that a target that
   // cannot be written is reported at once.
-  std::unique_ptr<AtomicFile> file;
   if (job.target) try {
       file = std::make_unique<AtomicFile>(*job.target, AtomicFile::Unnamed::WherePossible, flush);
     } catch (...) {
       Problem(DescribeCaughtException(job.name));
     }
+  return input;
+}
+
+// As Pass below does it for a pass that nothing measures: the result goes
+// straight to its file, unless a problem has already stopped the batch.
+void Batch::PassBytes(const Job& job) {
+  std::unique_ptr<AtomicFile> file;
+  std::optional<FileBytes> input = ReadJob<char>(job, file);
+  if (!input) return;
+  try {
+    PassFigures figures;
+    if (!failed_) {
+      ByteResultWriter result(input->format, file.get(), false);
+      PassText(options_.pass, input->text.view(), figures.codes, result, settings_);
+      input->text = {};
+      result.Finish();
+      totals_ += figures;
+      if (file) written_.push_back(std::move(file));
+      return;
+    }
+    // Once a problem has stopped the batch, the passes go on only to find
+    // the other problems.
+    PassText(options_.pass, input->text.view(), figures.codes, settings_);
+    totals_ += figures;
+  } catch (...) {
+    Problem(DescribeCaughtException(job.name));
+  }
+}
+
+void Batch::Pass(const Job& job) {
+  if (PassInSegments(job)) return;
+  // Only --lossless, the figures, the report and the budgets need the
+  // text as UTF-16.
+  if (options_.pass != Pass::LosslessCompress && options_.stats == StatsFormat::None &&
+      !report_ && !options_.budgets.any())
+    return PassBytes(job);
+  std::unique_ptr<AtomicFile> file;
+  std::optional<FileText> input = ReadJob<char16_t>(job, file);
   if (!input) return;
 
   try {

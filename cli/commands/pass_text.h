@@ -31,6 +31,15 @@ void PassText(Pass pass, std::u16string_view text, std::size_t& codes, ResultSin
               const EngineSettings& settings = {},
               std::size_t losslessMaxUnits = kLosslessMaxUnits, bool* fewestKnown = nullptr);
 
+// The same of a text in Windows-1252 bytes, a byte a character, the result
+// in the same bytes.
+std::string PassText(Pass pass, std::string_view text, std::size_t& codes,
+                     const EngineSettings& settings = {},
+                     std::size_t losslessMaxUnits = kLosslessMaxUnits, bool* fewestKnown = nullptr);
+void PassText(Pass pass, std::string_view text, std::size_t& codes, ByteResultSink& out,
+              const EngineSettings& settings = {},
+              std::size_t losslessMaxUnits = kLosslessMaxUnits, bool* fewestKnown = nullptr);
+
 // What the tool says of a lossless form that is the best the search found
 // within its bound, not known to have the fewest game bytes.
 inline constexpr const char* kBestFoundNote =

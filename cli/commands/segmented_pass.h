@@ -18,9 +18,10 @@ inline constexpr std::size_t kSegmentBytes = std::size_t{4} << 20;
 
 // Reads the whole text of an input, as the batch reads it when it does
 // not pass it in segments: from the positions of `file` where it is a
-// regular file of `expected` bytes, else in order through `more`.
-using ReadWholeText = std::function<FileText(const ReadMore& more, const FileAtPositions* file,
-                                             std::size_t expected)>;
+// regular file of `expected` bytes, else in order through `more`.  In
+// bytes, as the default passes take it.
+using ReadWholeText = std::function<FileBytes(const ReadMore& more, const FileAtPositions* file,
+                                              std::size_t expected)>;
 
 // Runs `pass` (Compress or Decompress) over the input that ReadInputWith
 // hands over as `expected`, `more` and `file`, decoded in `encoding`, and
@@ -43,14 +44,20 @@ void PassInSegments(Pass pass, const EngineSettings& settings, Encoding encoding
                     const ReadWholeText& readWhole, AtomicFile* target, std::size_t segmentBytes,
                     std::size_t& codes);
 
-// The same onto standard output, which shows every byte as it comes: an
-// input read in order (a pipe, a terminal) is first read to its end,
-// checked segment by segment as PassInSegments decodes it, and kept whole
-// in an unlinked temporary file, so that nothing goes out before it is
-// known good, as without segments; then it is passed in segments from
-// there.  A regular file (`file`) is read whole at once, as the batch
-// reads it without segments, and so is an input that no temporary file
-// can keep whole or that a segment finds refused.
+// The same onto standard output, which shows every byte as it comes: the
+// input is first read to its end and checked segment by segment as
+// PassInSegments decodes it, so that nothing goes out before it is known
+// good, as without segments; then it is passed in segments.  An input read
+// in order (a pipe, a terminal) is kept whole meanwhile in an unlinked
+// temporary file, and passed from there.  A regular file (`file`) is read
+// again from its positions, every segment checked against the checksum
+// of its bytes that the first reading took: one that reads otherwise, and
+// a file whose size or times have changed by the end, throw InputChanged
+// (positional_reading.h), though standard output may hold a part of the
+// result by then, made of the bytes that were checked.  An input that no
+// temporary file can keep whole, that a segment finds refused, or a file
+// that is not as long as it told, is read whole at once, as the batch
+// reads it without segments.
 void PassKeptInSegments(Pass pass, const EngineSettings& settings, Encoding encoding,
                         std::size_t expected, const ReadMore& more, const FileAtPositions* file,
                         const ReadWholeText& readWhole, std::size_t segmentBytes,

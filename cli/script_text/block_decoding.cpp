@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "text/text_position.h"
 #include "text/windows1252.h"
@@ -80,6 +81,31 @@ std::size_t PrintableAsciiEnd(const unsigned char* bytes, std::size_t from, std:
 
 }  // namespace
 
+std::uint64_t Checksum(std::string_view bytes) {
+  constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87, kPrime2 = 0xC2B2AE3D27D4EB4F;
+  std::uint64_t lanes[4] = {kPrime1 + kPrime2, kPrime2, 0, 0 - kPrime1};
+  auto step = [&](std::uint64_t& lane, std::uint64_t word) {
+    lane = std::rotl(lane + word * kPrime2, 31) * kPrime1;
+  };
+  const char* const data = bytes.data();
+  std::size_t i = 0;
+  for (; i + 32 <= bytes.size(); i += 32) {
+    for (int lane = 0; lane < 4; ++lane) {
+      std::uint64_t word;
+      std::memcpy(&word, data + i + 8 * lane, sizeof word);
+      step(lanes[lane], word);
+    }
+  }
+  // The rest, in words padded with zeros; the size tells the padding apart.
+  for (int lane = 0; i < bytes.size(); i += 8, lane = (lane + 1) % 4) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, data + i, std::min<std::size_t>(8, bytes.size() - i));
+    step(lanes[lane], word);
+  }
+  return std::rotl(lanes[0], 1) + std::rotl(lanes[1], 7) + std::rotl(lanes[2], 12) +
+         std::rotl(lanes[3], 18) + bytes.size() * kPrime1;
+}
+
 bool IsUtf16Mark(std::string_view bytes) {
   return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
 }
@@ -95,17 +121,19 @@ std::size_t BlockCut(const unsigned char* bytes, std::size_t size, bool utf8) {
   return size;
 }
 
+template <class Unit>
 DecodedBlock DecodeBlock(std::string_view bytes, std::size_t end, bool fileStart, bool utf8,
-                         char16_t* out, std::size_t room) {
+                         Unit* out, std::size_t room) {
+  constexpr bool kBytes = std::is_same_v<Unit, char>;
   DecodedBlock block;
   const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t size = bytes.size();
-  char16_t* next = out;
-  char16_t* const last = out + room;
+  Unit* next = out;
+  Unit* const last = out + room;
   auto lineBreak = [&](text::LineEnding ending) {
     block.lineEndings.Add(ending);
-    *next++ = u'\r';
-    *next++ = u'\n';
+    *next++ = Unit{'\r'};
+    *next++ = Unit{'\n'};
   };
   // Whether `units` more units fit; once they do not, decoding stops.
   auto fits = [&](std::size_t units) {
@@ -151,7 +179,10 @@ DecodedBlock DecodeBlock(std::string_view bytes, std::size_t end, bool fileStart
         break;
       }
       if (!fits(1)) break;
-      *next++ = text::Windows1252ToUnit(byte);
+      if constexpr (kBytes)
+        *next++ = static_cast<char>(byte);
+      else
+        *next++ = text::Windows1252ToUnit(byte);
       ++i;
     } else {
       char32_t point = 0;
@@ -160,12 +191,16 @@ DecodedBlock DecodeBlock(std::string_view bytes, std::size_t end, bool fileStart
         stop(Unreadable::InvalidUtf8);
         break;
       }
-      if (!fits(point >= 0x10000 ? 2 : 1)) break;
-      if (!block.outside &&
-          (point >= 0x10000 || !text::IsWindows1252(static_cast<char16_t>(point))))
+      if (!fits(!kBytes && point >= 0x10000 ? 2 : 1)) break;
+      const std::optional<unsigned char> byteOf =
+          point >= 0x10000 ? std::nullopt : text::UnitToWindows1252(static_cast<char16_t>(point));
+      if (!block.outside && !byteOf)
         block.outside.emplace(static_cast<std::size_t>(next - out), point);
       i += length;
-      if (point >= 0x10000) {
+      if constexpr (kBytes) {
+        // A character without a byte is refused: its unit only holds its place.
+        *next++ = byteOf ? static_cast<char>(*byteOf) : '?';
+      } else if (point >= 0x10000) {
         *next++ = static_cast<char16_t>(0xD800 + ((point - 0x10000) >> 10));
         *next++ = static_cast<char16_t>(0xDC00 + ((point - 0x10000) & 0x3FF));
       } else {
@@ -177,7 +212,9 @@ DecodedBlock DecodeBlock(std::string_view bytes, std::size_t end, bool fileStart
   return block;
 }
 
+template <class Unit>
 std::size_t CountUnits(std::string_view bytes, std::size_t end, bool fileStart, bool utf8) {
+  constexpr bool kBytes = std::is_same_v<Unit, char>;
   const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
   std::size_t i = 0, units = 0;
   if (utf8 && fileStart && bytes.substr(0, end).starts_with(kByteOrderMark))
@@ -192,7 +229,10 @@ std::size_t CountUnits(std::string_view bytes, std::size_t end, bool fileStart, 
       units += 2;
       i += byte == '\r' && i + 1 < bytes.size() && at[i + 1] == '\n' ? 2 : 1;
     } else {
-      units += !utf8 || byte < 0x80 ? 1 : IsContinuation(byte) ? 0 : byte >= 0xF0 ? 2 : 1;
+      units += !utf8 || byte < 0x80   ? 1
+               : IsContinuation(byte) ? 0
+               : !kBytes && byte >= 0xF0 ? 2
+                                       : 1;
       ++i;
     }
   }
@@ -213,19 +253,21 @@ void Prefault(char* begin, std::size_t bytes) {
 #endif
 }
 
-std::unique_ptr<char16_t[]> NewTextRoom(std::size_t units) {
-  auto room = std::make_unique_for_overwrite<char16_t[]>(units);
+template <class Unit>
+std::unique_ptr<Unit[]> NewTextRoom(std::size_t units) {
+  auto room = std::make_unique_for_overwrite<Unit[]>(units);
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   // Only the huge pages wholly inside the room.
   const auto begin = reinterpret_cast<std::uintptr_t>(room.get());
   const auto first = (begin + kPrefaultBytes - 1) & ~(kPrefaultBytes - 1);
-  const auto last = (begin + units * sizeof(char16_t)) & ~(kPrefaultBytes - 1);
+  const auto last = (begin + units * sizeof(Unit)) & ~(kPrefaultBytes - 1);
   if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 #endif
   return room;
 }
 
-void ReleaseRoomPast(char16_t* room, std::size_t used, std::size_t capacity) {
+template <class Unit>
+void ReleaseRoomPast(Unit* room, std::size_t used, std::size_t capacity) {
 #if defined(__linux__)
   static const auto kPage = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
   const auto first = (reinterpret_cast<std::uintptr_t>(room + used) + kPage - 1) & ~(kPage - 1);
@@ -264,8 +306,16 @@ void JoinedBlocks::Join(const DecodedBlock& block, std::size_t at, std::string_v
 }
 
 void JoinedBlocks::ThrowIfRefused(const char16_t* text) const {
+  Throw([text](std::size_t at) { return text::LineColumnInUtf16({text, at}, at); });
+}
+
+void JoinedBlocks::ThrowIfRefused(const char* text) const {
+  Throw([text](std::size_t at) { return text::LineColumnInBytes({text, at}, at); });
+}
+
+void JoinedBlocks::Throw(const std::function<text::LineColumn(std::size_t at)>& placeOf) const {
   if (invalid_) {
-    const text::LineColumn where = text::LineColumnInUtf16({text, invalid_->at}, invalid_->at);
+    const text::LineColumn where = placeOf(invalid_->at);
     if (invalid_->what == Unreadable::Nul)
       throw RefusedText(where, "NUL character: this looks like UTF-16 or a binary file");
     if (invalid_->what == Unreadable::Utf16Mark)
@@ -281,9 +331,19 @@ void JoinedBlocks::ThrowIfRefused(const char16_t* text) const {
   if (outside_ && refuseOutside_) {
     char name[16];
     std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(outside_->second));
-    throw RefusedText(text::LineColumnInUtf16({text, outside_->first}, outside_->first),
+    throw RefusedText(placeOf(outside_->first),
                       "character " + std::string(name) + " is not in Windows-1252");
   }
 }
+
+template DecodedBlock DecodeBlock(std::string_view, std::size_t, bool, bool, char16_t*,
+                                  std::size_t);
+template DecodedBlock DecodeBlock(std::string_view, std::size_t, bool, bool, char*, std::size_t);
+template std::size_t CountUnits<char16_t>(std::string_view, std::size_t, bool, bool);
+template std::size_t CountUnits<char>(std::string_view, std::size_t, bool, bool);
+template std::unique_ptr<char16_t[]> NewTextRoom(std::size_t);
+template std::unique_ptr<char[]> NewTextRoom(std::size_t);
+template void ReleaseRoomPast(char16_t*, std::size_t, std::size_t);
+template void ReleaseRoomPast(char*, std::size_t, std::size_t);
 
 }  // namespace morvane::cli

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +42,13 @@ bool IsUtf16Mark(std::string_view bytes);
 // the last kCarriedBytes bytes are looked at.
 std::size_t BlockCut(const unsigned char* bytes, std::size_t size, bool utf8);
 
+// A checksum of bytes that are read twice, to tell whether they read
+// alike: four words at a time in four lanes (the round of xxHash64).  Each
+// lane's step is one-to-one in the word it takes, so bytes changed within
+// one lane's words always change the checksum, and any other change all
+// but always.  At some 19 GB/s on a core it adds a small part to the reads.
+std::uint64_t Checksum(std::string_view bytes);
+
 // What stops the decoding: bytes that are not UTF-8, a NUL character,
 // which no script holds but UTF-16 and binary files are full of, or a
 // UTF-16 byte order mark at the file's start.
@@ -68,15 +77,22 @@ struct DecodedBlock {
 // at a UTF-16 byte order mark, in either encoding, and before a character
 // that would pass the room (`overran`): bytes read again from a file may
 // not be those counted, and nothing is written past the room.
+//
+// The units are UTF-16 (char16_t) or Windows-1252 bytes (char), one a
+// character.  In bytes, a character outside Windows-1252, which is found
+// and refused all the same, takes one unit of no meaning, so that lines
+// and columns count alike in both.
+template <class Unit>
 DecodedBlock DecodeBlock(std::string_view bytes, std::size_t end, bool fileStart, bool utf8,
-                         char16_t* out, std::size_t room);
+                         Unit* out, std::size_t room);
 
 // The units that DecodeBlock makes of the bytes before `end` when they are
 // valid, counted before they are decoded, so that each block's units go
 // straight to their place in the text: a character or a line break ending
 // there counts at its first byte, a line break as two (CR LF), a character
-// past U+FFFF as two (a surrogate pair).  For bytes that are not valid, no
-// fewer than it decodes before it stops.
+// past U+FFFF as two in UTF-16 (a surrogate pair), one in bytes.  For
+// bytes that are not valid, no fewer than it decodes before it stops.
+template <class Unit>
 std::size_t CountUnits(std::string_view bytes, std::size_t end, bool fileStart, bool utf8);
 
 // The text is made resident ahead in stretches of this many bytes: as many
@@ -94,12 +110,14 @@ void Prefault(char* begin, std::size_t bytes);
 // huge pages, they are asked for: a large text then takes one page fault,
 // and later one release, for every 2 MB instead of every 4 KB, which on a
 // file of hundreds of megabytes is a sixth of the run.
-std::unique_ptr<char16_t[]> NewTextRoom(std::size_t units);
+template <class Unit>
+std::unique_ptr<Unit[]> NewTextRoom(std::size_t units);
 
 // Gives back the pages of a text's room wholly past its first `used`
 // units.  A huge page that the text ends in was made resident whole; the
 // part past the text goes, before the passes need memory of their own.
-void ReleaseRoomPast(char16_t* room, std::size_t used, std::size_t capacity);
+template <class Unit>
+void ReleaseRoomPast(Unit* room, std::size_t used, std::size_t capacity);
 
 // The threads that decode a file of `expectedBytes` (0 when not known).
 unsigned ReadingThreads(const TextReading& reading, std::size_t expectedBytes);
@@ -122,10 +140,13 @@ class JoinedBlocks {
   // anywhere before a character outside Windows-1252 (unless told to keep
   // those), at its line and column in `text`, which is decoded that far.
   void ThrowIfRefused(const char16_t* text) const;
+  void ThrowIfRefused(const char* text) const;
 
   FileFormat TakeFormat() { return std::move(format_); }
 
  private:
+  void Throw(const std::function<text::LineColumn(std::size_t at)>& placeOf) const;
+
   struct Invalid {
     std::size_t at = 0;  // in the text
     Unreadable what = Unreadable::InvalidUtf8;

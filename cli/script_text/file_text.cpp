@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 #include "cli/script_text/block_decoding.h"
@@ -25,6 +26,7 @@ namespace {
 // those of the blocks before it, and then decoded where they go.  What
 // the blocks found (their line endings, the first trouble) joins the file
 // in the same order.
+template <class Unit>
 class BlockReader {
  public:
   BlockReader(const ReadMore& more, Encoding encoding, std::size_t expectedBytes,
@@ -42,7 +44,7 @@ class BlockReader {
     // the text.
     capacity_ = expectedBytes != 0 ? expectedBytes + expectedBytes / 16 + 16
                                    : std::max<std::size_t>(16, 4 * blockBytes_);
-    text_ = NewTextRoom(capacity_);
+    text_ = NewTextRoom<Unit>(capacity_);
   }
 
   // Run on each thread.
@@ -51,7 +53,7 @@ class BlockReader {
       for (Slot* slot; (slot = Take()) != nullptr;) {
         Block& block = slot->block;
         const std::string_view bytes(slot->bytes.get(), block.size);
-        block.units = CountUnits(bytes, block.end, block.fileStart, utf8_);
+        block.units = CountUnits<Unit>(bytes, block.end, block.fileStart, utf8_);
         slot->state.store(Slot::kCounted);
         PlaceWhatIsReady();
         if (!WaitUntilPlaced(*slot)) return;
@@ -83,10 +85,10 @@ class BlockReader {
   }
 
   // The text, once every thread is done.  Throws RefusedText.
-  FileText Finish() {
+  BasicFileText<Unit> Finish() {
     found_.ThrowIfRefused(text_.get());
     ReleaseRoomPast(text_.get(), placedUnits_, capacity_);
-    return {TextUnits(std::move(text_), placedUnits_), found_.TakeFormat()};
+    return {BasicTextUnits<Unit>(std::move(text_), placedUnits_), found_.TakeFormat()};
   }
 
  private:
@@ -164,7 +166,8 @@ class BlockReader {
   // stepped, and only the thread at it touches it.  Once a thread has
   // failed, nothing is done.
   template <class Step>
-  void InLine(std::atomic<bool>& busy, std::size_t& done, Slot::State state, Step step) {
+  void InLine(std::atomic<bool>& busy, std::size_t& done, typename Slot::State state,
+              Step step) {
     while (!busy.exchange(true)) {
       std::size_t next = done;
       for (; !abandoned_ && StateOf(next) == state; ++next) step(slots_[next % slots_.size()]);
@@ -188,7 +191,9 @@ class BlockReader {
       placed_.notify_all();
     });
   }
-  Slot::State StateOf(std::size_t block) const { return slots_[block % slots_.size()].state; }
+  typename Slot::State StateOf(std::size_t block) const {
+    return slots_[block % slots_.size()].state;
+  }
 
   // Whether the block in `slot` is placed, waiting for the thread that
   // places the blocks before it; false once a thread has failed.
@@ -224,7 +229,7 @@ class BlockReader {
   // blocks being decoded into it are done, while no other block starts.
   void Grow(std::size_t units) {
     const std::size_t capacity = std::max(units, capacity_ + capacity_ / 2);
-    auto grown = NewTextRoom(capacity);
+    auto grown = NewTextRoom<Unit>(capacity);
     {
       std::unique_lock lock(textLock_);
       moving_ = true;
@@ -234,7 +239,7 @@ class BlockReader {
     text_ = std::move(grown);
     capacity_ = capacity;
     // The copy has made its pages resident.
-    prefaulted_ = placedUnits_ * sizeof(char16_t) / kPrefaultBytes * kPrefaultBytes;
+    prefaulted_ = placedUnits_ * sizeof(Unit) / kPrefaultBytes * kPrefaultBytes;
     {
       const std::lock_guard lock(textLock_);
       moving_ = false;
@@ -247,7 +252,7 @@ class BlockReader {
   // maps.  No page past the text's room is made resident.
   void PrefaultUpTo(std::size_t units) {
     char* const storage = reinterpret_cast<char*>(text_.get());
-    const std::size_t bytes = std::min(units, capacity_) * sizeof(char16_t);
+    const std::size_t bytes = std::min(units, capacity_) * sizeof(Unit);
     for (std::size_t from = prefaulted_.load(); from + kPrefaultBytes <= bytes;)
       if (prefaulted_.compare_exchange_weak(from, from + kPrefaultBytes)) {
         Prefault(storage + from, kPrefaultBytes);
@@ -291,7 +296,7 @@ class BlockReader {
   std::condition_variable textStill_;
   std::size_t writing_ = 0;  // under textLock_
   bool moving_ = false;      // under textLock_
-  std::unique_ptr<char16_t[]> text_;
+  std::unique_ptr<Unit[]> text_;
   std::size_t capacity_ = 0;
   std::atomic<std::size_t> prefaulted_ = 0;  // bytes
 
@@ -307,13 +312,17 @@ class BlockReader {
 
 }  // namespace
 
-FileText ReadFileText(const ReadMore& more, Encoding encoding, std::size_t expectedBytes,
-                      const TextReading& reading) {
+template <class Unit>
+BasicFileText<Unit> ReadFileText(const ReadMore& more, Encoding encoding,
+                                 std::size_t expectedBytes, const TextReading& reading) {
   const unsigned threads = ReadingThreads(reading, expectedBytes);
-  BlockReader reader(more, encoding, expectedBytes, reading.blockBytes, threads,
-                     !reading.keepOutsideWindows1252);
+  BlockReader<Unit> reader(more, encoding, expectedBytes, reading.blockBytes, threads,
+                           std::is_same_v<Unit, char> || !reading.keepOutsideWindows1252);
   RunOnThreads(threads, [&](unsigned) { reader.Work(); });
   return reader.Finish();
 }
+
+template FileText ReadFileText(const ReadMore&, Encoding, std::size_t, const TextReading&);
+template FileBytes ReadFileText(const ReadMore&, Encoding, std::size_t, const TextReading&);
 
 }  // namespace morvane::cli

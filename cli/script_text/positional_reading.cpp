@@ -15,6 +15,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "cli/script_text/block_decoding.h"
@@ -28,36 +29,7 @@ namespace {
 // decodes them into is one stretch, made resident at once.
 constexpr std::size_t kBlocksForEachTake = 16;
 
-// A checksum of a block's bytes, four words at a time in four lanes (the
-// round of xxHash64).  Each lane's step is one-to-one in the word it
-// takes, so bytes changed within one lane's words always change the
-// checksum, and any other change all but always.  At some 19 GB/s on a
-// core it adds a small part to the reads and the counting.
-std::uint64_t Checksum(std::string_view bytes) {
-  constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87, kPrime2 = 0xC2B2AE3D27D4EB4F;
-  std::uint64_t lanes[4] = {kPrime1 + kPrime2, kPrime2, 0, 0 - kPrime1};
-  auto step = [&](std::uint64_t& lane, std::uint64_t word) {
-    lane = std::rotl(lane + word * kPrime2, 31) * kPrime1;
-  };
-  const char* const data = bytes.data();
-  std::size_t i = 0;
-  for (; i + 32 <= bytes.size(); i += 32) {
-    for (int lane = 0; lane < 4; ++lane) {
-      std::uint64_t word;
-      std::memcpy(&word, data + i + 8 * lane, sizeof word);
-      step(lanes[lane], word);
-    }
-  }
-  // The rest, in words padded with zeros; the size tells the padding apart.
-  for (int lane = 0; i < bytes.size(); i += 8, lane = (lane + 1) % 4) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, data + i, std::min<std::size_t>(8, bytes.size() - i));
-    step(lanes[lane], word);
-  }
-  return std::rotl(lanes[0], 1) + std::rotl(lanes[1], 7) + std::rotl(lanes[2], 12) +
-         std::rotl(lanes[3], 18) + bytes.size() * kPrime1;
-}
-
+template <class Unit>
 class PositionalReader {
  public:
   PositionalReader(const ReadAt& readAt, std::size_t fileBytes, Encoding encoding,
@@ -69,7 +41,7 @@ class PositionalReader {
         blocks_((fileBytes + blockBytes_ - 1) / blockBytes_),
         found_(encoding, refuseOutside) {}
 
-  FileText Read(unsigned threads) {
+  BasicFileText<Unit> Read(unsigned threads) {
     RunRound(threads, [this](std::size_t k, std::vector<char>& buffer) { Count(k, buffer); });
     if (HoldsMore()) NotAsLongAsTold();
     std::size_t units = 0;
@@ -78,7 +50,7 @@ class PositionalReader {
       blocks_[k].offset = units;
       units += blocks_[k].units;
     }
-    text_ = NewTextRoom(units);
+    text_ = NewTextRoom<Unit>(units);
     RunRound(threads, [this](std::size_t k, std::vector<char>& buffer) { Decode(k, buffer); });
     if (HoldsMore()) Changed();
     for (Block& block : blocks_) {
@@ -86,7 +58,7 @@ class PositionalReader {
       block.decoded = {};
     }
     found_.ThrowIfRefused(text_.get());
-    return {TextUnits(std::move(text_), units), found_.TakeFormat()};
+    return {BasicTextUnits<Unit>(std::move(text_), units), found_.TakeFormat()};
   }
 
  private:
@@ -94,6 +66,7 @@ class PositionalReader {
     std::size_t begin = 0, end = 0;  // in the file, where the block's decoding starts and stops
     std::size_t units = 0;           // counted
     std::uint64_t checksum = 0;      // of the bytes counted
+    std::uint64_t ownChecksum = 0;   // of those from its start to its end, to read them straight
     std::size_t offset = 0;          // in the text
     DecodedBlock decoded;
   };
@@ -133,13 +106,43 @@ class PositionalReader {
     Block& block = blocks_[k];
     const std::string_view bytes = ReadBlock(k, buffer, block.begin, block.end, NotAsLongAsTold);
     block.checksum = Checksum({buffer.data(), buffer.size()});
-    block.units = CountUnits(bytes, block.end - block.begin, block.begin == 0, utf8_);
+    block.units = CountUnits<Unit>(bytes, block.end - block.begin, block.begin == 0, utf8_);
+    if (ReadsStraight(block))
+      block.ownChecksum = Checksum(bytes.substr(0, block.end - block.begin));
+  }
+
+  // Whether the block is its own text: Windows-1252 read into bytes, with
+  // no break to write as CR LF, so that each byte is its unit.  Not the
+  // first, where a UTF-16 mark is looked for past its end.
+  bool ReadsStraight(const Block& block) const {
+    return std::is_same_v<Unit, char> && !utf8_ && block.begin > 0 &&
+           block.units == block.end - block.begin;
+  }
+
+  // Reads a block that is its own text straight into its place, where
+  // only a NUL, which stops the decoding, is looked for and the breaks
+  // counted: false, with nothing decoded, where it holds one.
+  bool ReadStraight(Block& block) {
+    const std::size_t size = block.end - block.begin;
+    char* const into = reinterpret_cast<char*>(text_.get() + block.offset);
+    for (std::size_t got = 0; got < size;) {
+      const std::size_t more = readAt_(into + got, size - got, block.begin + got);
+      if (more == 0) Changed();
+      got += more;
+    }
+    if (Checksum({into, size}) != block.ownChecksum) Changed();
+    if (std::memchr(into, '\0', size) != nullptr) return false;
+    block.decoded.units = size;
+    block.decoded.lineEndings.Add(text::LineEnding::CrLf,
+                                  static_cast<std::size_t>(std::count(into, into + size, '\n')));
+    return true;
   }
 
   // Decodes a block that reads as it did when counted: bytes that may be
   // others are decoded no further than the room counted for them.
   void Decode(std::size_t k, std::vector<char>& buffer) {
     Block& block = blocks_[k];
+    if (ReadsStraight(block) && ReadStraight(block)) return;
     std::size_t begin = 0, end = 0;
     const std::string_view bytes = ReadBlock(k, buffer, begin, end, Changed);
     if (begin != block.begin || end != block.end ||
@@ -169,7 +172,7 @@ class PositionalReader {
         if (text_) {
           const std::size_t from = blocks_[first].offset;
           const std::size_t to = blocks_[last - 1].offset + blocks_[last - 1].units;
-          Prefault(reinterpret_cast<char*>(text_.get() + from), (to - from) * sizeof(char16_t));
+          Prefault(reinterpret_cast<char*>(text_.get() + from), (to - from) * sizeof(Unit));
         }
         for (std::size_t k = first; k < last; ++k) step(k, buffer);
       }
@@ -189,24 +192,27 @@ class PositionalReader {
   const bool utf8_;
   const std::size_t blockBytes_;
   std::vector<Block> blocks_;
-  std::unique_ptr<char16_t[]> text_;
+  std::unique_ptr<Unit[]> text_;
   JoinedBlocks found_;
 };
 
 }  // namespace
 
-FileText ReadFileText(const ReadAt& readAt, std::size_t fileBytes, Encoding encoding,
-                      const TextReading& reading) {
-  PositionalReader reader(readAt, fileBytes, encoding, reading.blockBytes,
-                          !reading.keepOutsideWindows1252);
+template <class Unit>
+BasicFileText<Unit> ReadFileText(const ReadAt& readAt, std::size_t fileBytes, Encoding encoding,
+                                 const TextReading& reading) {
+  PositionalReader<Unit> reader(readAt, fileBytes, encoding, reading.blockBytes,
+                                std::is_same_v<Unit, char> || !reading.keepOutsideWindows1252);
   return reader.Read(ReadingThreads(reading, fileBytes));
 }
 
-FileText ReadRegularFileText(const FileAtPositions& file, std::size_t fileBytes,
-                             const ReadMore& more, Encoding encoding, const TextReading& reading) {
+template <class Unit>
+BasicFileText<Unit> ReadRegularFileText(const FileAtPositions& file, std::size_t fileBytes,
+                                        const ReadMore& more, Encoding encoding,
+                                        const TextReading& reading) {
   const InputChanged changed("the file changed while it was read");
   try {
-    FileText text = ReadFileText(file.readAt, fileBytes, encoding, reading);
+    BasicFileText<Unit> text = ReadFileText<Unit>(file.readAt, fileBytes, encoding, reading);
     if (!file.unchanged()) throw changed;
     return text;
   } catch (const RefusedText&) {
@@ -216,18 +222,28 @@ FileText ReadRegularFileText(const FileAtPositions& file, std::size_t fileBytes,
     if (!file.unchanged()) throw;
   }
   // Reads from positions leave the file's offset at its start.
-  return ReadFileText(more, encoding, fileBytes, reading);
+  return ReadFileText<Unit>(more, encoding, fileBytes, reading);
 }
 
-FileText ReadFileText(std::string_view bytes, Encoding encoding, const TextReading& reading) {
-  return ReadFileText(
-      [bytes](char* into, std::size_t size, std::uint64_t offset) {
-        const std::string_view from = bytes.substr(std::min<std::uint64_t>(offset, bytes.size()));
-        size = std::min(size, from.size());
-        std::memcpy(into, from.data(), size);
-        return size;
-      },
-      bytes.size(), encoding, reading);
+template <class Unit>
+BasicFileText<Unit> ReadFileText(std::string_view bytes, Encoding encoding,
+                                 const TextReading& reading) {
+  const ReadAt readAt = [bytes](char* into, std::size_t size, std::uint64_t offset) {
+    const std::string_view from = bytes.substr(std::min<std::uint64_t>(offset, bytes.size()));
+    size = std::min(size, from.size());
+    std::memcpy(into, from.data(), size);
+    return size;
+  };
+  return ReadFileText<Unit>(readAt, bytes.size(), encoding, reading);
 }
+
+template FileText ReadFileText(const ReadAt&, std::size_t, Encoding, const TextReading&);
+template FileBytes ReadFileText(const ReadAt&, std::size_t, Encoding, const TextReading&);
+template FileText ReadRegularFileText(const FileAtPositions&, std::size_t, const ReadMore&,
+                                      Encoding, const TextReading&);
+template FileBytes ReadRegularFileText(const FileAtPositions&, std::size_t, const ReadMore&,
+                                       Encoding, const TextReading&);
+template FileText ReadFileText(std::string_view, Encoding, const TextReading&);
+template FileBytes ReadFileText(std::string_view, Encoding, const TextReading&);
 
 }  // namespace morvane::cli

@@ -35,9 +35,13 @@ class InputNotAsLongAsTold : public InputChanged {
 // shorter than `fileBytes`; InputChanged when the second round reads a
 // block otherwise than the first did, or the file's length changed
 // between them; and what `readAt` throws.  Nothing is ever decoded but
-// the bytes counted, into the room counted for them.
-FileText ReadFileText(const ReadAt& readAt, std::size_t fileBytes, Encoding encoding,
-                      const TextReading& reading = {});
+// the bytes counted, into the room counted for them.  In bytes, a block of
+// Windows-1252 whose breaks are all CR LF is its own text, and the second
+// round reads it straight into its place.
+// As for ReadFileText of file_text.h, the text is UTF-16 or bytes.
+template <class Unit = char16_t>
+BasicFileText<Unit> ReadFileText(const ReadAt& readAt, std::size_t fileBytes, Encoding encoding,
+                                 const TextReading& reading = {});
 
 // The text of a regular file of `fileBytes` read from its positions:
 // InputChanged unless its blocks read alike in both rounds and its size
@@ -47,11 +51,14 @@ FileText ReadFileText(const ReadAt& readAt, std::size_t fileBytes, Encoding enco
 // holds 5 bytes) has a size that was never its length: it is read in
 // order through `more`, as cat reads it.  Throws RefusedText, and what
 // the reads throw.
-FileText ReadRegularFileText(const FileAtPositions& file, std::size_t fileBytes,
-                             const ReadMore& more, Encoding encoding,
-                             const TextReading& reading = {});
+template <class Unit = char16_t>
+BasicFileText<Unit> ReadRegularFileText(const FileAtPositions& file, std::size_t fileBytes,
+                                        const ReadMore& more, Encoding encoding,
+                                        const TextReading& reading = {});
 
 // The same of bytes held whole, read from their positions.
-FileText ReadFileText(std::string_view bytes, Encoding encoding, const TextReading& reading = {});
+template <class Unit = char16_t>
+BasicFileText<Unit> ReadFileText(std::string_view bytes, Encoding encoding,
+                                 const TextReading& reading = {});
 
 }  // namespace morvane::cli

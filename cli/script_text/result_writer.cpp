@@ -1,11 +1,29 @@
 #include "cli/script_text/result_writer.h"
 
+#include <algorithm>
+
 #include "cli/files/file_descriptor_io.h"
 #include "coding/passes.h"
 
 namespace morvane::cli {
+namespace {
 
-ResultWriter::ResultWriter(const FileFormat& format, AtomicFile* file, bool measure,
+std::size_t GameBytesOf(std::u16string_view stretch) {
+  return GameByteSize(stretch);
+}
+
+// Bytes count as the characters they stand for; a group is ASCII.
+std::size_t GameBytesOf(std::string_view stretch) {
+  std::u16string wide(stretch.size(), u'\0');
+  std::transform(stretch.begin(), stretch.end(), wide.begin(),
+                 [](char byte) { return static_cast<char16_t>(static_cast<unsigned char>(byte)); });
+  return GameByteSize(wide);
+}
+
+}  // namespace
+
+template <class Unit>
+BasicResultWriter<Unit>::BasicResultWriter(const FileFormat& format, AtomicFile* file, bool measure,
                            std::optional<std::size_t> lineBudget)
     : format_(format),
       file_(file),
@@ -20,32 +38,36 @@ ResultWriter::ResultWriter(const FileFormat& format, AtomicFile* file, bool meas
 // Every line break of the passes' text is CR LF and no byte group holds
 // either, so a line is what lies between two line feeds, its CR one game
 // byte at its end, wherever the stretches are cut.
-void ResultWriter::Profile(std::u16string_view stretch, LineProfile& into) const {
+template <class Unit>
+void BasicResultWriter<Unit>::Profile(std::basic_string_view<Unit> stretch,
+                                      LineProfile& into) const {
   into.over.clear();
   const std::size_t allowed = *lineBudget_;
-  const std::size_t first = stretch.find(u'\n');
-  if (first == std::u16string_view::npos) {
-    into.head = GameByteSize(stretch);
+  const std::size_t first = stretch.find(Unit{'\n'});
+  if (first == std::basic_string_view<Unit>::npos) {
+    into.head = GameBytesOf(stretch);
     into.feeds = 0;
     into.tail = 0;
     return;
   }
-  into.head = GameByteSize(stretch.substr(0, first));
+  into.head = GameBytesOf(stretch.substr(0, first));
   std::size_t begin = first + 1, k = 0;
-  for (std::size_t feed; (feed = stretch.find(u'\n', begin)) != std::u16string_view::npos;
+  for (std::size_t feed;
+       (feed = stretch.find(Unit{'\n'}, begin)) != std::basic_string_view<Unit>::npos;
        begin = feed + 1) {
     ++k;
-    const std::u16string_view line = stretch.substr(begin, feed - begin);
+    const std::basic_string_view<Unit> line = stretch.substr(begin, feed - begin);
     // A line of no more units than allowed holds no more game bytes.
     if (line.empty() || line.size() - 1 <= allowed) continue;
-    const std::size_t bytes = GameByteSize(line) - 1;
+    const std::size_t bytes = GameBytesOf(line) - 1;
     if (bytes > allowed) into.over.push_back({k, bytes});
   }
   into.feeds = k + 1;
-  into.tail = GameByteSize(stretch.substr(begin));
+  into.tail = GameBytesOf(stretch.substr(begin));
 }
 
-void ResultWriter::AddLines(const LineProfile& profile) {
+template <class Unit>
+void BasicResultWriter<Unit>::AddLines(const LineProfile& profile) {
   lineBytes_ += profile.head;
   if (profile.feeds == 0) return;
   // The line that the first feed ends, less its CR.
@@ -55,7 +77,8 @@ void ResultWriter::AddLines(const LineProfile& profile) {
   lineBytes_ = profile.tail;
 }
 
-void ResultWriter::HandOn(std::string& buffer, std::size_t used) {
+template <class Unit>
+void BasicResultWriter<Unit>::HandOn(std::string& buffer, std::size_t used) {
   const std::string_view bytes(buffer.data(), used);
   if (!writesAt_ && !streams_) return Write(bytes);
   const std::uint64_t offset = handedOn_;
@@ -78,7 +101,8 @@ void ResultWriter::HandOn(std::string& buffer, std::size_t used) {
   spare_.pop_back();
 }
 
-void ResultWriter::WriteInOrder(bool wait) {
+template <class Unit>
+void BasicResultWriter<Unit>::WriteInOrder(bool wait) {
   for (;;) {
     {
       std::unique_lock writing(writing_, std::defer_lock);
@@ -113,7 +137,8 @@ void ResultWriter::WriteInOrder(bool wait) {
   }
 }
 
-void ResultWriter::AfterAppend() {
+template <class Unit>
+void BasicResultWriter<Unit>::AfterAppend() {
   if (streams_) return WriteInOrder(false);
   for (;;) {
     Full full;
@@ -129,14 +154,16 @@ void ResultWriter::AfterAppend() {
   }
 }
 
-void ResultWriter::Write(std::string_view bytes) {
+template <class Unit>
+void BasicResultWriter<Unit>::Write(std::string_view bytes) {
   if (file_ != nullptr)
     file_->Write(bytes);
   else
     WriteStandardOutput(bytes);
 }
 
-void ResultWriter::Append(std::u16string_view stretch, std::size_t) {
+template <class Unit>
+void BasicResultWriter<Unit>::Append(std::basic_string_view<Unit> stretch, std::size_t) {
   writer_.Write(stretch);
   if (lineBudget_) {
     Profile(stretch, appended_);
@@ -145,27 +172,31 @@ void ResultWriter::Append(std::u16string_view stretch, std::size_t) {
   if (!measure_) return;
   // No byte group straddles two pieces, so the counts add up.
   units_ += stretch.size();
-  gameBytes_ += GameByteSize(stretch);
+  gameBytes_ += GameBytesOf(stretch);
 }
 
-struct ResultWriter::Encoded final : Prepared {
-  TextWriter::Prepared bytes;
+template <class Unit>
+struct BasicResultWriter<Unit>::Encoded final : Prepared {
+  TextWriter::BasicPrepared<Unit> bytes;
   std::size_t gameBytes = 0;
   LineProfile lines;
 };
 
-std::unique_ptr<ResultSink::Prepared> ResultWriter::NewPrepared() const {
+template <class Unit>
+auto BasicResultWriter<Unit>::NewPrepared() const -> std::unique_ptr<Prepared> {
   return std::make_unique<Encoded>();
 }
 
-void ResultWriter::Prepare(std::u16string_view stretch, Prepared& into) const {
+template <class Unit>
+void BasicResultWriter<Unit>::Prepare(std::basic_string_view<Unit> stretch, Prepared& into) const {
   auto& encoded = static_cast<Encoded&>(into);
   writer_.Prepare(stretch, encoded.bytes);
-  if (measure_) encoded.gameBytes = GameByteSize(stretch);
+  if (measure_) encoded.gameBytes = GameBytesOf(stretch);
   if (lineBudget_) Profile(stretch, encoded.lines);
 }
 
-void ResultWriter::AppendPrepared(std::size_t, const Prepared& prepared) {
+template <class Unit>
+void BasicResultWriter<Unit>::AppendPrepared(std::size_t, const Prepared& prepared) {
   const auto& encoded = static_cast<const Encoded&>(prepared);
   writer_.Write(encoded.bytes);
   units_ += encoded.bytes.units;
@@ -173,7 +204,8 @@ void ResultWriter::AppendPrepared(std::size_t, const Prepared& prepared) {
   if (lineBudget_) AddLines(encoded.lines);
 }
 
-void ResultWriter::Finish() {
+template <class Unit>
+void BasicResultWriter<Unit>::Finish() {
   writer_.Finish();
   AfterAppend();
   // The last line, which no break ends.
@@ -181,9 +213,13 @@ void ResultWriter::Finish() {
   lineBytes_ = 0;
 }
 
-TextFigures ResultWriter::figures() const {
+template <class Unit>
+TextFigures BasicResultWriter<Unit>::figures() const {
   const std::size_t shorter = format_.lineEndings.singleUnitBreaks();
   return {units_ - shorter, gameBytes_ - shorter};
 }
+
+template class BasicResultWriter<char16_t>;
+template class BasicResultWriter<char>;
 
 }  // namespace morvane::cli

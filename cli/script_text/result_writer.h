@@ -36,18 +36,22 @@ struct LineBytes {
   std::size_t gameBytes = 0;
 };
 
-class ResultWriter final : public ResultSink {
+// Of a UTF-16 result (char16_t) or of one in Windows-1252 bytes (char).
+template <class Unit>
+class BasicResultWriter final : public BasicResultSink<Unit> {
  public:
+  using Prepared = typename BasicResultSink<Unit>::Prepared;
+
   // `file`: the output file, or null for standard output.  `measure`: keep
   // the figures of the result for figures().  `lineBudget`: keep the lines
   // of more game bytes than it for linesOver().
-  ResultWriter(const FileFormat& format, AtomicFile* file, bool measure,
-               std::optional<std::size_t> lineBudget = std::nullopt);
+  BasicResultWriter(const FileFormat& format, AtomicFile* file, bool measure,
+                    std::optional<std::size_t> lineBudget = std::nullopt);
 
-  void Append(std::u16string_view stretch, std::size_t inputUnits) override;
+  void Append(std::basic_string_view<Unit> stretch, std::size_t inputUnits) override;
   // Stretches are encoded where they are made.
   std::unique_ptr<Prepared> NewPrepared() const override;
-  void Prepare(std::u16string_view stretch, Prepared& into) const override;
+  void Prepare(std::basic_string_view<Unit> stretch, Prepared& into) const override;
   void AppendPrepared(std::size_t inputUnits, const Prepared& prepared) override;
   void AfterAppend() override;
 
@@ -70,7 +74,7 @@ class ResultWriter final : public ResultSink {
 
  private:
   struct Encoded;
-  void Profile(std::u16string_view stretch, LineProfile& into) const;
+  void Profile(std::basic_string_view<Unit> stretch, LineProfile& into) const;
   void AddLines(const LineProfile& profile);
   // A full buffer, to be written at its place in the file.
   struct Full {
@@ -106,5 +110,7 @@ class ResultWriter final : public ResultSink {
   std::size_t line_ = 1, lineBytes_ = 0;  // the line being appended, so far
   std::vector<LineBytes> linesOver_;
 };
+using ResultWriter = BasicResultWriter<char16_t>;
+using ByteResultWriter = BasicResultWriter<char>;
 
 }  // namespace morvane::cli

@@ -26,31 +26,37 @@ struct Block {
 
 }  // namespace
 
-char16_t* UnitRoom::Grow(std::size_t more) {
+template <class Unit>
+Unit* BasicUnitRoom<Unit>::Grow(std::size_t more) {
   if (size_ + more > capacity_ || units_ == nullptr) {
     // Half as much again, so that a text without a place to end a segment
     // is moved a few times only.
     const std::size_t capacity =
         std::max({size_ + more, capacity_ + capacity_ / 2, std::size_t{1}});
-    auto units = std::make_unique_for_overwrite<char16_t[]>(capacity);
-    if (size_ != 0) std::memcpy(units.get(), units_.get(), size_ * sizeof(char16_t));
+    auto units = std::make_unique_for_overwrite<Unit[]>(capacity);
+    if (size_ != 0) std::memcpy(units.get(), units_.get(), size_ * sizeof(Unit));
     units_ = std::move(units);
     capacity_ = capacity;
   }
-  char16_t* const at = units_.get() + size_;
+  Unit* const at = units_.get() + size_;
   size_ += more;
   return at;
 }
 
-void UnitRoom::DropFront(std::size_t count) {
+template <class Unit>
+void BasicUnitRoom<Unit>::DropFront(std::size_t count) {
   count = std::min(count, size_);
   if (count == 0) return;
-  std::memmove(units_.get(), units_.get() + count, (size_ - count) * sizeof(char16_t));
+  std::memmove(units_.get(), units_.get() + count, (size_ - count) * sizeof(Unit));
   size_ -= count;
 }
 
+template class BasicUnitRoom<char16_t>;
+template class BasicUnitRoom<char>;
+
+template <class Unit>
 DecodedSegment DecodeSegment(const SegmentBytes& segment, Encoding encoding, unsigned threads,
-                             UnitRoom& text) {
+                             BasicUnitRoom<Unit>& text) {
   const bool utf8 = encoding == Encoding::Utf8;
   const std::string_view bytes = segment.view();
   const auto* raw = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -79,14 +85,15 @@ DecodedSegment DecodeSegment(const SegmentBytes& segment, Encoding encoding, uns
   eachBlock([&](std::size_t k) {
     Block& block = blocks[k];
     block.units =
-        CountUnits(bytes.substr(block.begin), block.end - block.begin, fileStart && k == 0, utf8);
+        CountUnits<Unit>(bytes.substr(block.begin), block.end - block.begin, fileStart && k == 0,
+                         utf8);
   });
   std::size_t units = 0;
   for (Block& block : blocks) {
     block.offset = units;
     units += block.units;
   }
-  char16_t* const room = text.Grow(units);
+  Unit* const room = text.Grow(units);
   eachBlock([&](std::size_t k) {
     Block& block = blocks[k];
     block.decoded = DecodeBlock(bytes.substr(block.begin), block.end - block.begin,
@@ -102,6 +109,9 @@ DecodedSegment DecodeSegment(const SegmentBytes& segment, Encoding encoding, uns
   }
   return decoded;
 }
+
+template DecodedSegment DecodeSegment(const SegmentBytes&, Encoding, unsigned, UnitRoom&);
+template DecodedSegment DecodeSegment(const SegmentBytes&, Encoding, unsigned, ByteRoom&);
 
 SegmentReader::SegmentReader(ReadNext next, Encoding encoding, std::size_t segmentBytes)
     : next_(std::move(next)),

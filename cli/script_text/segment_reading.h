@@ -51,27 +51,32 @@ struct DecodedSegment {
 
 // Code units in room that is used again from segment to segment and never
 // filled ahead: the decoding threads write their blocks' units straight
-// into it, and its pages are made resident once.
-class UnitRoom {
+// into it, and its pages are made resident once.  UTF-16 (char16_t) or
+// Windows-1252 bytes (char).
+template <class Unit>
+class BasicUnitRoom {
  public:
-  std::u16string_view view() const { return {units_.get(), size_}; }
+  std::basic_string_view<Unit> view() const { return {units_.get(), size_}; }
   std::size_t size() const { return size_; }
   // Room for `more` units past the last, which are then counted.
-  char16_t* Grow(std::size_t more);
+  Unit* Grow(std::size_t more);
   // Drops the first `count` units.
   void DropFront(std::size_t count);
   void Clear() { size_ = 0; }
 
  private:
-  std::unique_ptr<char16_t[]> units_;
+  std::unique_ptr<Unit[]> units_;
   std::size_t size_ = 0, capacity_ = 0;
 };
+using UnitRoom = BasicUnitRoom<char16_t>;
+using ByteRoom = BasicUnitRoom<char>;
 
 // Decodes a segment's bytes as ReadFileText of file_text.h decodes a
 // file's, in blocks side by side on `threads` threads, appending their
 // units (Windows-1252 characters, line breaks CR LF) to `text`.
+template <class Unit>
 DecodedSegment DecodeSegment(const SegmentBytes& segment, Encoding encoding, unsigned threads,
-                             UnitRoom& text);
+                             BasicUnitRoom<Unit>& text);
 
 // Reads `next` in segments of about `segmentBytes`, the next one on a
 // thread of its own while the caller works on the one before; on the

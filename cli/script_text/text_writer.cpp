@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <stdexcept>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -27,9 +28,10 @@ constexpr std::size_t kBufferSlack = 8 + kMaxUnitBytes * (kChunkUnits + 1);
 // The part of a stretch that encodes on its own: without a line feed
 // first, which may end a CR before the stretch, and a CR last, which a line
 // feed after it may end.
-std::u16string_view Inner(std::u16string_view stretch) {
-  if (!stretch.empty() && stretch.front() == u'\n') stretch.remove_prefix(1);
-  if (!stretch.empty() && stretch.back() == u'\r') stretch.remove_suffix(1);
+template <class Unit>
+std::basic_string_view<Unit> Inner(std::basic_string_view<Unit> stretch) {
+  if (!stretch.empty() && stretch.front() == Unit{'\n'}) stretch.remove_prefix(1);
+  if (!stretch.empty() && stretch.back() == Unit{'\r'}) stretch.remove_suffix(1);
   return stretch;
 }
 
@@ -72,14 +74,51 @@ std::size_t PutPlainAscii(std::u16string_view units, char*& out) {
   return i;
 }
 
+// The same of bytes that are written as they are: ASCII other than CR, and
+// into Windows-1252 (not `utf8`) every byte but CR.
+std::size_t PutPlainBytes(std::string_view units, bool utf8, char*& out) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i high = utf8 ? _mm_set1_epi8(static_cast<char>(0x80)) : _mm_setzero_si128();
+  for (; i + 16 <= units.size(); i += 16) {
+    const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units.data() + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), sixteen);
+    const auto stops = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_and_si128(sixteen, high), _mm_cmpeq_epi8(sixteen, cr))));
+    if (stops != 0) {
+      const auto run = static_cast<std::size_t>(std::countr_zero(stops));
+      out += run;
+      return i + run;
+    }
+    out += 16;
+  }
+#else
+  (void)units;
+  (void)utf8;
+  (void)out;
+#endif
+  return i;
+}
+
+std::size_t PutPlain(std::u16string_view units, bool, char*& out) {
+  return PutPlainAscii(units, out);
+}
+std::size_t PutPlain(std::string_view units, bool utf8, char*& out) {
+  return PutPlainBytes(units, utf8, out);
+}
+
 // Encodes `units` into `out`, which has room for kMaxUnitBytes a unit, every
 // CR LF among them written by `lineBreak`; returns the end of the bytes.
-template <typename LineBreak>
-char* EncodeUnits(std::u16string_view units, bool utf8, char* out, LineBreak lineBreak) {
+template <class Unit, typename LineBreak>
+char* EncodeUnits(std::basic_string_view<Unit> units, bool utf8, char* out, LineBreak lineBreak) {
   for (std::size_t i = 0; i < units.size(); ++i) {
-    i += PutPlainAscii(units.substr(i), out);
+    i += PutPlain(units.substr(i), utf8, out);
     if (i == units.size()) break;
-    const char16_t unit = units[i];
+    // A byte stands for the Windows-1252 character it is.
+    const char16_t unit = std::is_same_v<Unit, char>
+                              ? text::Windows1252ToUnit(static_cast<unsigned char>(units[i]))
+                              : static_cast<char16_t>(units[i]);
     if (unit < 0x80) {
       if (unit == u'\r' && i + 1 < units.size() && units[i + 1] == u'\n') {
         out = lineBreak(out);
@@ -88,7 +127,10 @@ char* EncodeUnits(std::u16string_view units, bool utf8, char* out, LineBreak lin
         *out++ = static_cast<char>(unit);
       }
     } else if (!utf8) {
-      *out++ = static_cast<char>(*text::UnitToWindows1252(unit));
+      if constexpr (std::is_same_v<Unit, char>)
+        *out++ = units[i];
+      else
+        *out++ = static_cast<char>(*text::UnitToWindows1252(unit));
     } else if (unit < 0x800) {
       *out++ = static_cast<char>(0xC0 | (unit >> 6));
       *out++ = static_cast<char>(0x80 | (unit & 0x3F));
@@ -157,13 +199,14 @@ void TextWriter::Leave(bool carriageReturnLast) {
   if (used_ >= kWriteBytes) HandOn();
 }
 
-void TextWriter::WriteInner(std::u16string_view inner) {
+template <class Unit>
+void TextWriter::WriteInner(std::basic_string_view<Unit> inner) {
   const bool utf8 = format_.encoding == Encoding::Utf8;
   while (!inner.empty()) {
     if (used_ >= kWriteBytes) HandOn();
     std::size_t units = std::min(inner.size(), kChunkUnits);
     // A CR LF stays in one chunk.
-    if (units < inner.size() && inner[units - 1] == u'\r') ++units;
+    if (units < inner.size() && inner[units - 1] == Unit{'\r'}) ++units;
     char* const end = EncodeUnits(inner.substr(0, units), utf8, buffer_.data() + used_,
                                   [this](char* out) { return Break(out); });
     used_ = static_cast<std::size_t>(end - buffer_.data());
@@ -171,21 +214,40 @@ void TextWriter::WriteInner(std::u16string_view inner) {
   }
 }
 
-void TextWriter::Write(std::u16string_view stretch) {
+template <class Unit>
+void TextWriter::WriteStretch(std::basic_string_view<Unit> stretch) {
   if (stretch.empty()) return;
-  Enter(stretch.front() == u'\n');
+  Enter(stretch.front() == Unit{'\n'});
   WriteInner(Inner(stretch));
-  Leave(stretch.back() == u'\r');
+  Leave(stretch.back() == Unit{'\r'});
+}
+
+void TextWriter::Write(std::u16string_view stretch) {
+  WriteStretch(stretch);
+}
+
+void TextWriter::Write(std::string_view stretch) {
+  WriteStretch(stretch);
 }
 
 void TextWriter::Prepare(std::u16string_view stretch, Prepared& into) const {
+  PrepareStretch(stretch, into);
+}
+
+void TextWriter::Prepare(std::string_view stretch, BasicPrepared<char>& into) const {
+  PrepareStretch(stretch, into);
+}
+
+template <class Unit>
+void TextWriter::PrepareStretch(std::basic_string_view<Unit> stretch,
+                                BasicPrepared<Unit>& into) const {
   into.size = 0;
   into.lineBreaks = 0;
   into.units = stretch.size();
-  into.lineFeedFirst = !stretch.empty() && stretch.front() == u'\n';
-  into.carriageReturnLast = !stretch.empty() && stretch.back() == u'\r';
+  into.lineFeedFirst = !stretch.empty() && stretch.front() == Unit{'\n'};
+  into.carriageReturnLast = !stretch.empty() && stretch.back() == Unit{'\r'};
   if (MayNotEndAlike()) into.stretch = stretch;
-  const std::u16string_view inner = Inner(stretch);
+  const std::basic_string_view<Unit> inner = Inner(stretch);
   const bool utf8 = format_.encoding == Encoding::Utf8;
   // Windows-1252 takes a byte a unit, or fewer (a CR LF as LF).
   const std::size_t room = (utf8 ? kMaxUnitBytes : 1) * inner.size();
@@ -201,14 +263,15 @@ void TextWriter::Prepare(std::u16string_view stretch, Prepared& into) const {
   into.size = static_cast<std::size_t>(end - begin);
 }
 
-void TextWriter::Write(const Prepared& prepared) {
+template <class Unit>
+void TextWriter::Write(const BasicPrepared<Unit>& prepared) {
   if (prepared.units == 0) return;
   Enter(prepared.lineFeedFirst);
   if (!endings_.SkipAlike(prepared.lineBreaks, commonest_)) {
     // Every break ends alike where the stretch is not kept, so only more
     // breaks than the file had can get here.
     if (!MayNotEndAlike()) throw std::logic_error("the text gained line breaks");
-    WriteInner(Inner(prepared.stretch));
+    WriteInner(Inner(std::basic_string_view<Unit>(prepared.stretch)));
   } else {
     // A stretch of a lone break leaves its room unmade.  A longer one than
     // the buffer takes goes through it a buffer at a time.
@@ -231,7 +294,17 @@ void TextWriter::Finish() {
   if (used_ != 0) HandOn();
 }
 
+template void TextWriter::Write(const Prepared&);
+template void TextWriter::Write(const BasicPrepared<char>&);
+
 void WriteFileText(std::u16string_view text, const FileFormat& format,
+                   const std::function<void(std::string_view)>& write) {
+  TextWriter writer(format, write);
+  writer.Write(text);
+  writer.Finish();
+}
+
+void WriteFileText(std::string_view text, const FileFormat& format,
                    const std::function<void(std::string_view)>& write) {
   TextWriter writer(format, write);
   writer.Write(text);

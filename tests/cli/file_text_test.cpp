@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -646,6 +647,116 @@ TEST(FileTextTest, TroubleInLaterBlocksIsRefusedWhereTheWholeFileIsRefused) {
       }
     }
   }
+}
+
+// The text in bytes, as the default passes take it: read in order and
+// from positions, in blocks of any size, it is the UTF-16 text a byte a
+// character, or refused with the same message at the same line and column
+// (a character past U+FFFF counting one, as in UTF-16); written back, in
+// whole and in prepared stretches, it gives the bytes the UTF-16 text
+// gives.
+TEST(FileTextTest, TheTextInBytesIsTheUtf16TextAByteACharacter) {
+  auto outcomeOfBytes = [](auto read) {
+    try {
+      const FileBytes text = read();
+      std::string written, prepared;
+      WriteFileText(text.text.view(), text.format,
+                    [&](std::string_view piece) { written += piece; });
+      TextWriter writer(text.format, [&](std::string_view piece) { prepared += piece; });
+      TextWriter::BasicPrepared<char> room;
+      for (std::size_t at = 0; at < text.text.size(); at += 3) {
+        writer.Prepare(text.text.view().substr(at, 3), room);
+        writer.Write(room);
+      }
+      writer.Finish();
+      EXPECT_EQ(prepared, written);
+      std::string outcome = written + (text.format.byteOrderMark ? " BOM" : "");
+      for (const char byte : text.text.view())
+        outcome.append(" ").append(
+            std::to_string(text::Windows1252ToUnit(static_cast<unsigned char>(byte))));
+      return outcome;
+    } catch (const RefusedText& refused) {
+      return std::to_string(refused.where.line) + ":" + std::to_string(refused.where.column) +
+             " " + refused.what();
+    }
+  };
+  const std::string crLf =
+      oracle::EncodeWindows1252(morvane::oracle::DialogueText(2000, true) + u"caf\u00E9\u2026\r\n");
+  const std::string files[] = {
+      "\xEF\xBB\xBF" "caf\xC3\xA9\r\n\xE2\x82\xAC\xC5\x93\r\rx\n\r",
+      "M\xE9tal \x80\x81\x8D\x9D\xFF\r\n\x85 yes\nno\r",
+      "\xF0\x9F\x98\x80 \xE2\x86\x92 \xC2\x80x\xFF\n",
+      "ab\n\xF0\x9F\x98\x80\xF0\x9F\x98\x80 \xE2\x82",
+      "a\rb\xE2\x86\x92\n\xC3",
+      std::string("ok\r\n\xE2\x86\x92" "ab\0", 10),
+      "\xFF\xFEH",
+      DialogueFile(Encoding::Utf8, 1).substr(0, 3000),
+      DialogueFile(Encoding::Windows1252, 1).substr(0, 3000),
+      // Windows-1252 with CR LF throughout, whose blocks are read straight
+      // into the text, one with a NUL and one with a UTF-16 mark far in.
+      crLf,
+      crLf + std::string(1, '\0') + crLf,
+      "\xFF\xFE" + crLf,
+      crLf + "\xFF\xFE" + crLf,
+  };
+  for (const std::string& file : files)
+    for (const Encoding encoding : {Encoding::Utf8, Encoding::Windows1252})
+      for (const std::size_t block : {std::size_t{1}, std::size_t{3}, std::size_t{64} << 10})
+        for (const unsigned threads : {1u, 4u}) {
+          SCOPED_TRACE(testing::Message() << file.substr(0, 20) << " in "
+                                          << (encoding == Encoding::Utf8 ? "UTF-8" : "W-1252")
+                                          << ", blocks of " << block << " on " << threads);
+          const TextReading reading{.threads = threads, .blockBytes = block};
+          const std::string wide = OutcomeOf([&] { return ReadFileText(file, encoding, reading); });
+          EXPECT_EQ(outcomeOfBytes([&] { return ReadFileText<char>(file, encoding, reading); }),
+                    wide);
+          std::string_view rest = file;
+          EXPECT_EQ(outcomeOfBytes([&] {
+                      return ReadFileText<char>(
+                          [&](char* into, std::size_t size) {
+                            size = std::min(size, rest.size());
+                            std::copy_n(rest.data(), size, into);
+                            rest.remove_prefix(size);
+                            return size;
+                          },
+                          encoding, 0, reading);
+                    }),
+                    wide)
+              << "read in order";
+        }
+}
+
+// A Windows-1252 file with CR LF throughout is its own text: its blocks
+// are read from their positions straight into the text, and a file that
+// reads otherwise there than when its units were counted is refused as
+// changed, whatever the bytes became.
+TEST(FileTextTest, AWindows1252TextReadStraightIntoItsRoomIsRefusedWhenItChanged) {
+  std::string before;
+  for (int line = 0; line < 100; ++line) before += "I said caf\xE9\x85\r\n";
+  auto with = [&](std::size_t at, const std::string& bytes) {
+    std::string file = before;
+    return file.replace(at, bytes.size(), bytes);
+  };
+  const std::string afters[] = {with(500, "y"), with(401, "\n\r"), with(300, "\n"),
+                                with(650, std::string(1, '\0'))};
+  for (const std::string& after : afters)
+    for (const unsigned threads : {1u, 4u}) {
+      // Every read once the first round has looked past the file's end
+      // sees the bytes after.
+      auto pastTheEnd = std::make_shared<std::atomic<bool>>(false);
+      const ReadAt file = [&, pastTheEnd](char* into, std::size_t size, std::uint64_t offset) {
+        if (offset >= before.size()) *pastTheEnd = true;
+        const std::string_view bytes = *pastTheEnd ? after : before;
+        const std::string_view from = bytes.substr(std::min<std::size_t>(offset, bytes.size()));
+        size = std::min(size, from.size());
+        std::copy_n(from.data(), size, into);
+        return size;
+      };
+      EXPECT_THROW(ReadFileText<char>(file, before.size(), Encoding::Windows1252,
+                                      {.threads = threads, .blockBytes = 100}),
+                   InputChanged)
+          << after.substr(0, 20) << " on " << threads;
+    }
 }
 
 }  // namespace

@@ -7,9 +7,20 @@
 // past the first segments.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <stdexcept>
 #include <string>
 
+#include "cli/commands/pass_text.h"
+#include "cli/commands/segmented_pass.h"
+#include "cli/script_text/file_text.h"
+#include "cli/script_text/positional_reading.h"
+#include "cli/script_text/text_writer.h"
 #include "cli_fixture.h"
 #include "support/dialogue_text.h"
 #include "text/utf8.h"
@@ -155,6 +166,98 @@ TEST_F(SegmentedPassTest, LeavesNothingOnATargetWrittenThrough) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "morvane-cli: in.txt:20001:1: invalid UTF-8: bytes FF\n");
+}
+
+// A regular file onto standard output is read twice from its positions,
+// checked and then passed in segments: a file that reads otherwise the
+// second time, though its size and times say nothing changed, or whose
+// times change by the end, is refused, and what standard output holds by
+// then is the start of the result of the bytes first read, never of other
+// bytes.
+TEST_F(SegmentedPassTest, ARegularFileOntoStandardOutputIsPassedAsItWasChecked) {
+  using morvane::Pass;
+  struct Case {
+    const char* name;
+    Pass pass;
+    std::string bytes;
+  };
+  const Case scripts[] = {
+      {"Dialogue", Pass::Compress, Utf8(morvane::oracle::DialogueText(20000, false))},
+      // No segment but the first stands: the rest is read whole.
+      {"LookAlikeAtEveryLineStart", Pass::Decompress, Repeated("{15 1E]xxxxxxx\n", 2000)},
+  };
+  enum class Change { None, BytesAfterTheCheck, TimesByTheEnd };
+  for (const Case& script : scripts)
+    for (const Change change : {Change::None, Change::BytesAfterTheCheck, Change::TimesByTheEnd}) {
+      SCOPED_TRACE(testing::Message() << script.name << ", change " << static_cast<int>(change));
+      std::size_t codes = 0;
+      const morvane::cli::FileBytes text =
+          morvane::cli::ReadFileText<char>(script.bytes, morvane::cli::Encoding::Utf8);
+      std::string expected;
+      morvane::cli::WriteFileText(
+          morvane::cli::PassText(script.pass, text.text.view(), codes), text.format,
+          [&](std::string_view bytes) { expected += bytes; });
+
+      // The file: its bytes read once whole, then others of the same size.
+      std::string bytes = script.bytes;
+      std::size_t read = 0;
+      bool changed = false;
+      std::mutex lock;
+      morvane::cli::FileAtPositions file;
+      file.readAt = [&](char* into, std::size_t size, std::uint64_t offset) {
+        const std::lock_guard guard(lock);
+        if (read >= bytes.size() && change == Change::BytesAfterTheCheck && !changed) {
+          bytes[bytes.size() / 2] = bytes[bytes.size() / 2] == 'e' ? 'a' : 'e';
+          changed = true;
+        }
+        offset = std::min<std::uint64_t>(offset, bytes.size());
+        const std::size_t given = std::min<std::size_t>(size, bytes.size() - offset);
+        std::memcpy(into, bytes.data() + offset, given);
+        read += given;
+        return given;
+      };
+      file.unchanged = [&] {
+        const std::lock_guard guard(lock);
+        return change != Change::TimesByTheEnd || read < 2 * bytes.size();
+      };
+      const morvane::cli::ReadMore more = [](char*, std::size_t) -> std::size_t {
+        throw std::logic_error("a regular file read in order");
+      };
+      const morvane::cli::ReadWholeText readWhole =
+          [&](const morvane::cli::ReadMore& again, const morvane::cli::FileAtPositions* from,
+              std::size_t told) {
+            return from != nullptr
+                       ? morvane::cli::ReadRegularFileText<char>(*from, told, again,
+                                                                 morvane::cli::Encoding::Utf8)
+                       : morvane::cli::ReadFileText<char>(again, morvane::cli::Encoding::Utf8,
+                                                          told);
+          };
+
+      // Standard output into a file for the pass.
+      const std::string outPath = (work() / "out.txt").string();
+      std::fflush(stdout);
+      const int saved = dup(STDOUT_FILENO);
+      const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ASSERT_GE(out, 0);
+      dup2(out, STDOUT_FILENO);
+      close(out);
+      bool refused = false;
+      try {
+        morvane::cli::PassKeptInSegments(script.pass, {}, morvane::cli::Encoding::Utf8,
+                                         script.bytes.size(), more, &file, readWhole, 1000, codes);
+      } catch (const morvane::cli::InputChanged&) {
+        refused = true;
+      }
+      dup2(saved, STDOUT_FILENO);
+      close(saved);
+      const std::string shown = ReadFile("out.txt");
+
+      EXPECT_EQ(refused, change != Change::None);
+      if (refused)
+        EXPECT_TRUE(expected.starts_with(shown)) << "standard output holds other bytes";
+      else
+        EXPECT_TRUE(shown == expected) << "the outputs differ";
+    }
 }
 
 std::string ScriptName(const ::testing::TestParamInfo<std::size_t>& info) {

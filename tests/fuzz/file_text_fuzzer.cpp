@@ -189,13 +189,16 @@ Reading ReadWindows1252(std::string_view bytes) {
   return reading;
 }
 
-// Read from positions, or in order as from a pipe.
+// Read from positions, or in order as from a pipe; into UTF-16 or into
+// Windows-1252 bytes, as the default passes take it.
 enum class Source { kPositions, kInOrder };
 
-morvane::cli::FileText Read(std::string_view bytes, Encoding encoding,
-                            const morvane::cli::TextReading& reading, Source source) {
-  if (source == Source::kPositions) return morvane::cli::ReadFileText(bytes, encoding, reading);
-  return morvane::cli::ReadFileText(
+template <class Unit>
+morvane::cli::BasicFileText<Unit> Read(std::string_view bytes, Encoding encoding,
+                                       const morvane::cli::TextReading& reading, Source source) {
+  if (source == Source::kPositions)
+    return morvane::cli::ReadFileText<Unit>(bytes, encoding, reading);
+  return morvane::cli::ReadFileText<Unit>(
       [rest = bytes](char* into, std::size_t size) mutable {
         size = std::min(size, rest.size());
         std::copy_n(rest.data(), size, into);
@@ -205,15 +208,28 @@ morvane::cli::FileText Read(std::string_view bytes, Encoding encoding,
       encoding, 0, reading);
 }
 
+std::u16string_view Wide(std::u16string_view text, std::u16string&) {
+  return text;
+}
+std::u16string_view Wide(std::string_view text, std::u16string& into) {
+  into.clear();
+  for (const char byte : text)
+    into += morvane::oracle::LiteralWindows1252Character(static_cast<unsigned char>(byte));
+  return into;
+}
+
+template <class Unit>
 void Check(std::string_view bytes, Encoding encoding, const morvane::cli::TextReading& reading,
            Source source) {
   const Reading expected = encoding == Encoding::Utf8 ? ReadUtf8(bytes) : ReadWindows1252(bytes);
   try {
-    const morvane::cli::FileText file = Read(bytes, encoding, reading, source);
+    const morvane::cli::BasicFileText<Unit> file = Read<Unit>(bytes, encoding, reading, source);
     if (expected.refusal) Finding("read, though the model refuses it: " + *expected.refusal, bytes);
-    if (file.text.view() != expected.text) Finding("read another text than the model's", bytes);
+    std::u16string wide;
+    if (Wide(file.text.view(), wide) != expected.text)
+      Finding("read another text than the model's", bytes);
     std::string written;
-    morvane::cli::WriteFileText(file.text, file.format,
+    morvane::cli::WriteFileText(file.text.view(), file.format,
                                 [&](std::string_view piece) { written += piece; });
     if (written != bytes) Finding("written back differently", bytes);
   } catch (const morvane::cli::RefusedText& refused) {
@@ -235,8 +251,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                 {.threads = 3, .blockBytes = 1 + size % 7}};
   for (const morvane::cli::TextReading& reading : readings) {
     for (const Source source : {Source::kPositions, Source::kInOrder}) {
-      Check(bytes, Encoding::Utf8, reading, source);
-      Check(bytes, Encoding::Windows1252, reading, source);
+      Check<char16_t>(bytes, Encoding::Utf8, reading, source);
+      Check<char16_t>(bytes, Encoding::Windows1252, reading, source);
+      Check<char>(bytes, Encoding::Utf8, reading, source);
+      Check<char>(bytes, Encoding::Windows1252, reading, source);
     }
   }
   return 0;
