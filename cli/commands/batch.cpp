@@ -133,6 +133,9 @@ class Batch {
  private:
   void Pass(const Job& job);
   bool PassInSegments(const Job& job);
+  // settings_ with no more threads than the inputs' bytes keep busy, where
+  // every input is a file whose size is known.
+  EngineSettings SettingsForInputs() const;
   // The job's text read whole, and its target made; none when either
   // fails, the problem told.
   template <class Unit>
@@ -191,8 +194,9 @@ int Batch::Run() {
     return 1;
   }
 
-  // The pass's threads start while the first file is read.
-  if (options_.pass != Pass::LosslessCompress) StartThreads(settings_);
+  // The pass's threads start while the first file is read, as many as the
+  // inputs need.
+  if (options_.pass != Pass::LosslessCompress) StartThreads(SettingsForInputs());
   for (const Job& job : options_.jobs) Pass(job);
   if (failed_) return 1;
 
@@ -334,6 +338,24 @@ void Batch::PassBytes(const Job& job) {
   } catch (...) {
     Problem(DescribeCaughtException(job.name));
   }
+}
+
+EngineSettings Batch::SettingsForInputs() const {
+  // A thread's share of the work should take longer than starting it
+  // does: a quarter of a megabyte takes about a millisecond on one.
+  constexpr std::uintmax_t kLeastBytesForEachThread = std::uintmax_t{256} << 10;
+  std::uintmax_t bytes = 0;
+  for (const Job& job : options_.jobs) {
+    std::error_code failed;
+    if (job.input == kStandardStream) return settings_;
+    const std::uintmax_t size = fs::file_size(PathOf(job.input), failed);
+    if (failed) return settings_;
+    bytes += size;
+  }
+  EngineSettings settings = settings_;
+  settings.threads = static_cast<unsigned>(
+      std::min<std::uintmax_t>(settings_.Threads(), bytes / kLeastBytesForEachThread + 1));
+  return settings;
 }
 
 void Batch::Pass(const Job& job) {

@@ -167,11 +167,18 @@ void SegmentReader::Run() {
 }
 
 void SegmentReader::Read(SegmentBytes& into) {
-  into.bytes.resize(segmentBytes_ + carried_.size());
+  // The room grows as the reads fill it, from a little past what was
+  // carried, so that a short input does not have a whole segment's room
+  // zeroed; a long one's grows once, in the first segment, and is reused.
+  constexpr std::size_t kFirstRoom = std::size_t{64} << 10;
+  const std::size_t full = segmentBytes_ + carried_.size();
+  into.bytes.resize(std::min(full, std::max(into.bytes.size(), carried_.size() + kFirstRoom)));
   std::memcpy(into.bytes.data(), carried_.data(), carried_.size());
   std::size_t size = carried_.size();
-  while (size < into.bytes.size() && !ended_) {
-    const std::size_t got = next_(into.bytes.data() + size, into.bytes.size() - size);
+  while (size < full && !ended_) {
+    if (size == into.bytes.size()) into.bytes.resize(std::min(full, 2 * size));
+    const std::size_t room = std::min(full, into.bytes.size()) - size;
+    const std::size_t got = next_(into.bytes.data() + size, room);
     if (got == 0) ended_ = true;
     size += got;
   }
