@@ -22,6 +22,7 @@
 #include "cli/files/atomic_file.h"
 #include "cli/files/file_descriptor_io.h"
 #include "cli/files/file_failure.h"
+#include "cli/files/file_identity.h"
 #include "cli/files/output_target.h"
 #include "cli/files/standard_stream.h"
 #include "cli/files/signals.h"
@@ -134,7 +135,7 @@ class Batch {
   void Pass(const Job& job);
   bool PassInSegments(const Job& job);
   // settings_ with no more threads than the inputs' bytes keep busy, where
-  // every input is a file whose size is known.
+  // every input is a regular file, whose size is known.
   EngineSettings SettingsForInputs() const;
   // The job's text read whole, and its target made; none when either
   // fails, the problem told.
@@ -255,6 +256,15 @@ bool Batch::PassInSegments(const Job& job) {
     } catch (...) {
       return false;
     }
+  // A short regular file onto standard output is read once, whole: its
+  // text and result take little memory, where reading it twice (checked,
+  // then passed) takes longer.
+  if (!job.target) {
+    const std::optional<FileIdentity> input = IdentifyFile(job.input);
+    // Four segments: its text and the passes' own tables stay within a
+    // few tens of megabytes, as in segments.
+    if (input && input->regular && input->size <= 4 * std::uint64_t{SegmentBytes()}) return false;
+  }
   const auto flush = options_.inPlace ? AtomicFile::Flush::ToDisk : AtomicFile::Flush::ToSystem;
   std::unique_ptr<AtomicFile> file;
   if (job.target) try {
@@ -346,11 +356,9 @@ EngineSettings Batch::SettingsForInputs() const {
   constexpr std::uintmax_t kLeastBytesForEachThread = std::uintmax_t{256} << 10;
   std::uintmax_t bytes = 0;
   for (const Job& job : options_.jobs) {
-    std::error_code failed;
-    if (job.input == kStandardStream) return settings_;
-    const std::uintmax_t size = fs::file_size(PathOf(job.input), failed);
-    if (failed) return settings_;
-    bytes += size;
+    const std::optional<FileIdentity> input = IdentifyFile(job.input);
+    if (!input || !input->regular) return settings_;
+    bytes += input->size;
   }
   EngineSettings settings = settings_;
   settings.threads = static_cast<unsigned>(

@@ -13,6 +13,7 @@ struct FileIdentity {
   std::uint64_t device = 0;
   std::uint64_t file = 0;
   bool regular = false;  // a regular file, not a terminal, pipe or device
+  std::uint64_t size = 0;  // in bytes, of a regular file
   friend bool operator==(const FileIdentity& a, const FileIdentity& b) {
     return a.device == b.device && a.file == b.file;
   }

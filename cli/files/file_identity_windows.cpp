@@ -18,7 +18,8 @@ std::optional<FileIdentity> IdentifyHandle(HANDLE handle) {
                        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
   return FileIdentity{information.dwVolumeSerialNumber,
                       (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow,
-                      regular};
+                      regular,
+                      (std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow};
 }
 
 }  // namespace
