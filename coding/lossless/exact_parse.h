@@ -12,7 +12,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
 #include "coding/dictionary.h"
@@ -39,11 +38,7 @@ struct ParseLimits {
 // `ascii` (a row's phrase or code) appended to `out`, in its units.
 template <TextUnit Unit>
 void AppendAscii(std::basic_string<Unit>& out, std::u16string_view ascii) {
-  if constexpr (std::is_same_v<Unit, char16_t>) {
-    out.append(ascii);
-  } else {
-    for (const char16_t unit : ascii) out.push_back(AsciiUnit<Unit>(unit));
-  }
+  out.append(ascii.begin(), ascii.end());
 }
 
 // Whether `text` starts with `ascii`, unit for unit: a byte equals an
