@@ -256,15 +256,14 @@ bool Batch::PassInSegments(const Job& job) {
     } catch (...) {
       return false;
     }
-  // A short regular file onto standard output is read once, whole: its
-  // text and result take little memory, where reading it twice (checked,
-  // then passed) takes longer.
-  if (!job.target) {
-    const std::optional<FileIdentity> input = IdentifyFile(job.input);
-    // Four segments: its text and the passes' own tables stay within a
-    // few tens of megabytes, as in segments.
-    if (input && input->regular && input->size <= 4 * std::uint64_t{SegmentBytes()}) return false;
-  }
+  // A short regular file is read once, whole: its text and result take
+  // little memory, where the segments' reading ahead and, onto standard
+  // output, reading it twice (checked, then passed) take longer.
+  // Four segments: its text and the passes' own tables stay within a few
+  // tens of megabytes, as in segments.
+  if (const std::optional<FileIdentity> input = IdentifyFile(job.input);
+      input && input->regular && input->size <= 4 * std::uint64_t{SegmentBytes()})
+    return false;
   const auto flush = options_.inPlace ? AtomicFile::Flush::ToDisk : AtomicFile::Flush::ToSystem;
   std::unique_ptr<AtomicFile> file;
   if (job.target) try {

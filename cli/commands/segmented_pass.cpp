@@ -246,6 +246,24 @@ void PassWhole(Pass pass, const EngineSettings& settings, FileBytes text, std::s
   writer.Finish();
 }
 
+// Reads `more` into `head` until it ends or more than `most` bytes are
+// read: whether it ended.
+bool ReadHead(const ReadMore& more, std::size_t most, std::string& head) {
+  std::size_t used = 0;
+  for (;;) {
+    if (used == head.size()) {
+      if (used > most) return false;
+      constexpr std::size_t kFirstRoom = std::size_t{64} << 10;
+      head.resize(std::min(std::max(2 * used, kFirstRoom), most + 1));
+    }
+    const std::size_t got = more(head.data() + used, head.size() - used);
+    if (got == 0) break;
+    used += got;
+  }
+  head.resize(used);
+  return true;
+}
+
 }  // namespace
 
 void PassInSegments(Pass pass, const EngineSettings& settings, Encoding encoding,
@@ -324,12 +342,45 @@ void PassKeptInSegments(Pass pass, const EngineSettings& settings, Encoding enco
     return PassSource(pass, settings, encoding, source, nullptr, segmentBytes, codes);
   }
 
+  // An input read in order that ends within four segments is held and
+  // passed whole, as a short regular file is: keeping it aside and reading
+  // it twice take longer than its pass.
+  const ReadMore nothingMore = [](char*, std::size_t) { return std::size_t{0}; };
+  std::string head;
+  if (ReadHead(more, 4 * segmentBytes, head)) {
+    // Read from its positions, as a regular file is, by the threads side
+    // by side.
+    FileAtPositions held;
+    held.readAt = [&](char* into, std::size_t size, std::uint64_t offset) {
+      if (offset >= head.size()) return std::size_t{0};
+      const std::size_t got = std::min<std::size_t>(size, head.size() - offset);
+      std::memcpy(into, head.data() + offset, got);
+      return got;
+    };
+    held.unchanged = [] { return true; };
+    FileBytes text = readWhole(nothingMore, &held, head.size());
+    head = std::string();
+    return PassWhole(pass, settings, std::move(text), codes);
+  }
+  // The longer input, its head first.
+  const ReadMore rest = [&, given = std::size_t{0}](char* into, std::size_t size) mutable {
+    if (given == head.size()) return more(into, size);
+    const std::size_t got = std::min(size, head.size() - given);
+    std::memcpy(into, head.data() + given, got);
+    given += got;
+    if (given == head.size()) {
+      head = std::string();
+      given = 0;
+    }
+    return got;
+  };
+
   KeptBytes kept;
   bool good = kept.inFile();
   std::uint64_t offset = 0;
   if (good)
     good = checks([&](char* into, std::size_t size) {
-      const std::size_t got = more(into, size);
+      const std::size_t got = rest(into, size);
       offset += got;
       kept.Keep({into, got});
       return got;
@@ -337,12 +388,11 @@ void PassKeptInSegments(Pass pass, const EngineSettings& settings, Encoding enco
   if (!good || !kept.allInFile())
     // Read whole, from the start, as without segments.
     return PassWhole(pass, settings,
-                     kept.inFile() ? readWhole(kept.ReadAgain(more), nullptr, expected)
-                                   : readWhole(more, nullptr, expected),
+                     kept.inFile() ? readWhole(kept.ReadAgain(rest), nullptr, expected)
+                                   : readWhole(rest, nullptr, expected),
                      codes);
   // The kept bytes are a file of their own that nothing else changes.
   const FileAtPositions keptFile = kept.AsFile();
-  const ReadMore nothingMore = [](char*, std::size_t) { return std::size_t{0}; };
   PassInSegments(pass, settings, encoding, static_cast<std::size_t>(offset), nothingMore, &keptFile,
                  readWhole, nullptr, segmentBytes, codes);
 }

@@ -48,16 +48,17 @@ void PassInSegments(Pass pass, const EngineSettings& settings, Encoding encoding
 // input is first read to its end and checked segment by segment as
 // PassInSegments decodes it, so that nothing goes out before it is known
 // good, as without segments; then it is passed in segments.  An input read
-// in order (a pipe, a terminal) is kept whole meanwhile in an unlinked
-// temporary file, and passed from there.  A regular file (`file`) is read
-// again from its positions, every segment checked against the checksum
-// of its bytes that the first reading took: one that reads otherwise, and
-// a file whose size or times have changed by the end, throw InputChanged
-// (positional_reading.h), though standard output may hold a part of the
-// result by then, made of the bytes that were checked.  An input that no
-// temporary file can keep whole, that a segment finds refused, or a file
-// that is not as long as it told, is read whole at once, as the batch
-// reads it without segments.
+// in order (a pipe, a terminal) that ends within four segments is held in
+// memory and passed whole; a longer one is kept whole meanwhile in an
+// unlinked temporary file, and passed from there.  A regular file (`file`)
+// is read again from its positions, every segment checked against the
+// checksum of its bytes that the first reading took: one that reads
+// otherwise, and a file whose size or times have changed by the end, throw
+// InputChanged (positional_reading.h), though standard output may hold a
+// part of the result by then, made of the bytes that were checked.  An
+// input that no temporary file can keep whole, that a segment finds
+// refused, or a file that is not as long as it told, is read whole at
+// once, as the batch reads it without segments.
 void PassKeptInSegments(Pass pass, const EngineSettings& settings, Encoding encoding,
                         std::size_t expected, const ReadMore& more, const FileAtPositions* file,
                         const ReadWholeText& readWhole, std::size_t segmentBytes,
