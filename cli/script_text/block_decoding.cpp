@@ -12,6 +12,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "text/text_position.h"
 #include "text/windows1252.h"
 #include "threads/usable_cores.h"
@@ -109,6 +113,49 @@ std::uint64_t Checksum(std::string_view bytes) {
 bool IsUtf16Mark(std::string_view bytes) {
   return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
 }
+
+namespace {
+
+struct Breaks {
+  std::size_t breaks = 0;  // CRs and LFs
+  std::size_t pairs = 0;   // CR LFs
+};
+
+// The breaks among `size` bytes, sixteen at a time where the machine can:
+// a Windows-1252 text is counted at about the speed of reading it.
+Breaks CountBreaks(const unsigned char* at, std::size_t size) {
+  Breaks found;
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
+  // Each lane of a byte counts at most 255 before it is summed; the pairs
+  // read one byte ahead, which stays before `size`.
+  while (k + 17 <= size) {
+    __m128i breaks = zero, pairs = zero;
+    for (int round = 0; round < 255 && k + 17 <= size; ++round, k += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + k));
+      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + k + 1));
+      const __m128i isCr = _mm_cmpeq_epi8(bytes, cr);
+      breaks = _mm_sub_epi8(breaks, _mm_or_si128(isCr, _mm_cmpeq_epi8(bytes, lf)));
+      pairs = _mm_sub_epi8(pairs, _mm_and_si128(isCr, _mm_cmpeq_epi8(next, lf)));
+    }
+    auto sum = [&](__m128i counts) {
+      const __m128i halves = _mm_sad_epu8(counts, zero);
+      return static_cast<std::size_t>(_mm_cvtsi128_si32(halves)) +
+             static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(halves, 8)));
+    };
+    found.breaks += sum(breaks);
+    found.pairs += sum(pairs);
+  }
+#endif
+  for (; k < size; ++k) {
+    found.breaks += at[k] == '\r' || at[k] == '\n';
+    found.pairs += at[k] == '\r' && k + 1 < size && at[k + 1] == '\n';
+  }
+  return found;
+}
+
+}  // namespace
 
 std::size_t BlockCut(const unsigned char* bytes, std::size_t size, bool utf8) {
   if (size > 0 && bytes[size - 1] == '\r') return size - 1;
@@ -216,6 +263,13 @@ template <class Unit>
 std::size_t CountUnits(std::string_view bytes, std::size_t end, bool fileStart, bool utf8) {
   constexpr bool kBytes = std::is_same_v<Unit, char>;
   const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
+  if (!utf8) {
+    // A byte a unit, and one more for a CR or an LF that is not half of a
+    // CR LF, written as one.  (A CR before `end` with its LF past it, which
+    // BlockCut never leaves, counts two all the same.)
+    const Breaks breaks = CountBreaks(at, end);
+    return end + breaks.breaks - 2 * breaks.pairs;
+  }
   std::size_t i = 0, units = 0;
   if (utf8 && fileStart && bytes.substr(0, end).starts_with(kByteOrderMark))
     i = kByteOrderMark.size();
@@ -237,6 +291,16 @@ std::size_t CountUnits(std::string_view bytes, std::size_t end, bool fileStart, 
     }
   }
   return units;
+}
+
+bool DecodeOwnText(std::string_view text, DecodedBlock& block) {
+  if (std::memchr(text.data(), '\0', text.size()) != nullptr) return false;
+  block.units = text.size();
+  // Every break is a CR LF.
+  block.lineEndings.Add(
+      text::LineEnding::CrLf,
+      CountBreaks(reinterpret_cast<const unsigned char*>(text.data()), text.size()).pairs);
+  return true;
 }
 
 void Prefault(char* begin, std::size_t bytes) {

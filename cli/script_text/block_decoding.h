@@ -95,6 +95,14 @@ DecodedBlock DecodeBlock(std::string_view bytes, std::size_t end, bool fileStart
 template <class Unit>
 std::size_t CountUnits(std::string_view bytes, std::size_t end, bool fileStart, bool utf8);
 
+// Decodes the Windows-1252 bytes of a block that CountUnits counted as
+// many units as bytes, so that its only breaks are CR LF and each byte is
+// its own unit: `text` holds them already, in its place, and only a NUL,
+// which stops the decoding, is looked for and the breaks counted.  False,
+// nothing decoded, where it holds one (DecodeBlock then tells where).  Not
+// for a file's first block, where a UTF-16 mark is looked for.
+bool DecodeOwnText(std::string_view text, DecodedBlock& block);
+
 // The text is made resident ahead in stretches of this many bytes: as many
 // as a page table maps on x86-64, and as a huge page holds.
 inline constexpr std::size_t kPrefaultBytes = std::size_t{2} << 20;

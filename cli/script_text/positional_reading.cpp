@@ -131,11 +131,7 @@ class PositionalReader {
       got += more;
     }
     if (Checksum({into, size}) != block.ownChecksum) Changed();
-    if (std::memchr(into, '\0', size) != nullptr) return false;
-    block.decoded.units = size;
-    block.decoded.lineEndings.Add(text::LineEnding::CrLf,
-                                  static_cast<std::size_t>(std::count(into, into + size, '\n')));
-    return true;
+    return DecodeOwnText({into, size}, block.decoded);
   }
 
   // Decodes a block that reads as it did when counted: bytes that may be

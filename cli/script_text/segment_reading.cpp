@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -96,8 +97,14 @@ DecodedSegment DecodeSegment(const SegmentBytes& segment, Encoding encoding, uns
   Unit* const room = text.Grow(units);
   eachBlock([&](std::size_t k) {
     Block& block = blocks[k];
-    block.decoded = DecodeBlock(bytes.substr(block.begin), block.end - block.begin,
-                                fileStart && k == 0, utf8, room + block.offset, block.units);
+    const std::size_t size = block.end - block.begin;
+    if constexpr (std::is_same_v<Unit, char>)
+      if (!utf8 && !(fileStart && k == 0) && block.units == size) {
+        std::memcpy(room + block.offset, bytes.data() + block.begin, size);
+        if (DecodeOwnText({room + block.offset, size}, block.decoded)) return;
+      }
+    block.decoded = DecodeBlock(bytes.substr(block.begin), size, fileStart && k == 0, utf8,
+                                room + block.offset, block.units);
   });
   DecodedSegment decoded;
   decoded.byteOrderMark = blocks.front().decoded.byteOrderMark;
