@@ -64,10 +64,20 @@ Sequence DecodeSequence(const unsigned char* at, std::size_t size, char32_t& poi
 
 // The end of the run of printable ASCII bytes (the units they read as,
 // with nothing to check) in `bytes` from `from` on, up to `size`: looked
-// for eight bytes at a time, as most script text is such a run between
-// line breaks.
+// for sixteen or eight bytes at a time, as most script text is such a run
+// between line breaks.
 std::size_t PrintableAsciiEnd(const unsigned char* bytes, std::size_t from, std::size_t size) {
   std::size_t i = from;
+#if defined(__SSE2__)
+  // As signed bytes, those of 0x80 or more are below zero, so one compare
+  // flags them with those below 0x20.
+  const __m128i bound = _mm_set1_epi8(0x20);
+  for (; i + 16 <= size; i += 16) {
+    const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const int flagged = _mm_movemask_epi8(_mm_cmplt_epi8(sixteen, bound));
+    if (flagged != 0) return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(flagged)));
+  }
+#else
   if constexpr (std::endian::native == std::endian::little) {
     constexpr std::uint64_t kLows = 0x0101010101010101, kHighs = 0x8080808080808080;
     for (; i + 8 <= size; i += 8) {
@@ -79,6 +89,7 @@ std::size_t PrintableAsciiEnd(const unsigned char* bytes, std::size_t from, std:
       if (flagged != 0) return i + static_cast<std::size_t>(std::countr_zero(flagged)) / 8;
     }
   }
+#endif
   while (i < size && bytes[i] >= 0x20 && bytes[i] < 0x80) ++i;
   return i;
 }
@@ -116,41 +127,54 @@ bool IsUtf16Mark(std::string_view bytes) {
 
 namespace {
 
-struct Breaks {
-  std::size_t breaks = 0;  // CRs and LFs
-  std::size_t pairs = 0;   // CR LFs
+// The bytes of kinds that tell how many units a stretch makes.
+struct ByteCounts {
+  std::size_t breaks = 0;         // CRs and LFs
+  std::size_t pairs = 0;          // CR LFs
+  std::size_t continuations = 0;  // 0x80 to 0xBF, each inside a UTF-8 sequence
+  std::size_t fourByteLeads = 0;  // 0xF0 and over, each the lead of a pair in UTF-16
 };
 
-// The breaks among `size` bytes, sixteen at a time where the machine can:
-// a Windows-1252 text is counted at about the speed of reading it.
-Breaks CountBreaks(const unsigned char* at, std::size_t size) {
-  Breaks found;
+// Counts the kinds among `size` bytes, sixteen at a time where the machine
+// can: a text is counted at about the speed of reading it.
+ByteCounts CountKinds(const unsigned char* at, std::size_t size) {
+  ByteCounts found;
   std::size_t k = 0;
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
+  // As signed bytes, continuations are below -64 and four-byte leads from
+  // -16 to -1.
+  const __m128i leadBound = _mm_set1_epi8(-64), fourBound = _mm_set1_epi8(-17);
+  auto sum = [&](__m128i counts) {
+    const __m128i halves = _mm_sad_epu8(counts, zero);
+    return static_cast<std::size_t>(_mm_cvtsi128_si32(halves)) +
+           static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(halves, 8)));
+  };
   // Each lane of a byte counts at most 255 before it is summed; the pairs
   // read one byte ahead, which stays before `size`.
   while (k + 17 <= size) {
-    __m128i breaks = zero, pairs = zero;
+    __m128i breaks = zero, pairs = zero, continuations = zero, fourByteLeads = zero;
     for (int round = 0; round < 255 && k + 17 <= size; ++round, k += 16) {
       const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + k));
       const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + k + 1));
       const __m128i isCr = _mm_cmpeq_epi8(bytes, cr);
       breaks = _mm_sub_epi8(breaks, _mm_or_si128(isCr, _mm_cmpeq_epi8(bytes, lf)));
       pairs = _mm_sub_epi8(pairs, _mm_and_si128(isCr, _mm_cmpeq_epi8(next, lf)));
+      continuations = _mm_sub_epi8(continuations, _mm_cmplt_epi8(bytes, leadBound));
+      fourByteLeads = _mm_sub_epi8(
+          fourByteLeads, _mm_and_si128(_mm_cmpgt_epi8(bytes, fourBound), _mm_cmplt_epi8(bytes, zero)));
     }
-    auto sum = [&](__m128i counts) {
-      const __m128i halves = _mm_sad_epu8(counts, zero);
-      return static_cast<std::size_t>(_mm_cvtsi128_si32(halves)) +
-             static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(halves, 8)));
-    };
     found.breaks += sum(breaks);
     found.pairs += sum(pairs);
+    found.continuations += sum(continuations);
+    found.fourByteLeads += sum(fourByteLeads);
   }
 #endif
   for (; k < size; ++k) {
     found.breaks += at[k] == '\r' || at[k] == '\n';
     found.pairs += at[k] == '\r' && k + 1 < size && at[k + 1] == '\n';
+    found.continuations += IsContinuation(at[k]);
+    found.fourByteLeads += at[k] >= 0xF0;
   }
   return found;
 }
@@ -206,8 +230,19 @@ DecodedBlock DecodeBlock(std::string_view bytes, std::size_t end, bool fileStart
   while (i < end) {
     const unsigned char byte = at[i];
     if (byte >= 0x20 && byte < 0x80) {
-      const std::size_t run = PrintableAsciiEnd(at, i + 1, end);
+      std::size_t run = PrintableAsciiEnd(at, i + 1, end);
       if (!fits(run - i)) break;
+      // Most of a script is printable ASCII and CR LFs, which read as they
+      // stand: the CR LFs and the runs after them are taken along, as far
+      // as they fit, and copied in one go.
+      std::size_t pairs = 0;
+      while (run + 1 < end && at[run] == '\r' && at[run + 1] == '\n') {
+        const std::size_t after = PrintableAsciiEnd(at, run + 2, end);
+        if (static_cast<std::size_t>(last - next) < after - i) break;
+        ++pairs;
+        run = after;
+      }
+      if (pairs > 0) block.lineEndings.Add(text::LineEnding::CrLf, pairs);
       next = std::copy(at + i, at + run, next);
       i = run;
     } else if (byte == '\n') {
@@ -263,33 +298,18 @@ template <class Unit>
 std::size_t CountUnits(std::string_view bytes, std::size_t end, bool fileStart, bool utf8) {
   constexpr bool kBytes = std::is_same_v<Unit, char>;
   const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
-  if (!utf8) {
-    // A byte a unit, and one more for a CR or an LF that is not half of a
-    // CR LF, written as one.  (A CR before `end` with its LF past it, which
-    // BlockCut never leaves, counts two all the same.)
-    const Breaks breaks = CountBreaks(at, end);
-    return end + breaks.breaks - 2 * breaks.pairs;
-  }
-  std::size_t i = 0, units = 0;
-  if (utf8 && fileStart && bytes.substr(0, end).starts_with(kByteOrderMark))
-    i = kByteOrderMark.size();
-  while (i < end) {
-    const unsigned char byte = at[i];
-    if (byte >= 0x20 && byte < 0x80) {
-      const std::size_t run = PrintableAsciiEnd(at, i + 1, end);
-      units += run - i;
-      i = run;
-    } else if (byte == '\n' || byte == '\r') {
-      units += 2;
-      i += byte == '\r' && i + 1 < bytes.size() && at[i + 1] == '\n' ? 2 : 1;
-    } else {
-      units += !utf8 || byte < 0x80   ? 1
-               : IsContinuation(byte) ? 0
-               : !kBytes && byte >= 0xF0 ? 2
-                                       : 1;
-      ++i;
-    }
-  }
+  // A byte a unit, and one more for a CR or an LF that is not half of a
+  // CR LF, written as one.  (A CR before `end` with its LF past it, which
+  // BlockCut never leaves, counts two all the same.)  In UTF-8 a
+  // sequence's continuations count none, and in UTF-16 a lead of four
+  // bytes two.
+  const std::size_t from =
+      utf8 && fileStart && bytes.substr(0, end).starts_with(kByteOrderMark) ? kByteOrderMark.size()
+                                                                            : 0;
+  const ByteCounts counts = CountKinds(at + from, end - from);
+  std::size_t units = end - from + counts.breaks - 2 * counts.pairs;
+  if (utf8) units -= counts.continuations;
+  if (utf8 && !kBytes) units += counts.fourByteLeads;
   return units;
 }
 
@@ -299,7 +319,7 @@ bool DecodeOwnText(std::string_view text, DecodedBlock& block) {
   // Every break is a CR LF.
   block.lineEndings.Add(
       text::LineEnding::CrLf,
-      CountBreaks(reinterpret_cast<const unsigned char*>(text.data()), text.size()).pairs);
+      CountKinds(reinterpret_cast<const unsigned char*>(text.data()), text.size()).pairs);
   return true;
 }
 
