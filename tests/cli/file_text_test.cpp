@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -509,6 +510,9 @@ TEST(FileTextTest, DecodingNeverWritesPastItsRoom) {
       {"abcdefghijklmnop", true, 5, 0, true},  // a run of ASCII, put whole or not at all
       {"ab\n", true, 3, 2, true},              // a line break takes two units
       {"ab\r\n", false, 4, 4, false},
+      // Runs and the CR LFs between them are taken together only as far
+      // as they fit.
+      {"ab\r\ncd\r\nef", true, 9, 8, true},
       {"\xE2\x82\xAC\xE2\x82\xAC", true, 1, 1, true},
       {"\xF0\x9F\x98\x80", true, 1, 0, true},  // a surrogate pair
       {"\x80\x81", false, 1, 1, true},
@@ -521,6 +525,43 @@ TEST(FileTextTest, DecodingNeverWritesPastItsRoom) {
     EXPECT_EQ(block.units, c.units) << c.bytes;
     EXPECT_EQ(block.overran, c.overran) << c.bytes;
     EXPECT_EQ(room.substr(c.room), u"####") << c.bytes;
+  }
+}
+
+// The units counted ahead are those that decoding makes, and no fewer
+// where it stops: for text made of every kind of byte that counts (breaks
+// of each ending, characters of one to four UTF-8 bytes, and in some
+// texts bytes that are not UTF-8), long enough to be counted sixteen
+// bytes at a time and past 255 rounds of them, in both encodings and
+// widths, with and without a byte order mark.
+TEST(FileTextTest, TheUnitsCountedAreThoseDecoded) {
+  const char* const valid[] = {"I said ", "a",        "\r",          "\n",
+                               "\r\n",    "\t",       "\xC3\xA9",     "\xC2\xBF",
+                               "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBF"};
+  const char* const invalid[] = {"\x80", "\xFF", "\xC3", "\xE2\x82"};
+  std::mt19937 random(25);
+  for (int round = 0; round < 300; ++round) {
+    const std::size_t tokens = round < 30 ? 3000 + random() % 3000 : random() % 30;
+    std::string bytes = round % 3 == 0 ? "\xEF\xBB\xBF" : "";
+    for (std::size_t k = 0; k < tokens; ++k)
+      bytes += round % 4 == 1 && random() % 500 == 0 ? invalid[random() % std::size(invalid)]
+                                                      : valid[random() % std::size(valid)];
+    for (const bool utf8 : {false, true})
+      for (const bool fileStart : {false, true}) {
+        auto check = [&](auto unit) {
+          using Unit = decltype(unit);
+          const std::size_t counted = CountUnits<Unit>(bytes, bytes.size(), fileStart, utf8);
+          std::vector<Unit> room(counted + 1);
+          const DecodedBlock decoded =
+              DecodeBlock(bytes, bytes.size(), fileStart, utf8, room.data(), room.size());
+          if (decoded.invalidAt)
+            EXPECT_LE(decoded.units, counted);
+          else
+            EXPECT_EQ(decoded.units, counted) << "round " << round << (utf8 ? ", UTF-8" : "");
+        };
+        check(char{});
+        check(char16_t{});
+      }
   }
 }
 
