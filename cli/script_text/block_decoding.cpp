@@ -313,13 +313,15 @@ std::size_t CountUnits(std::string_view bytes, std::size_t end, bool fileStart, 
   return units;
 }
 
+std::size_t CountCrLfs(std::string_view bytes) {
+  return CountKinds(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()).pairs;
+}
+
 bool DecodeOwnText(std::string_view text, DecodedBlock& block) {
   if (std::memchr(text.data(), '\0', text.size()) != nullptr) return false;
   block.units = text.size();
   // Every break is a CR LF.
-  block.lineEndings.Add(
-      text::LineEnding::CrLf,
-      CountKinds(reinterpret_cast<const unsigned char*>(text.data()), text.size()).pairs);
+  block.lineEndings.Add(text::LineEnding::CrLf, CountCrLfs(text));
   return true;
 }
 

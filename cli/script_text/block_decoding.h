@@ -103,6 +103,9 @@ std::size_t CountUnits(std::string_view bytes, std::size_t end, bool fileStart, 
 // for a file's first block, where a UTF-16 mark is looked for.
 bool DecodeOwnText(std::string_view text, DecodedBlock& block);
 
+// The CR LFs among `bytes`, counted sixteen bytes at a time.
+std::size_t CountCrLfs(std::string_view bytes);
+
 // The text is made resident ahead in stretches of this many bytes: as many
 // as a page table maps on x86-64, and as a huge page holds.
 inline constexpr std::size_t kPrefaultBytes = std::size_t{2} << 20;

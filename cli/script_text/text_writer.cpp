@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "cli/script_text/block_decoding.h"
 #include "cli/script_text/script_format.h"
 #include "text/windows1252.h"
 
@@ -171,6 +172,21 @@ bool TextWriter::MayNotEndAlike() const {
   return format_.lineEndings.mixed() || format_.lineEndings.commonest() != commonest_;
 }
 
+bool TextWriter::BytesAsTheyStand() const {
+  return format_.encoding != Encoding::Utf8 && commonest_ == text::LineEnding::CrLf &&
+         !MayNotEndAlike();
+}
+
+void TextWriter::PutBytes(std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (used_ >= kWriteBytes) HandOn();
+    const std::size_t part = std::min(bytes.size(), buffer_.size() - used_);
+    std::memcpy(buffer_.data() + used_, bytes.data(), part);
+    used_ += part;
+    bytes.remove_prefix(part);
+  }
+}
+
 char* TextWriter::Break(char* out) {
   text::LineEnding ending = text::LineEnding::CrLf;
   endings_.Next(ending);
@@ -201,6 +217,12 @@ void TextWriter::Leave(bool carriageReturnLast) {
 
 template <class Unit>
 void TextWriter::WriteInner(std::basic_string_view<Unit> inner) {
+  if constexpr (std::is_same_v<Unit, char>)
+    if (BytesAsTheyStand()) {
+      // Each CR LF takes the next ending, which is CR LF.
+      endings_.SkipAlike(CountCrLfs(inner), text::LineEnding::CrLf);
+      return PutBytes(inner);
+    }
   const bool utf8 = format_.encoding == Encoding::Utf8;
   while (!inner.empty()) {
     if (used_ >= kWriteBytes) HandOn();
@@ -256,6 +278,14 @@ void TextWriter::PrepareStretch(std::basic_string_view<Unit> stretch,
     into.room = std::make_unique_for_overwrite<char[]>(into.roomSize);
   }
   char* const begin = into.room.get();
+  if constexpr (std::is_same_v<Unit, char>)
+    if (!utf8 && commonest_ == text::LineEnding::CrLf) {
+      // Into Windows-1252 with CR LF breaks, the bytes stand as they are.
+      std::memcpy(begin, inner.data(), inner.size());
+      into.lineBreaks = CountCrLfs(inner);
+      into.size = inner.size();
+      return;
+    }
   char* const end = EncodeUnits(inner, utf8, begin, [&](char* out) {
     ++into.lineBreaks;
     return PutEnding(out, commonest_);
@@ -275,13 +305,7 @@ void TextWriter::Write(const BasicPrepared<Unit>& prepared) {
   } else {
     // A stretch of a lone break leaves its room unmade.  A longer one than
     // the buffer takes goes through it a buffer at a time.
-    for (std::string_view bytes = prepared.bytes(); !bytes.empty();) {
-      if (used_ >= kWriteBytes) HandOn();
-      const std::size_t part = std::min(bytes.size(), buffer_.size() - used_);
-      std::memcpy(buffer_.data() + used_, bytes.data(), part);
-      used_ += part;
-      bytes.remove_prefix(part);
-    }
+    PutBytes(prepared.bytes());
   }
   Leave(prepared.carriageReturnLast);
 }

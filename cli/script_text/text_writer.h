@@ -67,7 +67,12 @@ class TextWriter {
   // kept beside its prepared bytes.  The format's endings may grow between
   // stretches, never while one is prepared or written.
   bool MayNotEndAlike() const;
+  // Whether bytes go out as they stand: into Windows-1252, every break
+  // ending in CR LF.
+  bool BytesAsTheyStand() const;
   char* Break(char* out);
+  // Appends bytes, handing on each buffer that fills.
+  void PutBytes(std::string_view bytes);
   // Writes the units of a stretch before and after its Inner part.
   void Enter(bool lineFeedFirst);
   void Leave(bool carriageReturnLast);
