@@ -135,9 +135,16 @@ struct ByteCounts {
   std::size_t fourByteLeads = 0;  // 0xF0 and over, each the lead of a pair in UTF-16
 };
 
+// The kinds a count takes: always the CR LFs, and on demand the breaks
+// and the kinds of UTF-8 bytes.
+enum KindsCounted : unsigned { kPairs = 0, kBreaks = 1, kUtf8Kinds = 2 };
+
 // Counts the kinds among `size` bytes, sixteen at a time where the machine
-// can: a text is counted at about the speed of reading it.
+// can: a text is counted at about the speed of reading it.  Only those
+// asked for are counted, the others left at 0.
+template <unsigned kKinds>
 ByteCounts CountKinds(const unsigned char* at, std::size_t size) {
+  constexpr bool kCountBreaks = (kKinds & kBreaks) != 0, kCountUtf8 = (kKinds & kUtf8Kinds) != 0;
   ByteCounts found;
   std::size_t k = 0;
 #if defined(__SSE2__)
@@ -158,11 +165,14 @@ ByteCounts CountKinds(const unsigned char* at, std::size_t size) {
       const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + k));
       const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + k + 1));
       const __m128i isCr = _mm_cmpeq_epi8(bytes, cr);
-      breaks = _mm_sub_epi8(breaks, _mm_or_si128(isCr, _mm_cmpeq_epi8(bytes, lf)));
       pairs = _mm_sub_epi8(pairs, _mm_and_si128(isCr, _mm_cmpeq_epi8(next, lf)));
-      continuations = _mm_sub_epi8(continuations, _mm_cmplt_epi8(bytes, leadBound));
-      fourByteLeads = _mm_sub_epi8(
-          fourByteLeads, _mm_and_si128(_mm_cmpgt_epi8(bytes, fourBound), _mm_cmplt_epi8(bytes, zero)));
+      if constexpr (kCountBreaks)
+        breaks = _mm_sub_epi8(breaks, _mm_or_si128(isCr, _mm_cmpeq_epi8(bytes, lf)));
+      if constexpr (kCountUtf8) {
+        continuations = _mm_sub_epi8(continuations, _mm_cmplt_epi8(bytes, leadBound));
+        fourByteLeads = _mm_sub_epi8(fourByteLeads, _mm_and_si128(_mm_cmpgt_epi8(bytes, fourBound),
+                                                                  _mm_cmplt_epi8(bytes, zero)));
+      }
     }
     found.breaks += sum(breaks);
     found.pairs += sum(pairs);
@@ -171,10 +181,12 @@ ByteCounts CountKinds(const unsigned char* at, std::size_t size) {
   }
 #endif
   for (; k < size; ++k) {
-    found.breaks += at[k] == '\r' || at[k] == '\n';
     found.pairs += at[k] == '\r' && k + 1 < size && at[k + 1] == '\n';
-    found.continuations += IsContinuation(at[k]);
-    found.fourByteLeads += at[k] >= 0xF0;
+    if constexpr (kCountBreaks) found.breaks += at[k] == '\r' || at[k] == '\n';
+    if constexpr (kCountUtf8) {
+      found.continuations += IsContinuation(at[k]);
+      found.fourByteLeads += at[k] >= 0xF0;
+    }
   }
   return found;
 }
@@ -306,7 +318,8 @@ std::size_t CountUnits(std::string_view bytes, std::size_t end, bool fileStart, 
   const std::size_t from =
       utf8 && fileStart && bytes.substr(0, end).starts_with(kByteOrderMark) ? kByteOrderMark.size()
                                                                             : 0;
-  const ByteCounts counts = CountKinds(at + from, end - from);
+  const ByteCounts counts = utf8 ? CountKinds<kBreaks | kUtf8Kinds>(at + from, end - from)
+                                 : CountKinds<kBreaks>(at + from, end - from);
   std::size_t units = end - from + counts.breaks - 2 * counts.pairs;
   if (utf8) units -= counts.continuations;
   if (utf8 && !kBytes) units += counts.fourByteLeads;
@@ -314,7 +327,8 @@ std::size_t CountUnits(std::string_view bytes, std::size_t end, bool fileStart, 
 }
 
 std::size_t CountCrLfs(std::string_view bytes) {
-  return CountKinds(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()).pairs;
+  return CountKinds<kPairs>(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size())
+      .pairs;
 }
 
 bool DecodeOwnText(std::string_view text, DecodedBlock& block) {
