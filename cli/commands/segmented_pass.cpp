@@ -14,6 +14,7 @@
 #endif
 
 #include "cli/commands/pass_text.h"
+
 #include "cli/script_text/block_decoding.h"
 #include "cli/script_text/positional_reading.h"
 #include "cli/script_text/result_writer.h"
@@ -314,8 +315,7 @@ void PassKeptInSegments(Pass pass, const EngineSettings& settings, Encoding enco
     ByteRoom checked;
     for (;;) {
       reader.Next(segment);
-      checked.Clear();
-      if (DecodeSegment(segment, encoding, settings.Threads(), checked).trouble) return false;
+      if (HoldsTrouble(segment, encoding, settings.Threads(), checked)) return false;
       if (segment.last) return true;
     }
   };

@@ -117,6 +117,19 @@ DecodedSegment DecodeSegment(const SegmentBytes& segment, Encoding encoding, uns
   return decoded;
 }
 
+bool HoldsTrouble(const SegmentBytes& segment, Encoding encoding, unsigned threads,
+                  ByteRoom& room) {
+  if (encoding == Encoding::Utf8) {
+    room.Clear();
+    return DecodeSegment(segment, encoding, threads, room).trouble;
+  }
+  // The mark is looked for in all the bytes read, as the first block's
+  // decoding looks past its end.
+  const std::string_view bytes = segment.view();
+  return (segment.fileStart && IsUtf16Mark(bytes)) ||
+         std::memchr(bytes.data(), '\0', segment.end) != nullptr;
+}
+
 template DecodedSegment DecodeSegment(const SegmentBytes&, Encoding, unsigned, UnitRoom&);
 template DecodedSegment DecodeSegment(const SegmentBytes&, Encoding, unsigned, ByteRoom&);
 

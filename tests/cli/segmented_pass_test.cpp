@@ -62,6 +62,7 @@ struct Script {
   const char* name;
   std::vector<std::string> args;  // the pass and its options, before the input
   std::string bytes;
+  bool refused = false;
 };
 
 const std::vector<Script>& Scripts() {
@@ -86,11 +87,24 @@ const std::vector<Script>& Scripts() {
       {"Empty", {"compress"}, ""},
       // Refused late: invalid UTF-8, and a character outside Windows-1252
       // early with invalid UTF-8 late, which is the one told.
-      {"InvalidUtf8Late", {"compress"}, Repeated("I SAID HELLO\n", 20000) + "bad \xE2\x82 bytes\n"},
+      {"InvalidUtf8Late",
+       {"compress"},
+       Repeated("I SAID HELLO\n", 20000) + "bad \xE2\x82 bytes\n",
+       true},
       {"OutsideEarlyInvalidLate",
        {"decompress"},
-       "x\xE2\x86\x92y\n" + Repeated("[15 1E]go?\n", 20000) + "\xFF\n"},
-      {"NulLate", {"compress"}, Repeated("I SAID HELLO\n", 20000) + std::string(1, '\0')},
+       "x\xE2\x86\x92y\n" + Repeated("[15 1E]go?\n", 20000) + "\xFF\n",
+       true},
+      {"NulLate", {"compress"}, Repeated("I SAID HELLO\n", 20000) + std::string(1, '\0'), true},
+      // Windows-1252 refuses only a NUL and a UTF-16 mark at the start.
+      {"Windows1252NulLate",
+       {"compress", "--encoding", "windows-1252"},
+       Repeated("caf\xE9 I SAID HELLO\r\n", 40000) + std::string(1, '\0') + "x\r\n",
+       true},
+      {"Windows1252Utf16Mark",
+       {"compress", "--encoding", "windows-1252"},
+       "\xFF\xFE" + Repeated("caf\xE9 I SAID HELLO\r\n", 40000),
+       true},
   };
   return scripts;
 }
@@ -111,10 +125,7 @@ TEST_P(SegmentedPassTest, WritesWhatTheWholeTextsPassWrites) {
   // With --stats the text is passed whole; the figures go to standard
   // error, and only when the run succeeds.
   const Outcome expected = Run(whole);
-  ASSERT_EQ(expected.status == 0, script.name != std::string("InvalidUtf8Late") &&
-                                      script.name != std::string("OutsideEarlyInvalidLate") &&
-                                      script.name != std::string("NulLate"))
-      << expected.err;
+  ASSERT_EQ(expected.status == 0, !script.refused) << expected.err;
   for (const char* segmentBytes : {"1000", "65536", ""}) {
     if (*segmentBytes != '\0')
       setenv("MORVANE_SEGMENT_BYTES", segmentBytes, 1);
