@@ -141,7 +141,7 @@ class Batch {
   // fails, the problem told.
   template <class Unit>
   std::optional<BasicFileText<Unit>> ReadJob(const Job& job, std::unique_ptr<AtomicFile>& file);
-  // A default pass that nothing measures, in bytes.
+  // A pass that nothing measures, default or --lossless, in bytes.
   void PassBytes(const Job& job);
   void MeasureLossless(const FileText& input);
   void Problem(const std::string& message) {
@@ -331,9 +331,12 @@ void Batch::PassBytes(const Job& job) {
   if (!input) return;
   try {
     PassFigures figures;
+    bool fewestKnown = true;
     if (!failed_) {
       ByteResultWriter result(input->format, file.get(), false);
-      PassText(options_.pass, input->text.view(), figures.codes, result, settings_);
+      PassText(options_.pass, input->text.view(), figures.codes, result, settings_,
+               kLosslessMaxUnits, &fewestKnown);
+      if (!fewestKnown) Note(job.name);
       input->text = {};
       result.Finish();
       totals_ += figures;
@@ -342,7 +345,9 @@ void Batch::PassBytes(const Job& job) {
     }
     // Once a problem has stopped the batch, the passes go on only to find
     // the other problems.
-    PassText(options_.pass, input->text.view(), figures.codes, settings_);
+    PassText(options_.pass, input->text.view(), figures.codes, settings_, kLosslessMaxUnits,
+             &fewestKnown);
+    if (!fewestKnown) Note(job.name);
     totals_ += figures;
   } catch (...) {
     Problem(DescribeCaughtException(job.name));
@@ -367,10 +372,8 @@ EngineSettings Batch::SettingsForInputs() const {
 
 void Batch::Pass(const Job& job) {
   if (PassInSegments(job)) return;
-  // Only --lossless, the figures, the report and the budgets need the
-  // text as UTF-16.
-  if (options_.pass != Pass::LosslessCompress && options_.stats == StatsFormat::None &&
-      !report_ && !options_.budgets.any())
+  // Only the figures, the report and the budgets need the text as UTF-16.
+  if (options_.stats == StatsFormat::None && !report_ && !options_.budgets.any())
     return PassBytes(job);
   std::unique_ptr<AtomicFile> file;
   std::optional<FileText> input = ReadJob<char16_t>(job, file);
