@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -92,20 +93,36 @@ class Table {
   static constexpr std::size_t kDerivedSlots = 8;
   // The state in `slot`, made by make() (a std::unique_ptr<T>, T derived
   // from Derived) the first time it is asked for.  Each engine keeps to a
-  // slot of its own.
+  // slot of its own.  What make() throws (memory running out) reaches the
+  // caller, and the next call tries again.
   template <class T, class Make>
   const T& Derive(std::size_t slot, Make make) const {
     Data& data = *data_;
-    std::call_once(data.once[slot], [&] { data.derived[slot] = make(); });
-    return static_cast<const T&>(*data.derived[slot]);
+    // A lock rather than std::call_once: under it glibc's pthread_once has
+    // an exception unwound through its own frames, which may load the
+    // unwinder, and with no memory left that ended the program ("libgcc_s.so.1
+    // must be installed for unwinding to work") where it should have said
+    // that memory ran out.
+    const Derived* made = data.ready[slot].load(std::memory_order_acquire);
+    if (made == nullptr) {
+      const std::lock_guard lock(data.making[slot]);
+      made = data.ready[slot].load(std::memory_order_relaxed);
+      if (made == nullptr) {
+        data.derived[slot] = make();
+        made = data.derived[slot].get();
+        data.ready[slot].store(made, std::memory_order_release);
+      }
+    }
+    return static_cast<const T&>(*made);
   }
 
  private:
   struct Data {
     std::vector<std::u16string> strings;  // a loaded table's phrases and codes
     std::vector<Row> rows;                // views of kDictionary or of `strings`
-    std::array<std::once_flag, kDerivedSlots> once;
+    std::array<std::mutex, kDerivedSlots> making;
     std::array<std::unique_ptr<Derived>, kDerivedSlots> derived;
+    std::array<std::atomic<const Derived*>, kDerivedSlots> ready{};  // once made
   };
   Table() = default;
   // Rows that ProblemsOf has found none in already (ReadTable's).
