@@ -102,6 +102,8 @@ PassRows::PassRows(const Table& table, bool compress)
     if (confusable_[unit] != 0 && printable++ < kMostPrintableConfusables)
       printableConfusables_[printable - 1] = unit;
   fewPrintableConfusables_ = printable <= kMostPrintableConfusables;
+  plainLatin1Bytes_ = std::all_of(confusableBytes_.begin() + 0xA0, confusableBytes_.end(),
+                                  [](std::uint8_t confusable) { return confusable == 0; });
   if (!compress) FindFeeds();
   FindRunRows();
 }
@@ -155,21 +157,25 @@ bool PassRows::HoldsConfusable(std::u16string_view text) const {
 #if defined(__SSE2__)
   if (fewPrintableConfusables_) {
     // Sixteen units at a time are let through when each is printable ASCII
-    // and none of its few confusable units, or a line's end that is not
-    // confusable, as every line holds one; only the units not let through
+    // and none of its few confusable units, or a line's end or a tab that
+    // is not confusable, as every line holds one; only the units not let through
     // are looked up.  (SSE2 compares signed words: the range test flips
     // the top bit.)
     const __m128i top = _mm_set1_epi16(static_cast<short>(0x8000));
     const __m128i space = _mm_set1_epi16(0x20);
     const __m128i pastRange = _mm_set1_epi16(static_cast<short>((0x7F - 0x20) ^ 0x8000));
-    const bool plainLineEnds = confusable_[u'\n'] == 0 && confusable_[u'\r'] == 0;
+    const bool plainSpacing =
+        confusable_[u'\n'] == 0 && confusable_[u'\r'] == 0 && confusable_[u'\t'] == 0;
     const __m128i lineFeed = _mm_set1_epi16(u'\n'), carriageReturn = _mm_set1_epi16(u'\r');
+    const __m128i tab = _mm_set1_epi16(u'\t');
     auto flaggedIn = [&](const char16_t* at) {
       const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
       __m128i flagged = _mm_cmpgt_epi16(_mm_xor_si128(_mm_sub_epi16(units, space), top), pastRange);
-      if (plainLineEnds)
+      if (plainSpacing)
         flagged = _mm_andnot_si128(
-            _mm_or_si128(_mm_cmpeq_epi16(units, lineFeed), _mm_cmpeq_epi16(units, carriageReturn)),
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, lineFeed),
+                                      _mm_cmpeq_epi16(units, carriageReturn)),
+                         _mm_cmpeq_epi16(units, tab)),
             flagged);
       for (const char16_t unit : printableConfusables_)
         flagged = _mm_or_si128(flagged, _mm_cmpeq_epi16(units, _mm_set1_epi16(static_cast<short>(unit))));
@@ -193,19 +199,24 @@ bool PassRows::HoldsConfusable(std::string_view text) const {
 #if defined(__SSE2__)
   if (fewPrintableConfusables_) {
     // As for UTF-16 units, sixteen bytes at a time: printable ASCII bytes
-    // but the few confusable ones, and plain line ends, are let through.
-    // (SSE2 compares signed bytes: the range test flips the top bit.)
-    const __m128i top = _mm_set1_epi8(static_cast<char>(0x80));
-    const __m128i space = _mm_set1_epi8(0x20);
-    const __m128i pastRange = _mm_set1_epi8(static_cast<char>((0x7F - 0x20) ^ 0x80));
-    const bool plainLineEnds = confusable_[u'\n'] == 0 && confusable_[u'\r'] == 0;
+    // but the few confusable ones, and plain line ends and tabs, are let through,
+    // and so are the bytes from 0xA0 on where none of them is confusable.
+    // (SSE2 compares signed bytes: 0x80 to 0x9F are those below -96.)
+    const __m128i zero = _mm_setzero_si128(), space = _mm_set1_epi8(0x20);
+    const __m128i highBound = _mm_set1_epi8(plainLatin1Bytes_ ? -96 : 0);
+    const bool plainSpacing =
+        confusable_[u'\n'] == 0 && confusable_[u'\r'] == 0 && confusable_[u'\t'] == 0;
     const __m128i lineFeed = _mm_set1_epi8('\n'), carriageReturn = _mm_set1_epi8('\r');
+    const __m128i tab = _mm_set1_epi8('\t');
     for (; i + 16 <= text.size(); i += 16) {
       const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-      __m128i flagged = _mm_cmpgt_epi8(_mm_xor_si128(_mm_sub_epi8(units, space), top), pastRange);
-      if (plainLineEnds)
+      const __m128i controls = _mm_andnot_si128(_mm_cmplt_epi8(units, zero), _mm_cmplt_epi8(units, space));
+      __m128i flagged = _mm_or_si128(controls, _mm_cmplt_epi8(units, highBound));
+      if (plainSpacing)
         flagged = _mm_andnot_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(units, lineFeed), _mm_cmpeq_epi8(units, carriageReturn)),
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(units, lineFeed),
+                                      _mm_cmpeq_epi8(units, carriageReturn)),
+                         _mm_cmpeq_epi8(units, tab)),
             flagged);
       for (const char16_t unit : printableConfusables_)
         flagged = _mm_or_si128(flagged, _mm_cmpeq_epi8(units, _mm_set1_epi8(static_cast<char>(unit))));

@@ -196,6 +196,9 @@ class PassRows : public Table::Derived {
   static constexpr std::size_t kMostPrintableConfusables = 4;
   std::array<char16_t, kMostPrintableConfusables> printableConfusables_{};
   bool fewPrintableConfusables_ = false;
+  // No byte from 0xA0 on is confusable (their characters' low keys are
+  // theirs alone): a byte text's accented letters need no look.
+  bool plainLatin1Bytes_ = false;
   // IsCutPoint for every unit, which the cutter asks of every unit of a
   // text without cut points: one lookup, without working out an index.
   std::array<bool, std::size_t{1} << 16> cutPoint_{};

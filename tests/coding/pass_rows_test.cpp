@@ -50,7 +50,7 @@ TEST(PassRowsTest, HoldsConfusableNamesTextsWithAConfusableUnit) {
   for (const PassRows* rows : {&PassRows::Compress(), &PassRows::Decompress()}) {
     for (const std::u16string_view filler :
          {std::u16string_view(u"eeeeeeeeeeeeeeeeeeeeeeee"),
-          std::u16string_view(u"e\r\n\u00E9\u2026 Caf\u00E9!\r\nok\n\u00E9\u00E9ab\n")}) {
+          std::u16string_view(u"e\r\n\u00E9\u2026 Caf\u00E9!\r\nok\n\u00E9\u00E9\tb\n")}) {
       for (std::size_t unit = 0; unit <= 0xFFFF; ++unit) {
         const auto u = static_cast<char16_t>(unit);
         for (const std::size_t at : {std::size_t{0}, std::size_t{5}, std::size_t{13}, std::size_t{19}}) {
@@ -62,6 +62,21 @@ TEST(PassRowsTest, HoldsConfusableNamesTextsWithAConfusableUnit) {
       }
     }
     EXPECT_FALSE(rows->HoldsConfusable(u"Plain text, 100% of it: (A-Z) [x] ~#$&*+/;<=>?^_|\r\n"));
+    // The same of Windows-1252 bytes, among tabs, line ends and accented
+    // letters that are let through.
+    for (const std::string_view filler :
+         {std::string_view("eeeeeeeeeeeeeeeeeeeeeeee"),
+          std::string_view("e\r\n\xE9\t Caf\xE9!\r\nok\n\xE9\xFC\tab\n\xDF")}) {
+      for (std::size_t byte = 0; byte < 256; ++byte) {
+        const auto b = static_cast<char>(byte);
+        for (const std::size_t at : {std::size_t{0}, std::size_t{5}, std::size_t{13}, std::size_t{19}}) {
+          std::string text(filler.substr(0, 20));
+          text[at] = b;
+          ASSERT_EQ(rows->HoldsConfusable(std::string_view(text)), rows->IsConfusable(b))
+              << "byte " << byte << " at " << at << (rows->guardsGroups() ? ", compress" : "");
+        }
+      }
+    }
   }
 }
 
