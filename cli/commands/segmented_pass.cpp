@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -247,23 +248,73 @@ void PassWhole(Pass pass, const EngineSettings& settings, FileBytes text, std::s
   writer.Finish();
 }
 
-// Reads `more` into `head` until it ends or more than `most` bytes are
-// read: whether it ended.
-bool ReadHead(const ReadMore& more, std::size_t most, std::string& head) {
-  std::size_t used = 0;
-  for (;;) {
-    if (used == head.size()) {
-      if (used > most) return false;
-      constexpr std::size_t kFirstRoom = std::size_t{64} << 10;
-      head.resize(std::min(std::max(2 * used, kFirstRoom), most + 1));
+// The first bytes of an input read in order, held in memory in chunks, so
+// that those read again in order go back to the system as they are.
+class HeldHead {
+ public:
+  // Reads `more` until it ends or more than `most` bytes are held: whether
+  // it ended.
+  bool ReadFrom(const ReadMore& more, std::size_t most) {
+    for (;;) {
+      if (chunks_.empty() || chunks_.back().size() == kChunkBytes) {
+        chunks_.emplace_back();
+        // A short input's room stays small.
+        chunks_.back().reserve(chunks_.size() == 1 ? kFirstRoom : kChunkBytes);
+      }
+      std::string& chunk = chunks_.back();
+      const std::size_t used = chunk.size();
+      chunk.resize(std::min(kChunkBytes, std::max(2 * used, kFirstRoom)));
+      const std::size_t got = more(chunk.data() + used, chunk.size() - used);
+      chunk.resize(used + got);
+      size_ += got;
+      if (got == 0) return true;
+      if (size_ > most) return false;
     }
-    const std::size_t got = more(head.data() + used, head.size() - used);
-    if (got == 0) break;
-    used += got;
   }
-  head.resize(used);
-  return true;
-}
+  std::size_t size() const { return size_; }
+
+  // The bytes from their positions, as a file's, by threads side by side:
+  // only before ReadOnce.
+  FileAtPositions AsFile() const {
+    FileAtPositions file;
+    file.readAt = [this](char* into, std::size_t size, std::uint64_t offset) {
+      std::size_t given = 0;
+      for (auto at = static_cast<std::size_t>(offset); given < size && at < size_;) {
+        const std::string& chunk = chunks_[at / kChunkBytes];
+        const std::size_t got = std::min(size - given, chunk.size() - at % kChunkBytes);
+        std::memcpy(into + given, chunk.data() + at % kChunkBytes, got);
+        given += got;
+        at += got;
+      }
+      return given;
+    };
+    file.unchanged = [] { return true; };
+    return file;
+  }
+
+  // The bytes in order, each chunk let go once read, then `rest`.
+  ReadMore ReadOnce(const ReadMore& rest) {
+    return [this, &rest](char* into, std::size_t size) {
+      while (!chunks_.empty() && given_ == chunks_.front().size()) {
+        chunks_.pop_front();
+        given_ = 0;
+      }
+      if (chunks_.empty()) return rest(into, size);
+      const std::string& chunk = chunks_.front();
+      const std::size_t got = std::min(size, chunk.size() - given_);
+      std::memcpy(into, chunk.data() + given_, got);
+      given_ += got;
+      return got;
+    };
+  }
+
+ private:
+  static constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+  static constexpr std::size_t kFirstRoom = std::size_t{64} << 10;
+  std::deque<std::string> chunks_;
+  std::size_t size_ = 0;
+  std::size_t given_ = 0;  // of the first chunk, by ReadOnce
+};
 
 }  // namespace
 
@@ -346,34 +397,17 @@ void PassKeptInSegments(Pass pass, const EngineSettings& settings, Encoding enco
   // passed whole, as a short regular file is: keeping it aside and reading
   // it twice take longer than its pass.
   const ReadMore nothingMore = [](char*, std::size_t) { return std::size_t{0}; };
-  std::string head;
-  if (ReadHead(more, 4 * segmentBytes, head)) {
+  std::optional<HeldHead> head(std::in_place);
+  if (head->ReadFrom(more, 4 * segmentBytes)) {
     // Read from its positions, as a regular file is, by the threads side
     // by side.
-    FileAtPositions held;
-    held.readAt = [&](char* into, std::size_t size, std::uint64_t offset) {
-      if (offset >= head.size()) return std::size_t{0};
-      const std::size_t got = std::min<std::size_t>(size, head.size() - offset);
-      std::memcpy(into, head.data() + offset, got);
-      return got;
-    };
-    held.unchanged = [] { return true; };
-    FileBytes text = readWhole(nothingMore, &held, head.size());
-    head = std::string();
+    const FileAtPositions held = head->AsFile();
+    FileBytes text = readWhole(nothingMore, &held, head->size());
+    head.reset();
     return PassWhole(pass, settings, std::move(text), codes);
   }
   // The longer input, its head first.
-  const ReadMore rest = [&, given = std::size_t{0}](char* into, std::size_t size) mutable {
-    if (given == head.size()) return more(into, size);
-    const std::size_t got = std::min(size, head.size() - given);
-    std::memcpy(into, head.data() + given, got);
-    given += got;
-    if (given == head.size()) {
-      head = std::string();
-      given = 0;
-    }
-    return got;
-  };
+  const ReadMore rest = head->ReadOnce(more);
 
   KeptBytes kept;
   bool good = kept.inFile();
