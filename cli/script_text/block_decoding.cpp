@@ -75,7 +75,8 @@ std::size_t PrintableAsciiEnd(const unsigned char* bytes, std::size_t from, std:
   for (; i + 16 <= size; i += 16) {
     const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
     const int flagged = _mm_movemask_epi8(_mm_cmplt_epi8(sixteen, bound));
-    if (flagged != 0) return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(flagged)));
+    if (flagged != 0)
+      return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(flagged)));
   }
 #else
   if constexpr (std::endian::native == std::endian::little) {
@@ -315,9 +316,9 @@ std::size_t CountUnits(std::string_view bytes, std::size_t end, bool fileStart, 
   // BlockCut never leaves, counts two all the same.)  In UTF-8 a
   // sequence's continuations count none, and in UTF-16 a lead of four
   // bytes two.
-  const std::size_t from =
-      utf8 && fileStart && bytes.substr(0, end).starts_with(kByteOrderMark) ? kByteOrderMark.size()
-                                                                            : 0;
+  const std::size_t from = utf8 && fileStart && bytes.substr(0, end).starts_with(kByteOrderMark)
+                               ? kByteOrderMark.size()
+                               : 0;
   const ByteCounts counts = utf8 ? CountKinds<kBreaks | kUtf8Kinds>(at + from, end - from)
                                  : CountKinds<kBreaks>(at + from, end - from);
   std::size_t units = end - from + counts.breaks - 2 * counts.pairs;

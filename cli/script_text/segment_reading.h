@@ -82,8 +82,7 @@ DecodedSegment DecodeSegment(const SegmentBytes& segment, Encoding encoding, uns
 // units where it can: Windows-1252 has only a NUL or a UTF-16 mark to
 // find, looked for in the bytes as they stand.  UTF-8 is decoded into
 // `room`, cleared first.
-bool HoldsTrouble(const SegmentBytes& segment, Encoding encoding, unsigned threads,
-                  ByteRoom& room);
+bool HoldsTrouble(const SegmentBytes& segment, Encoding encoding, unsigned threads, ByteRoom& room);
 
 // Reads `next` in segments of about `segmentBytes`, the next one on a
 // thread of its own while the caller works on the one before; on the

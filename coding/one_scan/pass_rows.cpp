@@ -171,12 +171,11 @@ bool PassRows::HoldsConfusable(std::u16string_view text) const {
     auto flaggedIn = [&](const char16_t* at) {
       const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
       __m128i flagged = _mm_cmpgt_epi16(_mm_xor_si128(_mm_sub_epi16(units, space), top), pastRange);
-      if (plainSpacing)
-        flagged = _mm_andnot_si128(
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, lineFeed),
-                                      _mm_cmpeq_epi16(units, carriageReturn)),
-                         _mm_cmpeq_epi16(units, tab)),
-            flagged);
+      if (plainSpacing) {
+        const __m128i ends =
+            _mm_or_si128(_mm_cmpeq_epi16(units, lineFeed), _mm_cmpeq_epi16(units, carriageReturn));
+        flagged = _mm_andnot_si128(_mm_or_si128(ends, _mm_cmpeq_epi16(units, tab)), flagged);
+      }
       for (const char16_t unit : printableConfusables_)
         flagged = _mm_or_si128(flagged, _mm_cmpeq_epi16(units, _mm_set1_epi16(static_cast<short>(unit))));
       return flagged;
@@ -210,14 +209,14 @@ bool PassRows::HoldsConfusable(std::string_view text) const {
     const __m128i tab = _mm_set1_epi8('\t');
     for (; i + 16 <= text.size(); i += 16) {
       const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-      const __m128i controls = _mm_andnot_si128(_mm_cmplt_epi8(units, zero), _mm_cmplt_epi8(units, space));
+      const __m128i controls =
+          _mm_andnot_si128(_mm_cmplt_epi8(units, zero), _mm_cmplt_epi8(units, space));
       __m128i flagged = _mm_or_si128(controls, _mm_cmplt_epi8(units, highBound));
-      if (plainSpacing)
-        flagged = _mm_andnot_si128(
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(units, lineFeed),
-                                      _mm_cmpeq_epi8(units, carriageReturn)),
-                         _mm_cmpeq_epi8(units, tab)),
-            flagged);
+      if (plainSpacing) {
+        const __m128i ends =
+            _mm_or_si128(_mm_cmpeq_epi8(units, lineFeed), _mm_cmpeq_epi8(units, carriageReturn));
+        flagged = _mm_andnot_si128(_mm_or_si128(ends, _mm_cmpeq_epi8(units, tab)), flagged);
+      }
       for (const char16_t unit : printableConfusables_)
         flagged = _mm_or_si128(flagged, _mm_cmpeq_epi8(units, _mm_set1_epi8(static_cast<char>(unit))));
       for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(flagged)); mask != 0; mask &= mask - 1)

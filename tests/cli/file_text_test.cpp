@@ -535,9 +535,17 @@ TEST(FileTextTest, DecodingNeverWritesPastItsRoom) {
 // bytes at a time and past 255 rounds of them, in both encodings and
 // widths, with and without a byte order mark.
 TEST(FileTextTest, TheUnitsCountedAreThoseDecoded) {
-  const char* const valid[] = {"I said ", "a",        "\r",          "\n",
-                               "\r\n",    "\t",       "\xC3\xA9",     "\xC2\xBF",
-                               "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBF"};
+  const char* const valid[] = {"I said ",
+                               "a",
+                               "\r",
+                               "\n",
+                               "\r\n",
+                               "\t",
+                               "\xC3\xA9",
+                               "\xC2\xBF",
+                               "\xE2\x82\xAC",
+                               "\xF0\x9F\x98\x80",
+                               "\xF4\x8F\xBF\xBF"};
   const char* const invalid[] = {"\x80", "\xFF", "\xC3", "\xE2\x82"};
   std::mt19937 random(25);
   for (int round = 0; round < 300; ++round) {
@@ -545,7 +553,7 @@ TEST(FileTextTest, TheUnitsCountedAreThoseDecoded) {
     std::string bytes = round % 3 == 0 ? "\xEF\xBB\xBF" : "";
     for (std::size_t k = 0; k < tokens; ++k)
       bytes += round % 4 == 1 && random() % 500 == 0 ? invalid[random() % std::size(invalid)]
-                                                      : valid[random() % std::size(valid)];
+                                                     : valid[random() % std::size(valid)];
     for (const bool utf8 : {false, true})
       for (const bool fileStart : {false, true}) {
         auto check = [&](auto unit) {

@@ -69,7 +69,8 @@ TEST(PassRowsTest, HoldsConfusableNamesTextsWithAConfusableUnit) {
           std::string_view("e\r\n\xE9\t Caf\xE9!\r\nok\n\xE9\xFC\tab\n\xDF")}) {
       for (std::size_t byte = 0; byte < 256; ++byte) {
         const auto b = static_cast<char>(byte);
-        for (const std::size_t at : {std::size_t{0}, std::size_t{5}, std::size_t{13}, std::size_t{19}}) {
+        for (const std::size_t at :
+             {std::size_t{0}, std::size_t{5}, std::size_t{13}, std::size_t{19}}) {
           std::string text(filler.substr(0, 20));
           text[at] = b;
           ASSERT_EQ(rows->HoldsConfusable(std::string_view(text)), rows->IsConfusable(b))
