@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -24,7 +25,8 @@ using Job = std::function<void(unsigned worker)>;
 class ThreadPool {
  public:
   // Makes sure `helpers` threads are running, as far as the system gives
-  // them.  Returns how many are.
+  // them: it may have no thread or no memory left for another.  Returns how
+  // many are.
   unsigned Grow(unsigned helpers) {
     for (;;) {
       // One at a time, so that a job can start with the threads there are.
@@ -33,6 +35,8 @@ class ThreadPool {
       try {
         std::thread(&ThreadPool::Serve, this, started_ + 1, generation_).detach();
       } catch (const std::system_error&) {
+        return started_;
+      } catch (const std::bad_alloc&) {
         return started_;
       }
       ++started_;
@@ -111,6 +115,8 @@ void RunOnNewThreads(unsigned threads, const Job& job) {
       workers.emplace_back(job, t);
     } catch (const std::system_error&) {
       break;
+    } catch (const std::bad_alloc&) {
+      break;
     }
   }
   job(0);
@@ -134,10 +140,17 @@ void RunOnThreads(unsigned threads, const std::function<void(unsigned worker)>& 
 
 void StartWorkerThreads(unsigned threads) {
   if (threads <= 1) return;
+  // Where no thread or no memory is left for them, the pass starts them,
+  // as far as it can.  Nothing may leave the thread: the program would end.
   try {
-    std::thread([threads] { SharedPool().Grow(threads - 1); }).detach();
+    std::thread([threads] {
+      try {
+        SharedPool().Grow(threads - 1);
+      } catch (...) {
+      }
+    }).detach();
   } catch (const std::system_error&) {
-    // The pass starts them, as far as it can.
+  } catch (const std::bad_alloc&) {
   }
 }
 
