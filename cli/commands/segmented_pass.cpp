@@ -15,7 +15,6 @@
 #endif
 
 #include "cli/commands/pass_text.h"
-
 #include "cli/script_text/block_decoding.h"
 #include "cli/script_text/positional_reading.h"
 #include "cli/script_text/result_writer.h"
