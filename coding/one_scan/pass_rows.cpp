@@ -157,9 +157,9 @@ bool PassRows::HoldsConfusable(std::u16string_view text) const {
 #if defined(__SSE2__)
   if (fewPrintableConfusables_) {
     // Sixteen units at a time are let through when each is printable ASCII
-    // and none of its few confusable units, or a line's end or a tab that
-    // is not confusable, as every line holds one; only the units not let through
-    // are looked up.  (SSE2 compares signed words: the range test flips
+    // and none of its few confusable units, or a line's end (every line
+    // holds one) or a tab that is not confusable; only the units not let
+    // through are looked up.  (SSE2 compares signed words: the range test flips
     // the top bit.)
     const __m128i top = _mm_set1_epi16(static_cast<short>(0x8000));
     const __m128i space = _mm_set1_epi16(0x20);
@@ -198,8 +198,8 @@ bool PassRows::HoldsConfusable(std::string_view text) const {
 #if defined(__SSE2__)
   if (fewPrintableConfusables_) {
     // As for UTF-16 units, sixteen bytes at a time: printable ASCII bytes
-    // but the few confusable ones, and plain line ends and tabs, are let through,
-    // and so are the bytes from 0xA0 on where none of them is confusable.
+    // but the few confusable ones, and plain line ends and tabs, are let
+    // through, and so are the bytes from 0xA0 on where none is confusable.
     // (SSE2 compares signed bytes: 0x80 to 0x9F are those below -96.)
     const __m128i zero = _mm_setzero_si128(), space = _mm_set1_epi8(0x20);
     const __m128i highBound = _mm_set1_epi8(plainLatin1Bytes_ ? -96 : 0);
