@@ -90,9 +90,15 @@ Attempt RewriteInTurn(const PassRows& rows, InString& search, RowSet tracked,
   PieceRewriter<Unit> rewriter(rows, search, tracked);
   Attempt attempt;
   std::basic_string<Unit> result;
+  // A row whose entries disagree in a piece looks for its entry in the
+  // piece before, whose rows known to have run from one entry are these.
+  using Before = typename PieceRewriter<Unit>::PieceBefore;
+  std::vector<typename PieceRewriter<Unit>::KnownEntry> knownBefore;
   for (std::size_t k = 0; k < pieces.size(); ++k) {
     result.clear();
-    if (!rewriter.Rewrite(pieces[k], k == 0 && textStart, result)) {
+    const Before before{k > 0 ? pieces[k - 1] : std::basic_string_view<Unit>(), k == 1 && textStart,
+                        knownBefore};
+    if (!rewriter.Rewrite(pieces[k], k == 0 && textStart, result, k > 0 ? &before : nullptr)) {
       // The rest of the text is looked through for the rows that would
       // fail further on, so that the next attempt tracks them all.
       attempt.finished = false;
@@ -101,6 +107,7 @@ Attempt RewriteInTurn(const PassRows& rows, InString& search, RowSet tracked,
         for (; k < pieces.size(); ++k) rewriter.Probe(pieces[k], attempt.needsTracking);
       return attempt;
     }
+    knownBefore = rewriter.known();
     if (k < delivered.pieces) continue;
     out.Append(result, pieces[k].size());
     delivered.Add(pieces[k].size(), result.size());
@@ -164,6 +171,7 @@ Attempt RewriteSideBySide(const PassRows& rows, const std::vector<std::basic_str
     guard.unlock();
     out.AfterAppend();
   };
+  using Before = typename PieceRewriter<Unit>::PieceBefore;
   auto work = [&](unsigned worker) {
     Attempt& mine = made[worker];
     InString search;
@@ -179,7 +187,11 @@ Attempt RewriteSideBySide(const PassRows& rows, const std::vector<std::basic_str
         const std::size_t slot = k % window;
         std::basic_string<Unit>& result = preparing ? own : results[slot];
         result.clear();
-        if (!rewriter.Rewrite(pieces[k], k == 0 && textStart, result)) {
+        // The rows known to have run from one entry in the piece before are
+        // another thread's to know: looking for an entry there fails at any.
+        const Before before{
+            k > 0 ? pieces[k - 1] : std::basic_string_view<Unit>(), k == 1 && textStart, {}};
+        if (!rewriter.Rewrite(pieces[k], k == 0 && textStart, result, k > 0 ? &before : nullptr)) {
           mine.finished = false;
           mine.needsTracking.set(rewriter.needsTracking());
           halt();

@@ -36,16 +36,17 @@ Unit* CopyUnits(Unit* to, const Unit* from, std::size_t count, std::size_t reada
   return to + count;
 }
 
-
-// Whether the scans of the prepared pattern from the window ends `first`
-// to `last` of `text` meet at one window end, and go on a pattern's length
-// past it, before any of them finds a window that passes both tests.  Then
-// they are the same scan from there on, and resume alike after every
-// splice (at the first end they visited at or past the match), so they
-// give the same result.
+// How the scans of the prepared pattern from the window ends `first` to
+// `last` of `text` go.  Where they meet at one window end, and go on a
+// pattern's length past it, before any of them finds a window that passes
+// both tests, they are the same scan from there on, and resume alike after
+// every splice (at the first end they visited at or past the match): they
+// give the same result and leave the text at the same end.  Where they
+// run off its end apart, finding nothing, they give the same result but
+// leave it at different ends.
 template <TextUnit Unit>
-bool ScansMeet(const InString& search, std::basic_string_view<Unit> text, std::size_t first,
-               std::size_t last) {
+Scans HowScansGo(const InString& search, std::basic_string_view<Unit> text, std::size_t first,
+                 std::size_t last) {
   const std::size_t length = search.pattern().size();
   auto at = [text](std::size_t i) { return text[i]; };
   // Moves on from `e`; false when the window ending at `e` passes.
@@ -59,14 +60,14 @@ bool ScansMeet(const InString& search, std::basic_string_view<Unit> text, std::s
   // The scan furthest behind moves; scans that land on one end merge.
   while (ends.size() > 1) {
     std::size_t& behind = *std::min_element(ends.begin(), ends.end());
-    if (behind >= text.size()) return true;  // all ran off, finding nothing
-    if (!step(behind)) return false;
+    if (behind >= text.size()) return Scans::kEndApart;
+    if (!step(behind)) return Scans::kFindWindowFirst;
     std::sort(ends.begin(), ends.end());
     ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
   }
   for (std::size_t e = ends[0], met = ends[0]; e < text.size() && e < met + length;)
-    if (!step(e)) return false;
-  return true;
+    if (!step(e)) return Scans::kFindWindowFirst;
+  return Scans::kMeet;
 }
 
 }  // namespace
@@ -91,14 +92,20 @@ std::uint64_t PieceRewriter<Unit>::TakingsIn(std::size_t word) const {
 }
 
 template <TextUnit Unit>
-bool PieceRewriter<Unit>::Rewrite(std::basic_string_view<Unit> piece, bool first, std::basic_string<Unit>& out) {
+bool PieceRewriter<Unit>::Rewrite(std::basic_string_view<Unit> piece, bool first,
+                                  std::basic_string<Unit>& out, const PieceBefore* before) {
   const RowSet unsure = RowsWithLooseWindows(rows_, piece) & ~tracked_;
   if (rows_.findsDisjointOccurrences() && unsure.none() && tracked_.none()) {
+    known_.clear();
     RewriteDisjoint(piece, out);
     return true;
   }
+  before_ = before;
+  behindBegun_ = false;
   RowSet unused;
-  if (!RewriteRows(piece, unsure, first, false, unused)) return false;
+  const bool rewritten = RewriteRows(piece, unsure, first, false, unused);
+  before_ = nullptr;
+  if (!rewritten) return false;
   AppendRewritten(out);
   return true;
 }
@@ -113,20 +120,37 @@ void PieceRewriter<Unit>::Probe(std::basic_string_view<Unit> piece, RowSet& need
 template <TextUnit Unit>
 bool PieceRewriter<Unit>::RewriteRows(std::basic_string_view<Unit> piece, const RowSet& unsure,
                                       bool first, bool probing, RowSet& disagreed) {
+  BeginRows(piece, unsure, first);
+  return RunRowsTo(rows_.size(), probing, disagreed);
+}
+
+template <TextUnit Unit>
+void PieceRewriter<Unit>::BeginRows(std::basic_string_view<Unit> piece, const RowSet& unsure,
+                                    bool first) {
   base_ = piece;
+  unsure_ = unsure;
+  first_ = first;
+  rowsRun_ = 0;
+  known_.clear();
   Rebase(0);
-  for (std::size_t r = 0; r < rows_.size(); ++r) {
+}
+
+template <TextUnit Unit>
+bool PieceRewriter<Unit>::RunRowsTo(std::size_t end, bool probing, RowSet& disagreed) {
+  for (std::size_t& r = rowsRun_; r < end; ++r) {
     if (tracked_.test(r)) {
-      RunRowByRow(r, {scanEnd_[r], scanEnd_[r]});
-    } else if (unsure.test(r)) {
-      // The first piece's scans start at the first window's end.
-      const std::size_t length = rows_.look(r).size();
-      if (!RunRowByRow(r, {first ? length - 1 : 0, length - 1}, probing)) {
-        if (!probing) {
-          needsTracking_ = r;
-          return false;
-        }
+      known_.push_back({r, scanEnd_[r]});
+      RunRowByRow(r, EntriesOf(r));
+    } else if (unsure_.test(r)) {
+      if (RunRowByRow(r, EntriesOf(r), probing)) continue;
+      if (probing) {
         disagreed.set(r);
+      } else if (const std::optional<std::size_t> entry = EntryFromBefore(r)) {
+        known_.push_back({r, *entry});
+        RunRowByRow(r, {*entry, *entry});
+      } else {
+        needsTracking_ = r;
+        return false;
       }
     } else if (rowFirst_[r] != rowFirst_[r + 1]) {
       // Most rows have no match in a piece.
@@ -134,6 +158,30 @@ bool PieceRewriter<Unit>::RewriteRows(std::basic_string_view<Unit> piece, const 
     }
   }
   return true;
+}
+
+template <TextUnit Unit>
+std::optional<std::size_t> PieceRewriter<Unit>::EntryFromBefore(std::size_t row) {
+  if (before_ == nullptr) return std::nullopt;
+  if (behind_ == nullptr) behind_ = std::make_unique<PieceRewriter>(rows_, search_, RowSet());
+  PieceRewriter& behind = *behind_;
+  if (!behindBegun_) {
+    behindBegun_ = true;
+    // The rows known to have run from one entry there run from it again,
+    // as tracked rows do.
+    behind.tracked_.reset();
+    for (const KnownEntry& known : before_->known) {
+      behind.tracked_.set(known.row);
+      behind.scanEnd_[known.row] = known.entry;
+    }
+    behind.BeginRows(before_->piece, RowsWithLooseWindows(rows_, before_->piece) & ~behind.tracked_,
+                     before_->first);
+  }
+  // The rows fail here in row order, so the rows before this one there
+  // take up where the last search left them.
+  RowSet unused;
+  if (!behind.RunRowsTo(row, false, unused)) return std::nullopt;
+  return behind.ExitOf(row);
 }
 
 template <TextUnit Unit>
@@ -346,33 +394,63 @@ void PieceRewriter<Unit>::Cover(std::size_t begin, std::size_t length) {
 }
 
 template <TextUnit Unit>
-bool PieceRewriter<Unit>::RunRowByRow(std::size_t row, Entries entries, bool probing) {
+Scans PieceRewriter<Unit>::PrepareRuns(std::size_t row, Entries entries) {
   // Stands before the piece, in the place of the previous piece's last unit
   // (a cut point, or the unit before a safe position); no window that
   // passes can hold it.
   rewritten_.assign(1, rows_.barrier<Unit>());
   AppendRewritten(rewritten_, &plain_, &guarded_);
-  if (entries.first != entries.last) {
-    search_.Prepare(rows_.look(row));
-    if (ScansMeet(search_, View(rewritten_), entries.first + 1, entries.last + 1))
+  if (entries.first == entries.last) return Scans::kMeet;
+  search_.Prepare(rows_.look(row));
+  return HowScansGo(search_, View(rewritten_), entries.first + 1, entries.last + 1);
+}
+
+template <TextUnit Unit>
+std::size_t PieceRewriter<Unit>::RunFrom(std::size_t row, std::size_t entry, PieceScan& scan) {
+  work_ = rewritten_;
+  scan.end = entry + 1;
+  return replacer_.ReplaceAllInPiece(work_, rows_.look(row), rows_.putIn<Unit>(row), guarded_,
+                                     scan);
+}
+
+template <TextUnit Unit>
+std::optional<std::size_t> PieceRewriter<Unit>::ExitOf(std::size_t row) {
+  Entries entries = EntriesOf(row);
+  switch (PrepareRuns(row, entries)) {
+    case Scans::kEndApart:
+      return std::nullopt;
+    case Scans::kMeet:
       entries.last = entries.first;
+      break;
+    case Scans::kFindWindowFirst:
+      break;
   }
+  std::optional<std::size_t> exit;
+  for (std::size_t entry = entries.first; entry <= entries.last; ++entry) {
+    RunFrom(row, entry, scan_);
+    const std::size_t leaves = scan_.end - work_.size();
+    if (exit.has_value() && *exit != leaves) return std::nullopt;
+    exit = leaves;
+  }
+  return exit;
+}
+
+template <TextUnit Unit>
+bool PieceRewriter<Unit>::RunRowByRow(std::size_t row, Entries entries, bool probing) {
+  // Scans that meet, or find nothing, give one result.
+  if (PrepareRuns(row, entries) != Scans::kFindWindowFirst) entries.last = entries.first;
   std::size_t made = 0;
   bool agreed = true;
-  auto runFrom = [&](std::size_t entry, PieceScan& scan) {
-    work_ = rewritten_;
-    scan.end = entry + 1;
-    made = replacer_.ReplaceAllInPiece(work_, rows_.look(row), rows_.putIn<Unit>(row), guarded_, scan);
-  };
   for (std::size_t entry = entries.first; entry <= entries.last; ++entry) {
-    runFrom(entry, entry == entries.first ? scan_ : trial_);
+    PieceScan& scan = entry == entries.first ? scan_ : trial_;
+    made = RunFrom(row, entry, scan);
     if (entry == entries.first) {
       scanEnd_[row] = scan_.end - work_.size();
     } else if (trial_.replacedAt != scan_.replacedAt) {
       if (!probing) return false;
       // A probe goes on from the first entry.
       agreed = false;
-      runFrom(entries.first, scan_);
+      made = RunFrom(row, entries.first, scan_);
       break;
     }
   }

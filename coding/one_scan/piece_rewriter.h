@@ -7,6 +7,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,14 +22,22 @@
 
 namespace morvane {
 
+// How a row's scans over a piece from several entries go: they meet
+// before any finds a window, they run off its end apart finding nothing,
+// or one finds a window first.
+enum class Scans { kMeet, kEndApart, kFindWindowFirst };
+
 // Runs every row over one piece after another.
 //
 // A row with a loose window in a piece runs the per-row engine there.  Its
 // result may depend on the window end at which its scan enters the piece,
 // which lies less than the row's length into it.  The engine is run from
 // each such entry: when all agree, that is the result.  When they do not,
-// the row has to be tracked, that is run by the per-row engine in every
-// piece so that its scan's entry is known, and the pass starts over.
+// and the piece before is known, the row is run over that piece as the
+// earlier rows left it, from each of its entries: where all those scans
+// leave it at one window end, that is the row's entry here.  Otherwise the
+// row has to be tracked, that is run by the per-row engine in every piece
+// so that its scan's entry is known, and the pass starts over.
 template <TextUnit Unit>
 class PieceRewriter {
  public:
@@ -38,11 +49,29 @@ class PieceRewriter {
     for (std::size_t r = 0; r < rows_.size(); ++r) scanEnd_[r] = rows_.look(r).size() - 1;
   }
 
+  // A row that ran from one entry in a piece: a tracked row, or one whose
+  // entry was found in the piece before.
+  struct KnownEntry {
+    std::size_t row, entry;
+  };
+  // The piece before the one rewritten, as the text holds it, whether it
+  // starts the text, and those of its rows known to have run from one
+  // entry (a row left out that did so makes the search there fail).
+  struct PieceBefore {
+    View piece;
+    bool first = false;
+    std::span<const KnownEntry> known;
+  };
+
   // Appends to `out` what the rows make of `piece`, the text's next piece
   // or, without tracked rows, any piece, `first` telling whether it starts
-  // the text.  Returns false, leaving `out` unfinished, when a row needs
-  // tracking.
-  bool Rewrite(View piece, bool first, String& out);
+  // the text; `before`, when given, is the piece before it.  Returns false,
+  // leaving `out` unfinished, when a row needs tracking.
+  bool Rewrite(View piece, bool first, String& out, const PieceBefore* before = nullptr);
+
+  // After a Rewrite that succeeded, the rows that ran from one entry in
+  // that piece, in row order.
+  const std::vector<KnownEntry>& known() const { return known_; }
 
   // Rewrite of a piece past one that failed, whose result is not used:
   // a row whose entries disagree is added to `needsTracking` and the
@@ -66,6 +95,22 @@ class PieceRewriter {
   // row: false when a row's entries disagree, unless `probing`, where its
   // row is added to `disagreed` instead.
   bool RewriteRows(View piece, const RowSet& unsure, bool first, bool probing, RowSet& disagreed);
+  // RewriteRows in two steps, so that the rows can be run over the piece
+  // before up to the one whose entry is looked for there: the piece set
+  // up, then the rows from the last one run up to `end`.
+  void BeginRows(View piece, const RowSet& unsure, bool first);
+  bool RunRowsTo(std::size_t end, bool probing, RowSet& disagreed);
+
+  // The window end at which the row's scan enters the piece, from the
+  // piece before: the rows before it are run there as in that piece's own
+  // rewrite, then the row from each of that piece's entries.  Nothing when
+  // those scans leave it at different ends, or an earlier row there has
+  // entries that disagree and is not known to have run from one.
+  std::optional<std::size_t> EntryFromBefore(std::size_t row);
+  // Where the row's scan leaves the piece as the earlier rows left it, the
+  // window end in the next piece, when the scans from all its entries
+  // agree on it.
+  std::optional<std::size_t> ExitOf(std::size_t row);
 
   // Rewrite where the rows' occurrences never overlap and no row meets a
   // loose window or is tracked (decompressing, as a rule): every
@@ -96,6 +141,20 @@ class PieceRewriter {
   struct Entries {
     std::size_t first, last;
   };
+  // A tracked row's one entry; for another, those less than its length
+  // into the piece, or the first window's end in the text's first piece.
+  Entries EntriesOf(std::size_t row) const {
+    if (tracked_.test(row)) return {scanEnd_[row], scanEnd_[row]};
+    const std::size_t length = rows_.look(row).size();
+    return {first_ ? length - 1 : 0, length - 1};
+  }
+  // rewritten_ made of the piece as the earlier rows left it, behind the
+  // barrier, for the row's runs; and how the scans from the entries go
+  // there (piece_rewriter.cpp).
+  Scans PrepareRuns(std::size_t row, Entries entries);
+  // The row's run from `entry` over rewritten_, into work_; returns how
+  // many stretches it replaced.
+  std::size_t RunFrom(std::size_t row, std::size_t entry, PieceScan& scan);
 
   // The per-row engine on the piece as the earlier rows left it, behind a
   // barrier that stands for the previous piece's last unit, once from each
@@ -175,7 +234,7 @@ class PieceRewriter {
   const PassRows& rows_;
   InString& search_;
   Replacer<Unit> replacer_;
-  const RowSet tracked_;
+  RowSet tracked_;
   // For each tracked row: the window end, in the next piece, at which its
   // scan goes on.
   std::array<std::size_t, kMostRows> scanEnd_;
@@ -202,6 +261,17 @@ class PieceRewriter {
   std::vector<Stretch> guarded_;
   std::vector<PlainStretch> plain_;
   PieceScan scan_, trial_;  // from the first entry, from a later one
+
+  // The piece being rewritten row by row: its unsure rows, whether it
+  // starts the text, the rows run so far, and those run from one entry.
+  RowSet unsure_;
+  bool first_ = false;
+  std::size_t rowsRun_ = 0;
+  std::vector<KnownEntry> known_;
+  // The piece before it, when known, and the rows run over it so far.
+  const PieceBefore* before_ = nullptr;
+  std::unique_ptr<PieceRewriter> behind_;
+  bool behindBegun_ = false;
 };
 
 extern template class PieceRewriter<char16_t>;
