@@ -42,6 +42,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -93,11 +94,14 @@ Attempt RewriteInTurn(const PassRows& rows, InString& search, RowSet tracked,
   // A row whose entries disagree in a piece looks for its entry in the
   // piece before, whose rows known to have run from one entry are these.
   using Before = typename PieceRewriter<Unit>::PieceBefore;
-  std::vector<typename PieceRewriter<Unit>::KnownEntry> knownBefore;
+  using Known = typename PieceRewriter<Unit>::KnownEntry;
+  std::vector<Known> knownBefore;
   for (std::size_t k = 0; k < pieces.size(); ++k) {
     result.clear();
     const Before before{k > 0 ? pieces[k - 1] : std::basic_string_view<Unit>(), k == 1 && textStart,
-                        knownBefore};
+                        [&knownBefore](std::size_t, bool) {
+                          return std::optional(std::span<const Known>(knownBefore));
+                        }};
     if (!rewriter.Rewrite(pieces[k], k == 0 && textStart, result, k > 0 ? &before : nullptr)) {
       // The rest of the text is looked through for the rows that would
       // fail further on, so that the next attempt tracks them all.
@@ -142,11 +146,58 @@ Attempt RewriteSideBySide(const PassRows& rows, const std::vector<std::basic_str
   std::size_t appended = 0;  // pieces in `out`, under `lock`
   bool appending = false;    // a thread is appending, under `lock`
   std::atomic<bool> stop{false};
+  // How far each piece's rewrite has got, and the rows it ran from one
+  // entry, for the next piece's search for a row's entry: kept until that
+  // piece is done, which the window bounds, so in one slot more than it.
+  // Each slot's list has room for every row, so that it is read while it
+  // grows.
+  using Known = typename PieceRewriter<Unit>::KnownEntry;
+  // Only the next piece waits on a slot, woken only when it waits.
+  struct KnownSoFar {
+    std::size_t piece = std::numeric_limits<std::size_t>::max();
+    std::size_t rowsRun = 0;
+    std::vector<Known> known;
+    bool waited = false;
+    std::condition_variable moved;
+  };
+  const std::size_t knownSlots = window + 1;
+  std::vector<KnownSoFar> soFar(knownSlots);  // under `lock`
+  for (KnownSoFar& slot : soFar) slot.known.reserve(rows.size());
 
   auto halt = [&] {
     const std::lock_guard<std::mutex> guard(lock);
     stop = true;
     slotFree.notify_all();
+    for (KnownSoFar& slot : soFar) slot.moved.notify_all();
+  };
+  auto tell = [&](std::size_t k, std::size_t rowsRun, std::span<const Known> known) {
+    const std::lock_guard<std::mutex> guard(lock);
+    KnownSoFar& slot = soFar[k % knownSlots];
+    if (slot.piece != k) {
+      slot.piece = k;
+      slot.known.clear();
+    }
+    slot.known.insert(slot.known.end(),
+                      known.begin() + static_cast<std::ptrdiff_t>(slot.known.size()), known.end());
+    slot.rowsRun = rowsRun;
+    if (slot.waited) slot.moved.notify_all();
+  };
+  // What piece `k` ran from one entry up to `row`, once its rewrite has
+  // passed it, waiting for that if asked to; nothing known if the attempt
+  // stops first, which only makes the search fail.
+  auto knownIn = [&](std::size_t k, std::size_t row,
+                     bool wait) -> std::optional<std::span<const Known>> {
+    std::unique_lock<std::mutex> guard(lock);
+    KnownSoFar& slot = soFar[k % knownSlots];
+    auto passed = [&] { return slot.piece == k && slot.rowsRun > row; };
+    if (wait && !stop && !passed()) {
+      slot.waited = true;
+      slot.moved.wait(guard, [&] { return stop || passed(); });
+      slot.waited = false;
+    }
+    if (passed()) return std::span<const Known>(slot.known);
+    if (wait) return std::span<const Known>();
+    return std::nullopt;
   };
   // Appends the finished pieces in line, piece `k` among them.
   auto finish = [&](std::size_t k) {
@@ -187,11 +238,13 @@ Attempt RewriteSideBySide(const PassRows& rows, const std::vector<std::basic_str
         const std::size_t slot = k % window;
         std::basic_string<Unit>& result = preparing ? own : results[slot];
         result.clear();
-        // The rows known to have run from one entry in the piece before are
-        // another thread's to know: looking for an entry there fails at any.
         const Before before{
-            k > 0 ? pieces[k - 1] : std::basic_string_view<Unit>(), k == 1 && textStart, {}};
-        if (!rewriter.Rewrite(pieces[k], k == 0 && textStart, result, k > 0 ? &before : nullptr)) {
+            k > 0 ? pieces[k - 1] : std::basic_string_view<Unit>(), k == 1 && textStart,
+            [&knownIn, k](std::size_t row, bool wait) { return knownIn(k - 1, row, wait); }};
+        const typename PieceRewriter<Unit>::Progress progress =
+            [&tell, k](std::size_t rowsRun, auto known) { tell(k, rowsRun, known); };
+        if (!rewriter.Rewrite(pieces[k], k == 0 && textStart, result, k > 0 ? &before : nullptr,
+                              &progress)) {
           mine.finished = false;
           mine.needsTracking.set(rewriter.needsTracking());
           halt();

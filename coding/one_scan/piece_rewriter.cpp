@@ -93,20 +93,24 @@ std::uint64_t PieceRewriter<Unit>::TakingsIn(std::size_t word) const {
 
 template <TextUnit Unit>
 bool PieceRewriter<Unit>::Rewrite(std::basic_string_view<Unit> piece, bool first,
-                                  std::basic_string<Unit>& out, const PieceBefore* before) {
+                                  std::basic_string<Unit>& out, const PieceBefore* before,
+                                  const Progress* progress) {
   const RowSet unsure = RowsWithLooseWindows(rows_, piece) & ~tracked_;
   if (rows_.findsDisjointOccurrences() && unsure.none() && tracked_.none()) {
     known_.clear();
     RewriteDisjoint(piece, out);
-    return true;
+  } else {
+    before_ = before;
+    progress_ = progress;
+    behindBegun_ = false;
+    RowSet unused;
+    const bool rewritten = RewriteRows(piece, unsure, first, false, unused);
+    before_ = nullptr;
+    progress_ = nullptr;
+    if (!rewritten) return false;
+    AppendRewritten(out);
   }
-  before_ = before;
-  behindBegun_ = false;
-  RowSet unused;
-  const bool rewritten = RewriteRows(piece, unsure, first, false, unused);
-  before_ = nullptr;
-  if (!rewritten) return false;
-  AppendRewritten(out);
+  if (progress != nullptr) (*progress)(rows_.size(), known_);
   return true;
 }
 
@@ -139,15 +143,17 @@ template <TextUnit Unit>
 bool PieceRewriter<Unit>::RunRowsTo(std::size_t end, bool probing, RowSet& disagreed) {
   for (std::size_t& r = rowsRun_; r < end; ++r) {
     if (tracked_.test(r)) {
-      known_.push_back({r, scanEnd_[r]});
-      RunRowByRow(r, EntriesOf(r));
+      const std::size_t entry = scanEnd_[r];
+      RunRowByRow(r, {entry, entry});
+      known_.push_back({r, entry, scanEnd_[r]});
     } else if (unsure_.test(r)) {
       if (RunRowByRow(r, EntriesOf(r), probing)) continue;
       if (probing) {
         disagreed.set(r);
-      } else if (const std::optional<std::size_t> entry = EntryFromBefore(r)) {
-        known_.push_back({r, *entry});
+      } else if (const std::optional<std::size_t> entry = EntryOf(r)) {
         RunRowByRow(r, {*entry, *entry});
+        known_.push_back({r, *entry, scanEnd_[r]});
+        if (progress_ != nullptr) (*progress_)(r + 1, known_);
       } else {
         needsTracking_ = r;
         return false;
@@ -161,27 +167,42 @@ bool PieceRewriter<Unit>::RunRowsTo(std::size_t end, bool probing, RowSet& disag
 }
 
 template <TextUnit Unit>
+std::optional<std::size_t> PieceRewriter<Unit>::EntryOf(std::size_t row) {
+  if (again_ != nullptr) {
+    if (const KnownEntry* run = KnownRun(row)) return run->entry;
+    return std::nullopt;
+  }
+  if (before_ != nullptr) return EntryFromBefore(row);
+  return std::nullopt;
+}
+
+template <TextUnit Unit>
 std::optional<std::size_t> PieceRewriter<Unit>::EntryFromBefore(std::size_t row) {
-  if (before_ == nullptr) return std::nullopt;
+  // A row that ran from one entry there, as in a run of pieces where it
+  // keeps needing one, left it where its scan enters here.
+  if (const std::optional<KnownEntries> known = before_->known(row, false))
+    if (const KnownEntry* run = Find(*known, row)) return run->exit;
   if (behind_ == nullptr) behind_ = std::make_unique<PieceRewriter>(rows_, search_, RowSet());
   PieceRewriter& behind = *behind_;
   if (!behindBegun_) {
     behindBegun_ = true;
-    // The rows known to have run from one entry there run from it again,
-    // as tracked rows do.
-    behind.tracked_.reset();
-    for (const KnownEntry& known : before_->known) {
-      behind.tracked_.set(known.row);
-      behind.scanEnd_[known.row] = known.entry;
-    }
-    behind.BeginRows(before_->piece, RowsWithLooseWindows(rows_, before_->piece) & ~behind.tracked_,
-                     before_->first);
+    behind.again_ = before_;
+    behind.BeginRows(before_->piece, RowsWithLooseWindows(rows_, before_->piece), before_->first);
   }
   // The rows fail here in row order, so the rows before this one there
   // take up where the last search left them.
   RowSet unused;
   if (!behind.RunRowsTo(row, false, unused)) return std::nullopt;
   return behind.ExitOf(row);
+}
+
+template <TextUnit Unit>
+const typename PieceRewriter<Unit>::KnownEntry* PieceRewriter<Unit>::Find(KnownEntries known,
+                                                                          std::size_t row) {
+  const auto found =
+      std::lower_bound(known.begin(), known.end(), row,
+                       [](const KnownEntry& entry, std::size_t r) { return entry.row < r; });
+  return found == known.end() || found->row != row ? nullptr : &*found;
 }
 
 template <TextUnit Unit>
@@ -416,23 +437,22 @@ std::size_t PieceRewriter<Unit>::RunFrom(std::size_t row, std::size_t entry, Pie
 template <TextUnit Unit>
 std::optional<std::size_t> PieceRewriter<Unit>::ExitOf(std::size_t row) {
   Entries entries = EntriesOf(row);
-  switch (PrepareRuns(row, entries)) {
-    case Scans::kEndApart:
-      return std::nullopt;
-    case Scans::kMeet:
-      entries.last = entries.first;
-      break;
-    case Scans::kFindWindowFirst:
-      break;
-  }
-  std::optional<std::size_t> exit;
-  for (std::size_t entry = entries.first; entry <= entries.last; ++entry) {
+  auto leavesFrom = [&](std::size_t entry) {
     RunFrom(row, entry, scan_);
-    const std::size_t leaves = scan_.end - work_.size();
-    if (exit.has_value() && *exit != leaves) return std::nullopt;
-    exit = leaves;
+    return scan_.end - work_.size();
+  };
+  const Scans scans = PrepareRuns(row, entries);
+  if (scans == Scans::kMeet) return leavesFrom(entries.first);
+  if (scans == Scans::kFindWindowFirst) {
+    const std::size_t exit = leavesFrom(entries.first);
+    bool agreed = true;
+    for (std::size_t entry = entries.first + 1; agreed && entry <= entries.last; ++entry)
+      agreed = leavesFrom(entry) == exit;
+    if (agreed) return exit;
   }
-  return exit;
+  // The scans leave at different ends: the one that ran here tells.
+  if (const KnownEntry* run = KnownRun(row)) return run->exit;
+  return std::nullopt;
 }
 
 template <TextUnit Unit>

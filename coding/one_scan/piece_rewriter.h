@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -49,25 +50,35 @@ class PieceRewriter {
     for (std::size_t r = 0; r < rows_.size(); ++r) scanEnd_[r] = rows_.look(r).size() - 1;
   }
 
-  // A row that ran from one entry in a piece: a tracked row, or one whose
-  // entry was found in the piece before.
+  // A row that ran from one entry in a piece, a tracked row or one whose
+  // entry was found in the piece before, and the window end in the next
+  // piece at which its scan left it.
   struct KnownEntry {
-    std::size_t row, entry;
+    std::size_t row, entry, exit;
   };
+  using KnownEntries = std::span<const KnownEntry>;
   // The piece before the one rewritten, as the text holds it, whether it
-  // starts the text, and those of its rows known to have run from one
-  // entry (a row left out that did so makes the search there fail).
+  // starts the text, and its rows that ran from one entry, in row order.
+  // Those are asked for only where they are needed, as on another thread
+  // the piece may still be being rewritten: known(row, true) waits until
+  // its rewrite has passed `row` and answers the rows up to it at least,
+  // known(row, false) answers nothing unless that is so already.
   struct PieceBefore {
     View piece;
     bool first = false;
-    std::span<const KnownEntry> known;
+    std::function<std::optional<KnownEntries>(std::size_t row, bool wait)> known;
   };
+  // Told, as a piece is rewritten, how many of its rows have run and which
+  // of them ran from one entry: after each such row, and at the end.
+  using Progress = std::function<void(std::size_t rowsRun, KnownEntries known)>;
 
   // Appends to `out` what the rows make of `piece`, the text's next piece
   // or, without tracked rows, any piece, `first` telling whether it starts
-  // the text; `before`, when given, is the piece before it.  Returns false,
+  // the text; `before`, when given, is the piece before it, and `progress`,
+  // when given, is told how far the rewrite has got.  Returns false,
   // leaving `out` unfinished, when a row needs tracking.
-  bool Rewrite(View piece, bool first, String& out, const PieceBefore* before = nullptr);
+  bool Rewrite(View piece, bool first, String& out, const PieceBefore* before = nullptr,
+               const Progress* progress = nullptr);
 
   // After a Rewrite that succeeded, the rows that ran from one entry in
   // that piece, in row order.
@@ -101,15 +112,25 @@ class PieceRewriter {
   void BeginRows(View piece, const RowSet& unsure, bool first);
   bool RunRowsTo(std::size_t end, bool probing, RowSet& disagreed);
 
+  // The one entry of a row whose entries disagree in the piece: for a
+  // rewrite, from the piece before, and for a rewriter running the piece
+  // before again, the entry that piece's rewrite ran it from.  Nothing when
+  // that is not known.
+  std::optional<std::size_t> EntryOf(std::size_t row);
   // The window end at which the row's scan enters the piece, from the
   // piece before: the rows before it are run there as in that piece's own
   // rewrite, then the row from each of that piece's entries.  Nothing when
   // those scans leave it at different ends, or an earlier row there has
-  // entries that disagree and is not known to have run from one.
+  // entries that disagree, and the row did not run from one entry there.
   std::optional<std::size_t> EntryFromBefore(std::size_t row);
+  // The row among `known`, if it is there.
+  static const KnownEntry* Find(KnownEntries known, std::size_t row);
+  // The row's run in the piece when the piece is another's piece before
+  // and the row ran there from one entry.
+  const KnownEntry* KnownRun(std::size_t row) const { return Find(*again_->known(row, true), row); }
   // Where the row's scan leaves the piece as the earlier rows left it, the
   // window end in the next piece, when the scans from all its entries
-  // agree on it.
+  // agree on it or the row ran there from one entry.
   std::optional<std::size_t> ExitOf(std::size_t row);
 
   // Rewrite where the rows' occurrences never overlap and no row meets a
@@ -234,7 +255,7 @@ class PieceRewriter {
   const PassRows& rows_;
   InString& search_;
   Replacer<Unit> replacer_;
-  RowSet tracked_;
+  const RowSet tracked_;
   // For each tracked row: the window end, in the next piece, at which its
   // scan goes on.
   std::array<std::size_t, kMostRows> scanEnd_;
@@ -268,10 +289,14 @@ class PieceRewriter {
   bool first_ = false;
   std::size_t rowsRun_ = 0;
   std::vector<KnownEntry> known_;
-  // The piece before it, when known, and the rows run over it so far.
+  // The piece before it, when known, and the rewriter that runs the rows
+  // over it again, with whether it has begun for this piece.
   const PieceBefore* before_ = nullptr;
+  const Progress* progress_ = nullptr;
   std::unique_ptr<PieceRewriter> behind_;
   bool behindBegun_ = false;
+  // For that rewriter: the piece it runs again, as its rewriter knows it.
+  const PieceBefore* again_ = nullptr;
 };
 
 extern template class PieceRewriter<char16_t>;
