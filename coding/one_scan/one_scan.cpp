@@ -96,12 +96,14 @@ Attempt RewriteInTurn(const PassRows& rows, InString& search, RowSet tracked,
   using Before = typename PieceRewriter<Unit>::PieceBefore;
   using Known = typename PieceRewriter<Unit>::KnownEntry;
   std::vector<Known> knownBefore;
+  RowSet looseBefore;
   for (std::size_t k = 0; k < pieces.size(); ++k) {
     result.clear();
     const Before before{k > 0 ? pieces[k - 1] : std::basic_string_view<Unit>(), k == 1 && textStart,
                         [&knownBefore](std::size_t, bool) {
                           return std::optional(std::span<const Known>(knownBefore));
-                        }};
+                        },
+                        [&looseBefore] { return std::optional(looseBefore); }};
     if (!rewriter.Rewrite(pieces[k], k == 0 && textStart, result, k > 0 ? &before : nullptr)) {
       // The rest of the text is looked through for the rows that would
       // fail further on, so that the next attempt tracks them all.
@@ -112,6 +114,7 @@ Attempt RewriteInTurn(const PassRows& rows, InString& search, RowSet tracked,
       return attempt;
     }
     knownBefore = rewriter.known();
+    looseBefore = rewriter.looseRows();
     if (k < delivered.pieces) continue;
     out.Append(result, pieces[k].size());
     delivered.Add(pieces[k].size(), result.size());
@@ -157,6 +160,7 @@ Attempt RewriteSideBySide(const PassRows& rows, const std::vector<std::basic_str
     std::size_t piece = std::numeric_limits<std::size_t>::max();
     std::size_t rowsRun = 0;
     std::vector<Known> known;
+    RowSet looseRows;
     bool waited = false;
     std::condition_variable moved;
   };
@@ -170,12 +174,14 @@ Attempt RewriteSideBySide(const PassRows& rows, const std::vector<std::basic_str
     slotFree.notify_all();
     for (KnownSoFar& slot : soFar) slot.moved.notify_all();
   };
-  auto tell = [&](std::size_t k, std::size_t rowsRun, std::span<const Known> known) {
+  auto tell = [&](std::size_t k, std::size_t rowsRun, std::span<const Known> known,
+                  const RowSet& looseRows) {
     const std::lock_guard<std::mutex> guard(lock);
     KnownSoFar& slot = soFar[k % knownSlots];
     if (slot.piece != k) {
       slot.piece = k;
       slot.known.clear();
+      slot.looseRows = looseRows;
     }
     slot.known.insert(slot.known.end(),
                       known.begin() + static_cast<std::ptrdiff_t>(slot.known.size()), known.end());
@@ -198,6 +204,12 @@ Attempt RewriteSideBySide(const PassRows& rows, const std::vector<std::basic_str
     if (passed()) return std::span<const Known>(slot.known);
     if (wait) return std::span<const Known>();
     return std::nullopt;
+  };
+  auto looseRowsIn = [&](std::size_t k) -> std::optional<RowSet> {
+    const std::lock_guard<std::mutex> guard(lock);
+    const KnownSoFar& slot = soFar[k % knownSlots];
+    if (slot.piece != k) return std::nullopt;
+    return slot.looseRows;
   };
   // Appends the finished pieces in line, piece `k` among them.
   auto finish = [&](std::size_t k) {
@@ -240,9 +252,12 @@ Attempt RewriteSideBySide(const PassRows& rows, const std::vector<std::basic_str
         result.clear();
         const Before before{
             k > 0 ? pieces[k - 1] : std::basic_string_view<Unit>(), k == 1 && textStart,
-            [&knownIn, k](std::size_t row, bool wait) { return knownIn(k - 1, row, wait); }};
+            [&knownIn, k](std::size_t row, bool wait) { return knownIn(k - 1, row, wait); },
+            [&looseRowsIn, k] { return looseRowsIn(k - 1); }};
         const typename PieceRewriter<Unit>::Progress progress =
-            [&tell, k](std::size_t rowsRun, auto known) { tell(k, rowsRun, known); };
+            [&tell, &rewriter, k](std::size_t rowsRun, auto known) {
+              tell(k, rowsRun, known, rewriter.looseRows());
+            };
         if (!rewriter.Rewrite(pieces[k], k == 0 && textStart, result, k > 0 ? &before : nullptr,
                               &progress)) {
           mine.finished = false;
@@ -275,12 +290,14 @@ Attempt RewriteSideBySide(const PassRows& rows, const std::vector<std::basic_str
 // What the one-scan engine spends where loose windows may be, in units of
 // what the row-by-row engine spends on one row over one unit of text:
 // each confusable unit is tried against every row holding a unit of its
-// low key, and each row with a loose window in a piece runs row by row
-// there, the piece rebuilt around it and the row run from each entry where
-// the scans do not meet.  Measured on one thread against the row-by-row
-// engine's time (bench/switch_curve.cpp), so that a share of 1 is that
-// engine's time on the whole text.
-constexpr double kPlaceCost = 2;
+// low key, a window of up to the longest look's length for each, and each
+// row with a loose window in a piece runs row by row there, the piece
+// rebuilt around it and the row run from each entry where the scans do
+// not meet.  Measured on one thread against the row-by-row engine's time
+// (bench/switch_curve.cpp, whose codes are 7 units long, and
+// bench/adversarial_benchmark.cpp for the phrases), so that a share of 1
+// is that engine's time on the whole text.
+constexpr double kPlaceCostPerLookUnit = 2.0 / 7;
 constexpr double kFallbackCost = 1.6;
 
 // The attempts at most before the last, which tracks every row with a
@@ -317,11 +334,12 @@ double FallbackShare(const PassRows& rows, const std::vector<std::basic_string_v
   const double whole = static_cast<double>(rows.size() * units);
   const double stop = enough * whole;
   // The places are quick to count, and may settle it by themselves.
+  const double placeCost = kPlaceCostPerLookUnit * static_cast<double>(rows.longestLook());
   double cost = 0;
   for (std::basic_string_view<Unit> sample : samples)
     for (Unit unit : sample)
       if (rows.IsConfusable(unit))
-        cost += kPlaceCost * static_cast<double>(rows.PlacesOfKey(InString::LowKey(unit)).size());
+        cost += placeCost * static_cast<double>(rows.PlacesOfKey(InString::LowKey(unit)).size());
   // The rows with a loose window in the start of a sample have one in all
   // of it, so the starts alone, at a fraction of the cost, may settle it.
   double rowsCost = 0;
@@ -373,9 +391,9 @@ void RunPass(const Table& table, const PassRows& rows, WholePass<Unit> rowByRow,
   //
   // PieceRewriter::Rewrite fails only on a row that RowsWithLooseWindows
   // finds in the piece and that is not tracked (a tracked row has one
-  // entry, so nothing to disagree with), and every attempt rewrites the
-  // same pieces.  The first attempt, side by side, stops at a failure; one
-  // in turn goes on through the rest of the text for every row that would
+  // entry, so nothing to disagree with), whose entry the piece before does
+  // not tell either, and every attempt rewrites the same pieces.  The first attempt, side by side,
+  // stops at a failure; one in turn goes on through the rest of the text for every row that would
   // fail there, and the next attempt tracks them all.  Each attempt tracks
   // a row more, and past kMostAttempts the last one tracks every row that
   // RowsWithLooseWindows finds in any piece, where no piece can fail.
@@ -386,10 +404,13 @@ void RunPass(const Table& table, const PassRows& rows, WholePass<Unit> rowByRow,
   Delivered delivered;
   for (int round = 0;; ++round) {
     // The next attempt's cost is its share, over the threads side by side;
-    // an attempt in turn before any probe may fail and need another, so
-    // it counts twice.
+    // an attempt in turn before any probe may still fail, where a row's
+    // scans over the piece before leave it apart, and need another, so it
+    // counts half again: on the texts measured, counting it twice sent
+    // texts to the row-by-row engine that the attempt rewrites in half its
+    // time.
     const bool sideBySide = tracked.none() && threads > 1;
-    const double weight = sideBySide ? 1.0 / threads : probed ? 1.0 : 2.0;
+    const double weight = sideBySide ? 1.0 / threads : probed ? 1.0 : 1.5;
     const double left = (1 - spent) / weight;
     const double share = longText ? FallbackShare(rows, pieces, tracked, left) : 0;
     if (longText && share >= left)

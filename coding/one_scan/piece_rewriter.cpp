@@ -95,9 +95,11 @@ template <TextUnit Unit>
 bool PieceRewriter<Unit>::Rewrite(std::basic_string_view<Unit> piece, bool first,
                                   std::basic_string<Unit>& out, const PieceBefore* before,
                                   const Progress* progress) {
-  const RowSet unsure = RowsWithLooseWindows(rows_, piece) & ~tracked_;
+  looseRows_ = RowsWithLooseWindows(rows_, piece);
+  const RowSet unsure = looseRows_ & ~tracked_;
+  known_.clear();
+  if (progress != nullptr) (*progress)(0, known_);
   if (rows_.findsDisjointOccurrences() && unsure.none() && tracked_.none()) {
-    known_.clear();
     RewriteDisjoint(piece, out);
   } else {
     before_ = before;
@@ -187,7 +189,9 @@ std::optional<std::size_t> PieceRewriter<Unit>::EntryFromBefore(std::size_t row)
   if (!behindBegun_) {
     behindBegun_ = true;
     behind.again_ = before_;
-    behind.BeginRows(before_->piece, RowsWithLooseWindows(rows_, before_->piece), before_->first);
+    const std::optional<RowSet> found = before_->looseRows();
+    behind.BeginRows(before_->piece, found ? *found : RowsWithLooseWindows(rows_, before_->piece),
+                     before_->first);
   }
   // The rows fail here in row order, so the rows before this one there
   // take up where the last search left them.

@@ -63,13 +63,17 @@ class PieceRewriter {
   // the piece may still be being rewritten: known(row, true) waits until
   // its rewrite has passed `row` and answers the rows up to it at least,
   // known(row, false) answers nothing unless that is so already.
+  // looseRows() answers its rows with loose windows, RowsWithLooseWindows
+  // of it, when its rewrite has found them already.
   struct PieceBefore {
     View piece;
     bool first = false;
     std::function<std::optional<KnownEntries>(std::size_t row, bool wait)> known;
+    std::function<std::optional<RowSet>()> looseRows;
   };
   // Told, as a piece is rewritten, how many of its rows have run and which
-  // of them ran from one entry: after each such row, and at the end.
+  // of them ran from one entry: at the start, when looseRows() is known,
+  // after each row that ran from one entry, and at the end.
   using Progress = std::function<void(std::size_t rowsRun, KnownEntries known)>;
 
   // Appends to `out` what the rows make of `piece`, the text's next piece
@@ -83,6 +87,9 @@ class PieceRewriter {
   // After a Rewrite that succeeded, the rows that ran from one entry in
   // that piece, in row order.
   const std::vector<KnownEntry>& known() const { return known_; }
+  // The rows with loose windows in the piece being rewritten or last
+  // rewritten, RowsWithLooseWindows of it.
+  const RowSet& looseRows() const { return looseRows_; }
 
   // Rewrite of a piece past one that failed, whose result is not used:
   // a row whose entries disagree is added to `needsTracking` and the
@@ -285,7 +292,7 @@ class PieceRewriter {
 
   // The piece being rewritten row by row: its unsure rows, whether it
   // starts the text, the rows run so far, and those run from one entry.
-  RowSet unsure_;
+  RowSet looseRows_, unsure_;
   bool first_ = false;
   std::size_t rowsRun_ = 0;
   std::vector<KnownEntry> known_;
