@@ -241,7 +241,16 @@ Attempt RewriteSideBySide(const PassRows& rows, const std::vector<std::basic_str
     PieceRewriter<Unit> rewriter(rows, search, RowSet());
     std::basic_string<Unit> own;
     try {
-      for (std::size_t k; !stop && (k = next.fetch_add(1)) < pieces.size();) {
+      // Made once, naming the piece `k` being rewritten.
+      std::size_t k = 0;
+      Before before{{},
+                    false,
+                    [&](std::size_t row, bool wait) { return knownIn(k - 1, row, wait); },
+                    [&] { return looseRowsIn(k - 1); }};
+      const typename PieceRewriter<Unit>::Progress progress = [&](std::size_t rowsRun, auto known) {
+        tell(k, rowsRun, known, rewriter.looseRows());
+      };
+      while (!stop && (k = next.fetch_add(1)) < pieces.size()) {
         {
           std::unique_lock<std::mutex> guard(lock);
           slotFree.wait(guard, [&] { return stop || k < appended + window; });
@@ -250,14 +259,8 @@ Attempt RewriteSideBySide(const PassRows& rows, const std::vector<std::basic_str
         const std::size_t slot = k % window;
         std::basic_string<Unit>& result = preparing ? own : results[slot];
         result.clear();
-        const Before before{
-            k > 0 ? pieces[k - 1] : std::basic_string_view<Unit>(), k == 1 && textStart,
-            [&knownIn, k](std::size_t row, bool wait) { return knownIn(k - 1, row, wait); },
-            [&looseRowsIn, k] { return looseRowsIn(k - 1); }};
-        const typename PieceRewriter<Unit>::Progress progress =
-            [&tell, &rewriter, k](std::size_t rowsRun, auto known) {
-              tell(k, rowsRun, known, rewriter.looseRows());
-            };
+        before.piece = k > 0 ? pieces[k - 1] : std::basic_string_view<Unit>();
+        before.first = k == 1 && textStart;
         if (!rewriter.Rewrite(pieces[k], k == 0 && textStart, result, k > 0 ? &before : nullptr,
                               &progress)) {
           mine.finished = false;
