@@ -123,18 +123,22 @@ Attempt RewriteInTurn(const PassRows& rows, InString& search, RowSet tracked,
   return attempt;
 }
 
-// Without tracked rows the pieces are independent: they are rewritten side
-// by side, each thread with its own search object, taking the next piece
-// as it comes free, and appended in order by whichever thread finishes the
-// piece next in line, the sink's preparing done by the thread that made
-// the piece.  At most `window` pieces are ahead of the last one
+// The pieces rewritten side by side, each thread with its own search
+// object, taking the next piece as it comes free, and appended in order by
+// whichever thread finishes the piece next in line, the sink's preparing
+// done by the thread that made the piece.  A piece is independent of the
+// others but where it asks the piece before for a row's entry: a tracked
+// row's, or one whose entries disagree.  At most `window` pieces are ahead of the last one
 // appended, so that memory is bounded by the threads and the piece size,
 // not the text; for a sink that prepares, the window holds only what it
 // prepared, each thread rewriting into a result of its own.
 template <TextUnit Unit>
-Attempt RewriteSideBySide(const PassRows& rows, const std::vector<std::basic_string_view<Unit>>& pieces,
-                          unsigned threads, BasicResultSink<Unit>& out, Delivered& delivered,
-                          bool textStart = true) {
+Attempt RewriteSideBySide(const PassRows& rows, RowSet tracked,
+                          const std::vector<std::basic_string_view<Unit>>& pieces, unsigned threads,
+                          BasicResultSink<Unit>& out, Delivered& delivered, bool textStart = true) {
+  // The pieces an attempt before delivered are rewritten again, for the
+  // entries they tell, but not delivered twice (DESIGN.md, section 6).
+  const std::size_t deliveredBefore = delivered.pieces;
   const std::size_t window = std::size_t{threads} * 4;
   std::vector<std::unique_ptr<typename BasicResultSink<Unit>::Prepared>> prepared(window);
   for (auto& room : prepared) room = out.NewPrepared();
@@ -220,11 +224,13 @@ Attempt RewriteSideBySide(const PassRows& rows, const std::vector<std::basic_str
     while (appended < pieces.size() && done[appended % window] != 0) {
       const std::size_t slot = appended % window;
       guard.unlock();
-      if (preparing)
-        out.AppendPrepared(pieces[appended].size(), *prepared[slot]);
-      else
-        out.Append(results[slot], pieces[appended].size());
-      delivered.Add(pieces[appended].size(), resultUnits[slot]);
+      if (appended >= deliveredBefore) {
+        if (preparing)
+          out.AppendPrepared(pieces[appended].size(), *prepared[slot]);
+        else
+          out.Append(results[slot], pieces[appended].size());
+        delivered.Add(pieces[appended].size(), resultUnits[slot]);
+      }
       guard.lock();
       done[slot] = 0;
       ++appended;
@@ -238,7 +244,7 @@ Attempt RewriteSideBySide(const PassRows& rows, const std::vector<std::basic_str
   auto work = [&](unsigned worker) {
     Attempt& mine = made[worker];
     InString search;
-    PieceRewriter<Unit> rewriter(rows, search, RowSet());
+    PieceRewriter<Unit> rewriter(rows, search, tracked);
     std::basic_string<Unit> own;
     try {
       // Made once, naming the piece `k` being rewritten.
@@ -268,7 +274,7 @@ Attempt RewriteSideBySide(const PassRows& rows, const std::vector<std::basic_str
           halt();
           break;
         }
-        if (preparing) out.Prepare(result, *prepared[slot]);
+        if (preparing && k >= deliveredBefore) out.Prepare(result, *prepared[slot]);
         resultUnits[slot] = result.size();
         finish(k);
       }
@@ -387,19 +393,22 @@ void RunPass(const Table& table, const PassRows& rows, WholePass<Unit> rowByRow,
       static_cast<unsigned>(std::min<std::size_t>(settings.Threads(), pieces.size()));
   // The engine that costs less runs, so that a pass takes about as long as
   // the cheaper of the two, and its time grows smoothly with the text's
-  // loose windows.  An attempt side by side costs its share over the
-  // threads; one with tracked rows runs on one thread.  What the failed
-  // attempts spent counts: the row-by-row engine takes over once that and
-  // what the next attempt would cost reach its own cost.
+  // loose windows.  On several threads every attempt runs side by side, a
+  // tracked row's entry handed on from piece to piece as each piece's
+  // rewrite passes it, and costs its share over the threads; on one, in
+  // turn.  What the failed attempts spent counts: the row-by-row engine
+  // takes over once that and what the next attempt would cost reach its
+  // own cost.
   //
   // PieceRewriter::Rewrite fails only on a row that RowsWithLooseWindows
   // finds in the piece and that is not tracked (a tracked row has one
   // entry, so nothing to disagree with), whose entry the piece before does
-  // not tell either, and every attempt rewrites the same pieces.  The first attempt, side by side,
-  // stops at a failure; one in turn goes on through the rest of the text for every row that would
-  // fail there, and the next attempt tracks them all.  Each attempt tracks
-  // a row more, and past kMostAttempts the last one tracks every row that
-  // RowsWithLooseWindows finds in any piece, where no piece can fail.
+  // not tell either, and every attempt rewrites the same pieces.  An
+  // attempt side by side stops at a failure; one in turn goes on through
+  // the rest of the text for every row that would fail there, and the next
+  // attempt tracks them all.  Each attempt tracks a row more, and past
+  // kMostAttempts the last one tracks every row that RowsWithLooseWindows
+  // finds in any piece, where no piece can fail.
   const bool longText = str.size() >= kLeastUnitsForRowByRow;
   RowSet tracked;
   double spent = 0;
@@ -412,14 +421,14 @@ void RunPass(const Table& table, const PassRows& rows, WholePass<Unit> rowByRow,
     // counts half again: on the texts measured, counting it twice sent
     // texts to the row-by-row engine that the attempt rewrites in half its
     // time.
-    const bool sideBySide = tracked.none() && threads > 1;
+    const bool sideBySide = threads > 1;
     const double weight = sideBySide ? 1.0 / threads : probed ? 1.0 : 1.5;
     const double left = (1 - spent) / weight;
     const double share = longText ? FallbackShare(rows, pieces, tracked, left) : 0;
     if (longText && share >= left)
       return RunRowByRow(rowByRow, table, search, str, replaced, out, delivered);
     const Attempt attempt =
-        sideBySide ? RewriteSideBySide(rows, pieces, threads, out, delivered)
+        sideBySide ? RewriteSideBySide(rows, tracked, pieces, threads, out, delivered)
                    : RewriteInTurn(rows, search, tracked, pieces, out, delivered, true, true);
     if (attempt.finished) {
       if (replaced != nullptr) *replaced = attempt.replaced;
@@ -489,7 +498,7 @@ SegmentSummary PassSegment(const PassRows& rows, const EngineSettings& settings,
   }
   Delivered delivered;
   const Attempt attempt =
-      threads > 1 ? RewriteSideBySide(rows, pieces, threads, out, delivered, textStart)
+      threads > 1 ? RewriteSideBySide(rows, RowSet(), pieces, threads, out, delivered, textStart)
                   : RewriteInTurn(rows, search, RowSet(), pieces, out, delivered, textStart);
   summary.codes = attempt.replaced;
   summary.stands = attempt.finished;

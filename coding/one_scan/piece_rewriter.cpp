@@ -145,9 +145,14 @@ template <TextUnit Unit>
 bool PieceRewriter<Unit>::RunRowsTo(std::size_t end, bool probing, RowSet& disagreed) {
   for (std::size_t& r = rowsRun_; r < end; ++r) {
     if (tracked_.test(r)) {
-      const std::size_t entry = scanEnd_[r];
-      RunRowByRow(r, {entry, entry});
-      known_.push_back({r, entry, scanEnd_[r]});
+      const std::optional<std::size_t> entry = TrackedEntry(r);
+      if (!entry.has_value()) {
+        needsTracking_ = r;
+        return false;
+      }
+      RunRowByRow(r, {*entry, *entry});
+      known_.push_back({r, *entry, scanEnd_[r]});
+      if (progress_ != nullptr) (*progress_)(r + 1, known_);
     } else if (unsure_.test(r)) {
       if (RunRowByRow(r, EntriesOf(r), probing)) continue;
       if (probing) {
@@ -166,6 +171,14 @@ bool PieceRewriter<Unit>::RunRowsTo(std::size_t end, bool probing, RowSet& disag
     }
   }
   return true;
+}
+
+template <TextUnit Unit>
+std::optional<std::size_t> PieceRewriter<Unit>::TrackedEntry(std::size_t row) const {
+  if (first_) return rows_.look(row).size() - 1;
+  if (before_ == nullptr) return scanEnd_[row];
+  if (const KnownEntry* run = Find(*before_->known(row, true), row)) return run->exit;
+  return std::nullopt;
 }
 
 template <TextUnit Unit>

@@ -119,6 +119,11 @@ class PieceRewriter {
   void BeginRows(View piece, const RowSet& unsure, bool first);
   bool RunRowsTo(std::size_t end, bool probing, RowSet& disagreed);
 
+  // A tracked row's entry: the first window's end in the text's first
+  // piece, else where its scan left the piece before, as that piece's
+  // rewrite tells or, without one, as this rewriter's last piece left it.
+  // Nothing when the piece before cannot tell, as its attempt stopped.
+  std::optional<std::size_t> TrackedEntry(std::size_t row) const;
   // The one entry of a row whose entries disagree in the piece: for a
   // rewrite, from the piece before, and for a rewriter running the piece
   // before again, the entry that piece's rewrite ran it from.  Nothing when
