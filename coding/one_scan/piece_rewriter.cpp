@@ -453,7 +453,7 @@ std::size_t PieceRewriter<Unit>::RunFrom(std::size_t row, std::size_t entry, Pie
 
 template <TextUnit Unit>
 std::optional<std::size_t> PieceRewriter<Unit>::ExitOf(std::size_t row) {
-  Entries entries = EntriesOf(row);
+  const Entries entries = EntriesOf(row);
   auto leavesFrom = [&](std::size_t entry) {
     RunFrom(row, entry, scan_);
     return scan_.end - work_.size();

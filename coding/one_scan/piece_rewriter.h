@@ -174,10 +174,9 @@ class PieceRewriter {
   struct Entries {
     std::size_t first, last;
   };
-  // A tracked row's one entry; for another, those less than its length
+  // The entries of a row that is not tracked: those less than its length
   // into the piece, or the first window's end in the text's first piece.
   Entries EntriesOf(std::size_t row) const {
-    if (tracked_.test(row)) return {scanEnd_[row], scanEnd_[row]};
     const std::size_t length = rows_.look(row).size();
     return {first_ ? length - 1 : 0, length - 1};
   }
@@ -295,8 +294,9 @@ class PieceRewriter {
   std::vector<PlainStretch> plain_;
   PieceScan scan_, trial_;  // from the first entry, from a later one
 
-  // The piece being rewritten row by row: its unsure rows, whether it
-  // starts the text, the rows run so far, and those run from one entry.
+  // The piece being rewritten row by row: its rows with loose windows and
+  // those of them not tracked, whether it starts the text, the rows run so
+  // far, and those run from one entry.
   RowSet looseRows_, unsure_;
   bool first_ = false;
   std::size_t rowsRun_ = 0;
