@@ -317,6 +317,13 @@ constexpr int kMostAttempts = 8;
 // engine, whose fallback the tests then reach on short texts.
 constexpr std::size_t kLeastUnitsForRowByRow = std::size_t{1} << 16;
 
+// Side by side, a tracked row's entry is handed from each piece to the
+// next by a wait, which costs far more than rewriting a short piece (under
+// Wine the engine tests, with pieces of 1 to 64 units, took sixty times as
+// long): an attempt with tracked rows runs side by side only where the
+// pieces are about this long at least, as the default pieces are.
+constexpr std::size_t kLeastPieceUnitsForHandingOn = 1024;
+
 // The estimate looks at this many pieces spread over the text, at most
 // this many units of each, so that it costs little beside the pass.
 constexpr std::size_t kSampledPieces = 8;
@@ -393,12 +400,11 @@ void RunPass(const Table& table, const PassRows& rows, WholePass<Unit> rowByRow,
       static_cast<unsigned>(std::min<std::size_t>(settings.Threads(), pieces.size()));
   // The engine that costs less runs, so that a pass takes about as long as
   // the cheaper of the two, and its time grows smoothly with the text's
-  // loose windows.  On several threads every attempt runs side by side, a
+  // loose windows.  On several threads an attempt runs side by side, a
   // tracked row's entry handed on from piece to piece as each piece's
-  // rewrite passes it, and costs its share over the threads; on one, in
-  // turn.  What the failed attempts spent counts: the row-by-row engine
-  // takes over once that and what the next attempt would cost reach its
-  // own cost.
+  // rewrite passes it (where the pieces are long enough for that), and
+  // costs its share over the threads; else in turn.  What the failed attempts spent counts: the
+  // row-by-row engine takes over once that and what the next attempt would cost reach its own cost.
   //
   // PieceRewriter::Rewrite fails only on a row that RowsWithLooseWindows
   // finds in the piece and that is not tracked (a tracked row has one
@@ -421,7 +427,9 @@ void RunPass(const Table& table, const PassRows& rows, WholePass<Unit> rowByRow,
     // counts half again: on the texts measured, counting it twice sent
     // texts to the row-by-row engine that the attempt rewrites in half its
     // time.
-    const bool sideBySide = threads > 1;
+    const bool sideBySide =
+        threads > 1 &&
+        (tracked.none() || str.size() >= kLeastPieceUnitsForHandingOn * pieces.size());
     const double weight = sideBySide ? 1.0 / threads : probed ? 1.0 : 1.5;
     const double left = (1 - spent) / weight;
     const double share = longText ? FallbackShare(rows, pieces, tracked, left) : 0;
