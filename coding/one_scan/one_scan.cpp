@@ -128,10 +128,10 @@ Attempt RewriteInTurn(const PassRows& rows, InString& search, RowSet tracked,
 // whichever thread finishes the piece next in line, the sink's preparing
 // done by the thread that made the piece.  A piece is independent of the
 // others but where it asks the piece before for a row's entry: a tracked
-// row's, or one whose entries disagree.  At most `window` pieces are ahead of the last one
-// appended, so that memory is bounded by the threads and the piece size,
-// not the text; for a sink that prepares, the window holds only what it
-// prepared, each thread rewriting into a result of its own.
+// row's, or one whose entries disagree.  At most `window` pieces are ahead
+// of the last one appended, so that memory is bounded by the threads and
+// the piece size, not the text; for a sink that prepares, the window holds
+// only what it prepared, each thread rewriting into a result of its own.
 template <TextUnit Unit>
 Attempt RewriteSideBySide(const PassRows& rows, RowSet tracked,
                           const std::vector<std::basic_string_view<Unit>>& pieces, unsigned threads,
@@ -157,9 +157,8 @@ Attempt RewriteSideBySide(const PassRows& rows, RowSet tracked,
   // entry, for the next piece's search for a row's entry: kept until that
   // piece is done, which the window bounds, so in one slot more than it.
   // Each slot's list has room for every row, so that it is read while it
-  // grows.
+  // grows.  Only the next piece waits on a slot, woken only when it waits.
   using Known = typename PieceRewriter<Unit>::KnownEntry;
-  // Only the next piece waits on a slot, woken only when it waits.
   struct KnownSoFar {
     std::size_t piece = std::numeric_limits<std::size_t>::max();
     std::size_t rowsRun = 0;
@@ -403,8 +402,9 @@ void RunPass(const Table& table, const PassRows& rows, WholePass<Unit> rowByRow,
   // loose windows.  On several threads an attempt runs side by side, a
   // tracked row's entry handed on from piece to piece as each piece's
   // rewrite passes it (where the pieces are long enough for that), and
-  // costs its share over the threads; else in turn.  What the failed attempts spent counts: the
-  // row-by-row engine takes over once that and what the next attempt would cost reach its own cost.
+  // costs its share over the threads; else in turn.  What the failed
+  // attempts spent counts: the row-by-row engine takes over once that and
+  // what the next attempt would cost reach its own cost.
   //
   // PieceRewriter::Rewrite fails only on a row that RowsWithLooseWindows
   // finds in the piece and that is not tracked (a tracked row has one
