@@ -153,11 +153,13 @@ Engine InSegmentsWith(std::string_view name, EngineSettings settings, std::size_
           }};
 }
 
-const std::array<Engine, 6> kSettingsVariants = {{
+const std::array<Engine, 7> kSettingsVariants = {{
     OneScanWith("OneScan, one thread", {.threads = 1}),
     OneScanWith("OneScan, one thread, pieces of 64", {.threads = 1, .pieceSize = 64}),
     OneScanWith("OneScan, 4 threads, pieces of 1", {.threads = 4, .pieceSize = 1}),
     OneScanWith("OneScan, 3 threads, pieces of 64", {.threads = 3, .pieceSize = 64}),
+    // Pieces long enough that tracked rows, too, are handed on side by side.
+    OneScanWith("OneScan, 3 threads, pieces of 1024", {.threads = 3, .pieceSize = 1024}),
     InSegmentsWith("OneScan in segments, 50 units known at a time, pieces of 1",
                    {.threads = 1, .pieceSize = 1}, 50),
     InSegmentsWith("OneScan in segments, 3000 units known at a time, 3 threads",

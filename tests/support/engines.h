@@ -47,7 +47,8 @@ const Engine& RowByRowEngine();
 
 // The default engine with its work divided in other ways: one thread,
 // several threads, pieces of a few code units, so that a short text is cut
-// into many pieces and a long one is run on one thread and on several, and
+// into many pieces and a long one is run on one thread and on several,
+// pieces long enough that tracked rows are handed on side by side, and
 // the text given a segment at a time (PassSegment).  No setting may change
 // a result; the checker runs these beside Engines().
 std::span<const Engine> SettingsVariants();
